@@ -1,0 +1,75 @@
+# Helpers shared by every module: one library per module folder, tests, benchmarks, fuzz targets.
+
+set(LUMIREAD_WARNINGS -Wall -Wextra -Werror)
+
+# lumiread_add_subdirectories(a b c): add each listed folder that has a CMakeLists.txt.
+function(lumiread_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# lumiread_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Creates the static library lumiread_NAME with src/ as its include root, so that
+# code includes "module/header.h".
+function(lumiread_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(lumiread_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(lumiread_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(lumiread_${name} PRIVATE ${LUMIREAD_WARNINGS})
+  target_link_libraries(lumiread_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(LUMIREAD_FUZZ)
+    target_compile_options(lumiread_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# lumiread_executable(NAME SOURCES ... [DEPS ...])
+function(lumiread_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
+
+# lumiread_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+# A GoogleTest program registered test by test with ctest.
+function(lumiread_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    LUMIREAD_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
+    LUMIREAD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# lumiread_bench(NAME SOURCES ... [DEPS ...])
+function(lumiread_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endfunction()
+
+# lumiread_fuzz(NAME SOURCES ... [DEPS ...])
+# A libFuzzer target (built only with LUMIREAD_FUZZ, by clang). scripts/test runs each
+# one briefly on the seed corpus fuzz/corpus/NAME (made by the target's seed script or
+# committed as readable files).
+function(lumiread_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS} -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+endfunction()

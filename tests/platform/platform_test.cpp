@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_buffer.h"
+#include "platform/input_file.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/secure_memory.h"
+
+namespace lumiread {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "lumiread-platform-XXXXXX").string();
+    path_ = ::mkdtemp(templ.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& p, const std::string& content) {
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+TEST(InputFileTest, ReadsSeeksAndReportsSize) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.bin", "0123456789");
+  InputFile f;
+  ASSERT_TRUE(f.Open((dir.path() / "a.bin").string()));
+  EXPECT_EQ(f.Size(), 10u);
+  ASSERT_TRUE(f.Seek(7));
+  char buf[8] = {};
+  EXPECT_EQ(f.Read(buf, sizeof buf), 3u);  // short read at the end
+  EXPECT_EQ(std::string(buf, 3), "789");
+}
+
+TEST(InputFileTest, RefusesFoldersAndMissingFiles) {
+  TempDir dir;
+  InputFile f;
+  EXPECT_FALSE(f.Open(dir.path().string()));
+  EXPECT_FALSE(f.Open((dir.path() / "missing").string()));
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST(FindFirstMatchTest, MatchesWildcardsAmongFilesOnly) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder.vfs");  // a folder never matches
+  WriteFile(dir.path() / "notes.txt", "x");
+  WriteFile(dir.path() / "book.vfs", "x");
+  const std::string folder = dir.path().string() + "/";
+  EXPECT_EQ(FindFirstMatch(folder + "*.vfs"), folder + "book.vfs");
+  EXPECT_EQ(FindFirstMatch(folder + "b??k.*"), folder + "book.vfs");
+  EXPECT_EQ(FindFirstMatch(folder + "*.mp3"), std::nullopt);
+  EXPECT_EQ(FindFirstMatch(folder + "missing/*.vfs"), std::nullopt);
+}
+
+TEST(RandomBytesTest, FillsTheBuffer) {
+  std::vector<uint8_t> a(64, 0), b(64, 0);
+  ASSERT_EQ(RandomBytes(a.data(), a.size()), 0);
+  ASSERT_EQ(RandomBytes(b.data(), b.size()), 0);
+  EXPECT_NE(a, b);
+}
+
+TEST(SecureMemoryTest, GivesZeroedWritableMemory) {
+  auto* p = static_cast<uint8_t*>(SecureAlloc(5000));
+  ASSERT_NE(p, nullptr);
+  for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(p[i], 0);
+  std::fill(p, p + 5000, 0xAB);
+  SecureFree(p);
+  SecureFree(nullptr);
+}
+
+TEST(FileBufferTest, KeepsThreeZeroBytesAfterTheContent) {
+  FileBuffer b = FileBuffer::Allocate(4);
+  ASSERT_TRUE(b);
+  std::memcpy(b.data(), "abcd", 4);
+  EXPECT_EQ(b.view(), "abcd");
+  EXPECT_EQ(b.data()[4] | b.data()[5] | b.data()[6], 0);
+  b.Truncate(2);
+  EXPECT_EQ(b.view(), "ab");
+  EXPECT_EQ(b.data()[2] | b.data()[3] | b.data()[4], 0);
+  EXPECT_FALSE(FileBuffer::Allocate(SIZE_MAX));
+}
+
+TEST(ProcessTest, KnowsItsProgramAndArguments) {
+  EXPECT_EQ(fs::path(ExecutablePath()).filename(), "platform_test");
+  auto args = ProcessArguments();
+  ASSERT_FALSE(args.empty());
+  EXPECT_NE(args[0].find("platform_test"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumiread
