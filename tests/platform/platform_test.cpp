@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/file_buffer.h"
 #include "platform/input_file.h"
 #include "platform/process.h"
@@ -101,6 +102,30 @@ TEST(ProcessTest, KnowsItsProgramAndArguments) {
   auto args = ProcessArguments();
   ASSERT_FALSE(args.empty());
   EXPECT_NE(args[0].find("platform_test"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumiread
+
+namespace lumiread {
+namespace {
+
+TEST(WriteFileAtomicallyTest, ReplacesTheFileAndKeepsItOnFailure) {
+  TempDir dir;
+  const std::string path = (dir.path() / "config.txt").string();
+  ASSERT_TRUE(WriteFileAtomically(path, "old", 3));
+  ASSERT_TRUE(WriteFileAtomically(path, "newer", 5));
+  std::ifstream in(path, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "newer");
+  // A folder standing where the file should go cannot be replaced: the write
+  // fails and leaves no temporary file behind.
+  fs::create_directory(dir.path() / "taken");
+  EXPECT_FALSE(WriteFileAtomically((dir.path() / "taken").string(), "x", 1));
+  EXPECT_FALSE(WriteFileAtomically((dir.path() / "missing" / "f").string(), "x", 1));
+  size_t entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
 }
 
 }  // namespace
