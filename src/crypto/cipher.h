@@ -37,8 +37,10 @@ void CipherSetKey(const CipherDescriptor& cipher, void* context, const uint8_t* 
 // b, writes one trailer byte (b - length mod b) after the last block: the result is
 // ceil(length / b) * b + 1. Deciphering processes floor(length / b) blocks; when
 // length is not a multiple of b its last byte t is that trailer and the result is
-// length - 1 - (t mod b). The IV (one block) is updated to the last ciphertext block,
-// so consecutive calls chain.
+// length - 1 - (t mod b), never more than the bytes deciphered and never below 0 (the
+// trailer comes from outside). The IV (one block) is updated to the last ciphertext
+// block, so consecutive calls chain. Returns 0 and does nothing for a cipher whose
+// block exceeds 32 bytes.
 size_t CipherRun(const CipherDescriptor& cipher, CipherMode mode, const void* context, uint8_t* iv,
                  uint8_t* data, size_t length, CipherDirection direction);
 
