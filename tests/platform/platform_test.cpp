@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +55,10 @@ TEST(InputFileTest, RefusesFoldersAndMissingFiles) {
   InputFile f;
   EXPECT_FALSE(f.Open(dir.path().string()));
   EXPECT_FALSE(f.Open((dir.path() / "missing").string()));
+  // A FIFO is refused at once instead of waiting for a writer.
+  const std::string fifo = (dir.path() / "pipe.vfs").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(f.Open(fifo));
   EXPECT_FALSE(f.IsOpen());
 }
 

@@ -1,0 +1,71 @@
+#include "folders/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/input_file.h"
+
+namespace lumiread {
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileBuffer ReadWholeFile(const std::string& path) {
+  InputFile file;
+  if (!file.Open(path)) return {};
+  std::optional<uint64_t> size = file.Size();
+  if (!size || *size > SIZE_MAX - FileBuffer::kTerminator) return {};
+  FileBuffer buffer = FileBuffer::Allocate(static_cast<size_t>(*size));
+  if (!buffer) return {};
+  // A short read is an error or a file changing under us; a partial settings file
+  // must not pass for the whole one.
+  if (file.Read(buffer.data(), buffer.size()) != buffer.size()) return {};
+  return buffer;
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  // O_NONBLOCK so that a FIFO at path cannot block us; O_NOFOLLOW so that a link
+  // cannot redirect the write (or the deletion after a failed one) elsewhere.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = ::ftruncate(fd, 0) == 0 && WriteAll(fd, data, size);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+bool WriteTextFile(const std::string& path, std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(2 + 2 * text.size());
+  bytes += '\xFF';
+  bytes += '\xFE';
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace lumiread
