@@ -1,0 +1,230 @@
+#include "vfs/archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "crypto/cipher.h"
+#include "crypto/digest.h"
+#include "platform/input_file.h"
+#include "platform/secure_memory.h"
+#include "vfs/archive_format.h"
+#include "vfs/archive_name.h"
+
+namespace lumiread {
+
+using vfs_format::Ceil8;
+using vfs_format::kIvSize;
+
+namespace {
+
+// One-call inflate of a zlib stream that must end after exactly plain_size bytes.
+bool InflateExactly(const uint8_t* in, size_t in_size, uint8_t* out, uint32_t plain_size) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(in);
+  stream.avail_in = static_cast<uInt>(in_size);
+  stream.next_out = out;
+  stream.avail_out = plain_size;
+  const int status = inflate(&stream, Z_FINISH);
+  const bool exact = status == Z_STREAM_END && stream.total_out == plain_size;
+  inflateEnd(&stream);
+  return exact;
+}
+
+}  // namespace
+
+VfsArchive::~VfsArchive() {
+  if (cipher_ != nullptr) SecureFree(cipher_);
+}
+
+VfsArchive::Outcome VfsArchive::DecodeEntry(uint64_t position, uint32_t stored_size, uint32_t plain_size,
+                                            uint32_t check, bool verify, FileBuffer* out) {
+  // Sizes and positions come from outside: everything is checked against the set's
+  // real length before any allocation, so a hostile record cannot ask for more memory
+  // than the archive could hold.
+  const uint64_t span = Ceil8(stored_size);
+  if (stored_size < kIvSize || position > reader_.length() || span > reader_.length() - position) {
+    return Outcome::kDamaged;
+  }
+  uint8_t iv[kIvSize];
+  if (!reader_.Seek(position) || reader_.Read(iv, kIvSize) != kIvSize) return Outcome::kDamaged;
+  const bool compressed = (iv[0] & vfs_format::kCompressedFlag) != 0;
+  if (!vfs_format::SizesPlausible(stored_size, plain_size, compressed)) return Outcome::kDamaged;
+  const size_t cipher_length = static_cast<size_t>(span - kIvSize);
+  const size_t payload = stored_size - kIvSize;
+  FileBuffer result;
+  if (!compressed) {
+    // The payload is the file itself: decipher it where it lands, in the result.
+    result = FileBuffer::Allocate(cipher_length);
+    if (!result) return Outcome::kNoMemory;
+    if (reader_.Read(result.data(), cipher_length) != cipher_length) return Outcome::kDamaged;
+    CipherRun(kBlowfish, CipherMode::kCbc, cipher_, iv, result.data(), cipher_length,
+              CipherDirection::kDecipher);
+    result.Truncate(plain_size);
+  } else {
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[cipher_length]);
+    if (!stored) return Outcome::kNoMemory;
+    if (reader_.Read(stored.get(), cipher_length) != cipher_length) return Outcome::kDamaged;
+    CipherRun(kBlowfish, CipherMode::kCbc, cipher_, iv, stored.get(), cipher_length,
+              CipherDirection::kDecipher);
+    result = FileBuffer::Allocate(plain_size);
+    if (!result) return Outcome::kNoMemory;
+    if (!InflateExactly(stored.get(), payload, result.data(), plain_size)) return Outcome::kDamaged;
+  }
+  if (verify) {
+    uint8_t digest[4];
+    DigestKeyed(0, digest, sizeof digest, result.data(), plain_size, cipher_ + kBlowfish.context_size,
+                ArchiveKey::kSize, kSha256);
+    if (vfs_format::LoadU32(digest) != check) return Outcome::kDamaged;
+  }
+  *out = std::move(result);
+  return Outcome::kDecoded;
+}
+
+std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t base_offset,
+                                             const ArchiveKey& key, VolumeMode volumes, VfsError* error) {
+  auto fail = [error](VfsError reason) {
+    if (error != nullptr) *error = reason;
+    return nullptr;
+  };
+  std::unique_ptr<VfsArchive> archive(new VfsArchive());
+  archive->path_ = path;
+  archive->cipher_ = static_cast<uint8_t*>(SecureAlloc(kBlowfish.context_size + ArchiveKey::kSize));
+  if (archive->cipher_ == nullptr) return fail(VfsError::kNotArchive);
+  CipherSetKey(kBlowfish, archive->cipher_, key.data(), ArchiveKey::kSize, CipherDirection::kDecipher);
+  std::memcpy(archive->cipher_ + kBlowfish.context_size, key.data(), ArchiveKey::kSize);
+  if (!archive->reader_.Open(path, volumes)) return fail(VfsError::kNotFound);
+
+  uint8_t header[vfs_format::kHeaderSize];
+  if (base_offset > archive->reader_.length() || !archive->reader_.Seek(base_offset) ||
+      archive->reader_.Read(header, sizeof header) != sizeof header ||
+      std::memcmp(header, vfs_format::kMagic, sizeof vfs_format::kMagic) != 0) {
+    return fail(VfsError::kNotArchive);
+  }
+  const uint32_t plain_size = vfs_format::LoadU32(header + 4);
+  const uint32_t stored_size = vfs_format::LoadU32(header + 8);
+  const uint32_t check = vfs_format::LoadU32(header + 12);
+  FileBuffer directory;
+  if (archive->DecodeEntry(base_offset + vfs_format::kHeaderSize, stored_size, plain_size, check, true,
+                           &directory) != VfsArchive::Outcome::kDecoded ||
+      !IndexDirectory(directory.data(), directory.size(), &archive->tree_)) {
+    return fail(VfsError::kNotArchive);
+  }
+  archive->data_start_ = base_offset + vfs_format::kHeaderSize + Ceil8(stored_size);
+  if (error != nullptr) *error = VfsError::kNone;
+  return archive;
+}
+
+std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
+                                         const ArchiveKey& key, VfsError* error) {
+  std::string path = pattern;
+  if (pattern.find_first_of("*?") != std::string::npos) {
+    std::optional<std::string> match = FindFirstMatch(pattern);
+    if (!match) {
+      if (error != nullptr) *error = VfsError::kNotFound;
+      return nullptr;
+    }
+    path = std::move(*match);
+  }
+  return MountArchiveFile(path, base_offset, key, VolumeMode::kVolumeSet, error);
+}
+
+std::optional<uint64_t> ReadAppendedOffset(const std::string& path) {
+  InputFile file;
+  uint8_t trailer[vfs_format::kTrailerSize];
+  const uint64_t size = file.Open(path) ? file.Size().value_or(0) : 0;
+  if (size < sizeof trailer || !file.Seek(size - sizeof trailer) ||
+      file.Read(trailer, sizeof trailer) != sizeof trailer ||
+      std::memcmp(trailer, vfs_format::kTrailerMagic, sizeof vfs_format::kTrailerMagic) != 0) {
+    return std::nullopt;
+  }
+  return vfs_format::LoadU64(trailer + sizeof vfs_format::kTrailerMagic);
+}
+
+std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key, VfsError* error) {
+  if (const std::optional<uint64_t> base_offset = ReadAppendedOffset(path)) {
+    return MountArchiveFile(path, *base_offset, key, VolumeMode::kSingleFile, error);
+  }
+  return MountArchiveFile(path, 0, key, VolumeMode::kVolumeSet, error);
+}
+
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path) {
+  archive.last_error_ = VfsError::kNone;
+  std::u16string lowered(path);
+  LowerUtf16(lowered);
+  auto is_separator = [](char16_t c) { return c == u'/' || c == u'\\'; };
+  size_t begin = 0;
+  size_t end = lowered.size();
+  while (begin < end && is_separator(lowered[begin])) ++begin;
+  while (end > begin && is_separator(lowered[end - 1])) --end;
+  VfsNode* current = start;
+  if (begin == end && start == nullptr) archive.last_error_ = VfsError::kNotFound;
+  while (begin < end) {
+    while (is_separator(lowered[begin])) ++begin;
+    size_t stop = begin;
+    while (stop < end && !is_separator(lowered[stop])) ++stop;
+    // A file has no children, so a component after a file's name is never found.
+    VfsNode* found =
+        current != nullptr && !current->is_folder()
+            ? nullptr
+            : archive.tree_.Find(current, std::u16string_view(lowered).substr(begin, stop - begin));
+    if (found == nullptr) {
+      archive.last_error_ = VfsError::kNotFound;
+      return nullptr;
+    }
+    current = found;
+    begin = stop;
+  }
+  return current;
+}
+
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path) {
+  return FindNode(archive, start, std::u16string_view(Utf8ToUtf16(utf8_path)));
+}
+
+FileBuffer ReadNode(VfsArchive& archive, VfsNode& node) {
+  if (node.is_folder()) {
+    archive.last_error_ = VfsError::kIsFolder;
+    return {};
+  }
+  if (node.state == VerifyState::kFailed) {
+    archive.last_error_ = VfsError::kDamaged;
+    return {};
+  }
+  FileBuffer result;
+  const uint64_t room = archive.reader_.length() - std::min(archive.reader_.length(), archive.data_start_);
+  const VfsArchive::Outcome outcome =
+      node.offset > room
+          ? VfsArchive::Outcome::kDamaged
+          : archive.DecodeEntry(archive.data_start_ + node.offset, node.stored_size, node.plain_size,
+                                node.check, node.state == VerifyState::kUnverified, &result);
+  if (outcome == VfsArchive::Outcome::kDecoded) {
+    node.state = VerifyState::kVerified;
+    return result;
+  }
+  // Running out of memory says nothing about the entry; anything else marks it failed.
+  if (outcome == VfsArchive::Outcome::kDamaged) node.state = VerifyState::kFailed;
+  archive.last_error_ = VfsError::kDamaged;
+  return {};
+}
+
+std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node) {
+  uint8_t first = 0;
+  if (node.is_folder() || archive.data_start_ > UINT64_MAX - node.offset ||
+      !archive.reader_.Seek(archive.data_start_ + node.offset) || archive.reader_.Read(&first, 1) != 1) {
+    return std::nullopt;
+  }
+  return (first & vfs_format::kCompressedFlag) != 0;
+}
+
+FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size) {
+  VfsNode* node = FindNode(archive, nullptr, utf8_path);
+  if (node == nullptr) return {};
+  if (size != nullptr) *size = node->plain_size;
+  return ReadNode(archive, *node);
+}
+
+}  // namespace lumiread

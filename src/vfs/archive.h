@@ -1,0 +1,98 @@
+// A mounted book archive: its directory tree, lookup by archive path, and decoding of
+// entries into whole-file buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_buffer.h"
+#include "vfs/archive_key.h"
+#include "vfs/directory_index.h"
+#include "vfs/vfs_error.h"
+#include "vfs/volume_reader.h"
+
+namespace lumiread {
+
+class VfsArchive {
+ public:
+  ~VfsArchive();
+  VfsArchive(const VfsArchive&) = delete;
+  VfsArchive& operator=(const VfsArchive&) = delete;
+
+  // The top-level node list.
+  VfsNode* root() const { return tree_.root(); }
+  const VfsTree& tree() const { return tree_; }
+  // The resolved path of the archive file.
+  const std::string& path() const { return path_; }
+  // The error of the last lookup or read; every lookup resets it.
+  VfsError last_error() const { return last_error_; }
+
+ private:
+  VfsArchive() = default;
+  friend std::unique_ptr<VfsArchive> MountArchiveFile(const std::string&, uint64_t, const ArchiveKey&,
+                                                      VolumeMode, VfsError*);
+  friend VfsNode* FindNode(VfsArchive&, VfsNode*, std::u16string_view);
+  friend FileBuffer ReadNode(VfsArchive&, VfsNode&);
+  friend std::optional<bool> IsNodeCompressed(VfsArchive&, const VfsNode&);
+
+  enum class Outcome { kDecoded, kDamaged, kNoMemory };
+  Outcome DecodeEntry(uint64_t position, uint32_t stored_size, uint32_t plain_size, uint32_t check,
+                      bool verify, FileBuffer* result);
+
+  VfsTree tree_;
+  std::string path_;
+  // Blowfish schedule followed by the key copy, in locked memory wiped on release.
+  uint8_t* cipher_ = nullptr;
+  uint64_t data_start_ = 0;
+  VolumeReader reader_;
+  VfsError last_error_ = VfsError::kNone;
+};
+
+// Mounts the archive at base_offset in the file at path (taken literally). Null on
+// failure, with the reason in *error when given (see MountArchive).
+std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t base_offset,
+                                             const ArchiveKey& key, VolumeMode volumes,
+                                             VfsError* error = nullptr);
+
+// Mounts the first file matching pattern (a path, possibly with '*' and '?' in its
+// file name) with the archive starting at base_offset. Null on failure, with the
+// reason in *error when given: kNotFound (no such file), kNotArchive (bad magic, or
+// a directory that cannot be read, inflated or verified: also a wrong key).
+std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
+                                         const ArchiveKey& key, VfsError* error = nullptr);
+
+// Releases everything the archive holds; the key schedule is wiped.
+inline void UnmountArchive(std::unique_ptr<VfsArchive> archive) { archive.reset(); }
+
+// The base offset recorded in the trailer of a program file with an appended archive;
+// nullopt when the file has no such trailer.
+std::optional<uint64_t> ReadAppendedOffset(const std::string& path);
+
+// Mounts a book file: a program file with an appended archive (found by its trailer)
+// or else an archive at offset 0: a ".vfs" file or the first file of a volume set.
+std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key,
+                                            VfsError* error = nullptr);
+
+// Finds a node by archive path below start (null: the root). Separators are '/' and
+// '\\'; leading, trailing and repeated ones are ignored; letter case does not matter.
+// A path with no component gives start itself, and fails from the root. Null on
+// failure with last_error kNotFound.
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path);
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path);
+
+// Decodes one file whole. Fails (empty buffer) with kIsFolder for a folder and with
+// kDamaged for an entry whose sizes, position or check value are wrong; a node whose
+// check failed once fails at once on every later read.
+FileBuffer ReadNode(VfsArchive& archive, VfsNode& node);
+
+// Whether a file's stored form is zlib-compressed; nullopt for a folder or on a read error.
+std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node);
+
+// FindNode from the root and ReadNode. *size gets the recorded plain size as soon as
+// the node is found.
+FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size = nullptr);
+
+}  // namespace lumiread

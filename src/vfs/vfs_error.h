@@ -1,0 +1,16 @@
+// The archive's error codes, kept per archive as its last error.
+#pragma once
+
+#include <cstdint>
+
+namespace lumiread {
+
+enum class VfsError : uint16_t {
+  kNone = 0,
+  kNotArchive = 2,  // bad magic, or the directory cannot be read, inflated or verified
+  kDamaged = 4,     // an entry's check value does not match, or its sizes are impossible
+  kNotFound = 5,    // the archive file cannot be opened, or a path component does not exist
+  kIsFolder = 6,    // the path names a folder, which has no content to read
+};
+
+}  // namespace lumiread

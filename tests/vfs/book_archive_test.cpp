@@ -1,0 +1,95 @@
+// Where the book archive is found and the process-wide slot's life.
+#include "vfs/book_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "vfs/archive_format.h"
+#include "vfs_fixture.h"
+
+namespace lumiread {
+namespace {
+
+using testing::BuildImage;
+using testing::TempFolder;
+using testing::Text;
+using testing::WriteBytes;
+
+std::string BookImage(const std::string& title) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  writer.AddFile(u"info.txt", title);
+  writer.CloseFolder();
+  return BuildImage(writer);
+}
+
+class BookArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetBookProgramPath(folder_ / "player"); }
+  void TearDown() override {
+    ReleaseBookArchive();
+    SetBookProgramPath("");
+    SetBookArchivePath("");
+    SetBookArchiveKeyHex("");
+  }
+  std::string Title() {
+    VfsArchive* archive = GetBookArchive();
+    return archive == nullptr ? "<none>" : Text(ReadArchiveFile(*archive, "/book/info.txt"));
+  }
+  TempFolder folder_;
+};
+
+TEST_F(BookArchiveTest, AppendedWithTrailerComesFirst) {
+  WriteBytes(folder_ / "plain", "ELF program");
+  std::string error;
+  ASSERT_TRUE(WriteBundle(folder_ / "plain", BookImage("appended"), folder_ / "player", &error)) << error;
+  WriteBytes(folder_ / "beside.vfs", BookImage("beside"));
+  EXPECT_EQ(Title(), "appended");
+  EXPECT_EQ(GetBookArchive(), GetBookArchive());  // mounted once
+}
+
+TEST_F(BookArchiveTest, FixedOffsetThenVfsBesideTheProgram) {
+  WriteBytes(folder_ / "player", std::string(vfs_format::kFixedAppendOffset, 'P') + BookImage("fixed"));
+  WriteBytes(folder_ / "beside.vfs", BookImage("beside"));
+  EXPECT_EQ(Title(), "fixed");
+  ReleaseBookArchive();
+  // A program exactly as long as delivered has nothing appended.
+  WriteBytes(folder_ / "player", std::string(vfs_format::kFixedAppendOffset, 'P'));
+  EXPECT_EQ(Title(), "beside");
+}
+
+TEST_F(BookArchiveTest, FailedAttemptLeavesTheSlotEmptyAndIsRepeated) {
+  WriteBytes(folder_ / "player", "program");
+  EXPECT_EQ(GetBookArchive(), nullptr);
+  EXPECT_EQ(GetBookArchive(), nullptr);
+  WriteBytes(folder_ / "late.vfs", BookImage("late"));
+  EXPECT_EQ(Title(), "late");
+}
+
+TEST_F(BookArchiveTest, OneOfTwoVfsFilesIsMounted) {
+  WriteBytes(folder_ / "player", "program");
+  WriteBytes(folder_ / "one.vfs", BookImage("one"));
+  WriteBytes(folder_ / "two.vfs", BookImage("two"));
+  const std::string title = Title();
+  EXPECT_TRUE(title == "one" || title == "two") << title;
+}
+
+TEST_F(BookArchiveTest, ExplicitBookAndKey) {
+  WriteBytes(folder_ / "player", "program");
+  WriteBytes(folder_ / "beside.vfs", BookImage("beside"));
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  writer.AddFile(u"info.txt", "chosen");
+  writer.CloseFolder();
+  const std::string hex(64, 'c');
+  WriteBytes(folder_ / "chosen.vfs", BuildImage(writer, {}, *ParseArchiveKeyHex(hex)));
+  SetBookArchivePath(folder_ / "chosen.vfs");
+  EXPECT_EQ(GetBookArchive(), nullptr);  // built with another key
+  SetBookArchiveKeyHex(hex);
+  EXPECT_EQ(Title(), "chosen");
+  ReleaseBookArchive();
+  SetBookArchiveKeyHex("not hex");
+  EXPECT_EQ(GetBookArchive(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumiread

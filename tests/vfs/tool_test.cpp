@@ -1,0 +1,137 @@
+// The lumiread-vfs tool run as a program on archives the writer builds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "vfs_fixture.h"
+
+// Entry shapes name only the fields a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace lumiread {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+// Runs the tool with arguments (already quoted for the shell) and optional environment
+// assignments; stderr is dropped.
+Result Tool(const std::string& arguments, const std::string& environment = "") {
+  const std::string command =
+      environment + " '" + LUMIREAD_BIN_DIR + "/lumiread-vfs' " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Result result{-1, {}};
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv(kArchiveKeyVariable);
+    fs::create_directories(folder_ / "src/Book/Data");
+    fs::create_directories(folder_ / "src/FP");
+    fs::create_directories(folder_ / "src/Empty");
+    WriteBytes(folder_ / "src/Book/Info.txt", "title=Книга\r\n");
+    WriteBytes(folder_ / "src/Book/Data/page.htm", std::string(20000, 'h'));
+    WriteBytes(folder_ / "src/FP/fp22.dll", "MZ\x90");
+  }
+  std::string Q(const std::string& name) const { return "'" + (folder_ / name) + "'"; }
+  TempFolder folder_;
+};
+
+TEST_F(ToolTest, PackListCatExtractVerifyRoundTrip) {
+  ASSERT_EQ(Tool("pack " + Q("src") + " " + Q("book.vfs")).status, 0);
+  const Result ls = Tool("ls " + Q("book.vfs"));
+  EXPECT_EQ(ls.status, 0);
+  EXPECT_NE(ls.out.find("/book/data/page.htm"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("20000"), std::string::npos);
+  EXPECT_NE(ls.out.find(" z /book/data/page.htm"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find(" . /fp/fp22.dll"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("/empty/"), std::string::npos);
+  EXPECT_EQ(Tool("ls " + Q("book.vfs") + " /FP").out.find("/book"), std::string::npos);
+
+  const Result cat = Tool("cat " + Q("book.vfs") + " /BOOK/info.txt");
+  EXPECT_EQ(cat.status, 0);
+  EXPECT_EQ(cat.out, "title=Книга\r\n");
+
+  ASSERT_EQ(Tool("extract " + Q("book.vfs") + " " + Q("out")).status, 0);
+  EXPECT_EQ(ReadBytes(folder_ / "out/book/data/page.htm"), std::string(20000, 'h'));
+  EXPECT_EQ(ReadBytes(folder_ / "out/fp/fp22.dll"), "MZ\x90");
+  EXPECT_TRUE(fs::is_directory(folder_ / "out/empty"));
+
+  const Result verify = Tool("verify " + Q("book.vfs"));
+  EXPECT_EQ(verify.status, 0);
+  EXPECT_NE(verify.out.find("3 files, 0 damaged"), std::string::npos) << verify.out;
+}
+
+TEST_F(ToolTest, StoreLevelVolumesAndBundle) {
+  ASSERT_EQ(Tool("pack --store " + Q("src") + " " + Q("stored.vfs")).status, 0);
+  EXPECT_EQ(Tool("ls " + Q("stored.vfs")).out.find(" z "), std::string::npos);
+  ASSERT_EQ(Tool("pack --level 1 --volume-size 100 " + Q("src") + " " + Q("set.001")).status, 0);
+  EXPECT_TRUE(fs::exists(folder_ / "set.002"));
+  EXPECT_EQ(Tool("cat " + Q("set.001") + " book/info.txt").out, "title=Книга\r\n");
+  EXPECT_EQ(Tool("verify " + Q("set.001")).status, 0);
+
+  WriteBytes(folder_ / "program", "#!/bin/sh\necho program\nexit 0\n");
+  fs::permissions(folder_ / "program", fs::perms::owner_all);
+  ASSERT_EQ(Tool("bundle " + Q("program") + " " + Q("set.001") + " " + Q("bundled")).status, 0);
+  EXPECT_EQ(Tool("cat " + Q("bundled") + " /fp/fp22.dll").out, "MZ\x90");
+  EXPECT_EQ(ReadBytes(folder_ / "bundled").substr(0, 9), "#!/bin/sh");
+  EXPECT_TRUE((fs::status(folder_ / "bundled").permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST_F(ToolTest, KeysAndExitStatuses) {
+  const std::string hex(64, 'd');
+  ASSERT_EQ(Tool("pack --key " + hex + " " + Q("src") + " " + Q("keyed.vfs")).status, 0);
+  EXPECT_EQ(Tool("ls " + Q("keyed.vfs")).status, 2);  // built-in key: not this archive's
+  EXPECT_EQ(Tool("ls --key " + hex + " " + Q("keyed.vfs")).status, 0);
+  EXPECT_EQ(Tool("verify " + Q("keyed.vfs"), "LUMIREAD_ARCHIVE_KEY=" + hex).status, 0);
+  EXPECT_EQ(Tool("ls --key 12 " + Q("keyed.vfs")).status, 1);
+  EXPECT_EQ(Tool("ls " + Q("keyed.vfs"), "LUMIREAD_ARCHIVE_KEY=xyz").status, 1);
+
+  ASSERT_EQ(Tool("pack " + Q("src") + " " + Q("book.vfs")).status, 0);
+  EXPECT_EQ(Tool("cat " + Q("book.vfs") + " /book/missing").status, 5);
+  EXPECT_EQ(Tool("cat " + Q("book.vfs") + " /book").status, 6);
+  EXPECT_EQ(Tool("ls " + Q("nothing.vfs")).status, 5);
+  WriteBytes(folder_ / "junk.vfs", "not an archive at all");
+  EXPECT_EQ(Tool("verify " + Q("junk.vfs")).status, 2);
+  EXPECT_EQ(Tool("frobnicate").status, 1);
+  EXPECT_EQ(Tool("pack --level 12 " + Q("src") + " " + Q("x.vfs")).status, 1);
+  EXPECT_EQ(Tool("pack " + Q("src") + " " + Q("x.vfs") + " --volume-size 10").status,
+            1);  // no number in the name
+
+  // Two names equal once lower-cased cannot be packed.
+  WriteBytes(folder_ / "src/Book/info.TXT", "twin");
+  EXPECT_EQ(Tool("pack " + Q("src") + " " + Q("twins.vfs")).status, 1);
+}
+
+TEST_F(ToolTest, VerifyNamesDamagedFiles) {
+  ArchiveWriter writer;
+  writer.AddFile(u"good", "fine");
+  writer.AddFile(u"bad", std::string(64, 'b'), {.damage = true});
+  WriteBytes(folder_ / "damaged.vfs", testing::BuildImage(writer));
+  const Result verify = Tool("verify " + Q("damaged.vfs"));
+  EXPECT_EQ(verify.status, 4);
+  EXPECT_NE(verify.out.find("2 files, 1 damaged"), std::string::npos) << verify.out;
+  EXPECT_EQ(Tool("cat " + Q("damaged.vfs") + " bad").status, 4);
+  EXPECT_EQ(Tool("extract " + Q("damaged.vfs") + " " + Q("out")).status, 4);
+  EXPECT_EQ(ReadBytes(folder_ / "out/good"), "fine");
+}
+
+}  // namespace
+}  // namespace lumiread

@@ -1,0 +1,72 @@
+// Archives for tests, built by the archive writer into a private temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lumiread-vfs/archive_writer.h"
+#include "vfs/archive.h"
+
+namespace lumiread::testing {
+
+// A fresh folder, removed with its contents at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string base = ::testing::TempDir() + "lumiread-vfs-XXXXXX";
+    char* made = ::mkdtemp(base.data());
+    path_ = made != nullptr ? made : "";
+  }
+  ~TempFolder() {
+    std::error_code code;
+    std::filesystem::remove_all(path_, code);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline const ArchiveKey& TestKey() {
+  static const ArchiveKey key = *ArchiveKey::BuiltIn();
+  return key;
+}
+
+inline std::string BuildImage(const ArchiveWriter& writer, const WriterOptions& options = {},
+                              const ArchiveKey& key = TestKey()) {
+  std::string image, error;
+  EXPECT_TRUE(writer.Build(key, options, &image, &error)) << error;
+  return image;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes the image to a file in folder and mounts it; null (and a test failure) if it
+// does not mount.
+inline std::unique_ptr<VfsArchive> MountImage(const TempFolder& folder, const std::string& image,
+                                              const std::string& name = "book.vfs") {
+  WriteBytes(folder / name, image);
+  VfsError error = VfsError::kNone;
+  std::unique_ptr<VfsArchive> archive = MountArchive(folder / name, 0, TestKey(), &error);
+  EXPECT_NE(archive, nullptr) << "mount failed with " << static_cast<int>(error);
+  return archive;
+}
+
+inline std::string Text(const FileBuffer& buffer) { return std::string(buffer.view()); }
+
+}  // namespace lumiread::testing

@@ -1,0 +1,297 @@
+// lumiread-vfs: builds, inspects and checks book archives.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lumiread-vfs/archive_writer.h"
+#include "vfs/archive.h"
+#include "vfs/archive_format.h"
+#include "vfs/archive_name.h"
+
+namespace lumiread {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUsageError = 1;
+
+int Complain(const std::string& message, int status) {
+  std::fprintf(stderr, "lumiread-vfs: %s\n", message.c_str());
+  return status;
+}
+
+const char* Describe(VfsError error) {
+  switch (error) {
+    case VfsError::kNotArchive:
+      return "not an archive (or another key)";
+    case VfsError::kDamaged:
+      return "damaged data";
+    case VfsError::kNotFound:
+      return "not found";
+    case VfsError::kIsFolder:
+      return "is a folder";
+    case VfsError::kNone:
+      break;
+  }
+  return "failed";
+}
+
+int ArchiveFailure(const std::string& what, VfsError error) {
+  return Complain(what + ": " + Describe(error), static_cast<int>(error));
+}
+
+// A node's children in directory order (the lists hold them in reverse).
+std::vector<VfsNode*> Children(VfsNode* first) {
+  std::vector<VfsNode*> children;
+  for (VfsNode* node = first; node != nullptr; node = node->next_sibling) children.push_back(node);
+  std::reverse(children.begin(), children.end());
+  return children;
+}
+
+// Calls visit(node, archive path) for every node below first, in directory order.
+template <typename Visit>
+void Walk(VfsNode* first, const std::string& prefix, Visit&& visit) {
+  for (VfsNode* node : Children(first)) {
+    const std::string path = prefix + "/" + Utf16ToUtf8(node->name);
+    visit(node, path);
+    if (node->is_folder()) Walk(node->first_child, path, visit);
+  }
+}
+
+struct Common {
+  std::string archive;
+  std::string key_hex;
+};
+
+std::unique_ptr<VfsArchive> Open(const Common& common, int* status) {
+  const std::optional<ArchiveKey> key = ResolveArchiveKey(common.key_hex);
+  if (!key) {
+    *status = Complain("the archive key must be 64 hexadecimal digits", kUsageError);
+    return nullptr;
+  }
+  VfsError error = VfsError::kNone;
+  std::unique_ptr<VfsArchive> archive = OpenBookArchive(common.archive, *key, &error);
+  if (!archive) *status = ArchiveFailure(common.archive, error);
+  return archive;
+}
+
+void PrintEntry(VfsArchive& archive, VfsNode* node, const std::string& path) {
+  if (node->is_folder()) {
+    std::printf("%10s %10s %s %s/\n", "-", "-", "-", path.c_str());
+    return;
+  }
+  const std::optional<bool> compressed = IsNodeCompressed(archive, *node);
+  std::printf("%10u %10u %s %s\n", node->plain_size, node->stored_size,
+              !compressed   ? "?"
+              : *compressed ? "z"
+                            : ".",
+              path.c_str());
+}
+
+int List(const Common& common, const std::string& inner) {
+  int status = 0;
+  std::unique_ptr<VfsArchive> archive = Open(common, &status);
+  if (!archive) return status;
+  VfsNode* first = archive->root();
+  std::string prefix;
+  if (!inner.empty()) {
+    VfsNode* node = FindNode(*archive, nullptr, std::string_view(inner));
+    if (node == nullptr) return ArchiveFailure(inner, archive->last_error());
+    prefix = inner.front() == '/' ? inner : "/" + inner;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    PrintEntry(*archive, node, prefix);
+    if (!node->is_folder()) return 0;
+    first = node->first_child;
+  }
+  Walk(first, prefix, [&](VfsNode* node, const std::string& path) { PrintEntry(*archive, node, path); });
+  return 0;
+}
+
+int Cat(const Common& common, const std::string& inner) {
+  int status = 0;
+  std::unique_ptr<VfsArchive> archive = Open(common, &status);
+  if (!archive) return status;
+  const FileBuffer content = ReadArchiveFile(*archive, inner);
+  if (!content) return ArchiveFailure(inner, archive->last_error());
+  if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size()) {
+    return Complain("cannot write to standard output", kUsageError);
+  }
+  return 0;
+}
+
+bool WriteExtracted(const fs::path& path, const FileBuffer& content) {
+  // O_NOFOLLOW and O_EXCL: a link planted in the destination cannot redirect the write.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && done == content.size();
+}
+
+int ExtractLevel(VfsArchive& archive, VfsNode* folder, VfsNode* first, const fs::path& dest,
+                 const std::string& prefix, int* status) {
+  for (VfsNode* node : Children(first)) {
+    const std::string path = prefix + "/" + Utf16ToUtf8(node->name);
+    // The earlier of two equal names is hidden by the later one, as in lookups.
+    if (!IsSafeEntryName(node->name) || archive.tree().Find(folder, node->name) != node) continue;
+    const fs::path target = dest / fs::path(Utf16ToUtf8(node->name));
+    if (node->is_folder()) {
+      std::error_code code;
+      fs::create_directory(target, code);
+      if (code || !fs::is_directory(fs::symlink_status(target))) {
+        return Complain("cannot create folder " + target.string(), kUsageError);
+      }
+      if (int result = ExtractLevel(archive, node, node->first_child, target, path, status); result != 0) {
+        return result;
+      }
+      continue;
+    }
+    const FileBuffer content = ReadNode(archive, *node);
+    if (!content) {
+      *status = ArchiveFailure(path, archive.last_error());
+      continue;
+    }
+    if (!WriteExtracted(target, content)) return Complain("cannot write " + target.string(), kUsageError);
+  }
+  return 0;
+}
+
+int Extract(const Common& common, const std::string& dest) {
+  int status = 0;
+  std::unique_ptr<VfsArchive> archive = Open(common, &status);
+  if (!archive) return status;
+  std::error_code code;
+  fs::create_directories(dest, code);
+  if (code) return Complain("cannot create folder " + dest, kUsageError);
+  const int result = ExtractLevel(*archive, nullptr, archive->root(), dest, "", &status);
+  return result != 0 ? result : status;
+}
+
+int Verify(const Common& common) {
+  int status = 0;
+  std::unique_ptr<VfsArchive> archive = Open(common, &status);
+  if (!archive) return status;
+  size_t files = 0;
+  size_t damaged = 0;
+  Walk(archive->root(), "", [&](VfsNode* node, const std::string& path) {
+    if (node->is_folder()) return;
+    ++files;
+    if (!ReadNode(*archive, *node)) {
+      ++damaged;
+      ArchiveFailure(path, archive->last_error());
+    }
+  });
+  std::printf("%zu files, %zu damaged\n", files, damaged);
+  return damaged == 0 ? 0 : static_cast<int>(VfsError::kDamaged);
+}
+
+int Pack(const Common& common, const std::string& source, const std::string& out, bool store, int level,
+         uint64_t volume_size) {
+  const std::optional<ArchiveKey> key = ResolveArchiveKey(common.key_hex);
+  if (!key) return Complain("the archive key must be 64 hexadecimal digits", kUsageError);
+  ArchiveWriter writer;
+  std::string error;
+  if (!PackFolder(source, &writer, &error)) return Complain(error, kUsageError);
+  WriterOptions options;
+  options.store = store;
+  options.level = level;
+  if (::isatty(STDERR_FILENO)) {
+    options.progress = [](uint64_t done, uint64_t total) {
+      std::fprintf(stderr, "\rpacking: %3u%%", static_cast<unsigned>(total == 0 ? 100 : done * 100 / total));
+      if (done == total) std::fputc('\n', stderr);
+    };
+  }
+  std::string image;
+  if (!writer.Build(*key, options, &image, &error) || !WriteArchiveImage(image, out, volume_size, &error)) {
+    return Complain(error, kUsageError);
+  }
+  return 0;
+}
+
+// Copies the whole logical archive (a file, a volume set or an appended block) after the program.
+int Bundle(const Common& common, const std::string& program, const std::string& out) {
+  int status = 0;
+  std::unique_ptr<VfsArchive> archive = Open(common, &status);
+  if (!archive) return status;
+  VolumeReader reader;
+  const std::optional<uint64_t> appended = ReadAppendedOffset(common.archive);
+  const uint64_t base = appended.value_or(0);
+  if (!reader.Open(common.archive, appended ? VolumeMode::kSingleFile : VolumeMode::kVolumeSet) ||
+      !reader.Seek(base)) {
+    return ArchiveFailure(common.archive, VfsError::kNotFound);
+  }
+  const uint64_t end = appended ? reader.length() - vfs_format::kTrailerSize : reader.length();
+  if (end < base) return ArchiveFailure(common.archive, VfsError::kDamaged);
+  std::string image(end - base, '\0');
+  if (reader.Read(image.data(), image.size()) != image.size()) {
+    return ArchiveFailure(common.archive, VfsError::kDamaged);
+  }
+  std::string error;
+  if (!WriteBundle(program, image, out, &error)) return Complain(error, kUsageError);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Builds, inspects and checks book archives."};
+  app.require_subcommand(1);
+  Common common;
+  std::string source, out, inner, dest, program;
+  bool store = false;
+  int level = -1;
+  uint64_t volume_size = 0;
+  auto with_key = [&](CLI::App* command) {
+    command->add_option("--key", common.key_hex,
+                        "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+    return command;
+  };
+  CLI::App* pack = with_key(app.add_subcommand("pack", "pack a folder into an archive"));
+  pack->add_option("SRC_DIR", source)->required();
+  pack->add_option("OUT", out, "output file; with --volume-size the first volume, such as book.001")
+      ->required();
+  pack->add_flag("--store", store, "store every file uncompressed");
+  pack->add_option("--level", level, "zlib level 0-9")->check(CLI::Range(0, 9));
+  pack->add_option("--volume-size", volume_size, "split into volumes of this many bytes")
+      ->check(CLI::PositiveNumber);
+  CLI::App* ls =
+      with_key(app.add_subcommand("ls", "list files with plain size, stored size and compression (z)"));
+  ls->add_option("ARCHIVE", common.archive)->required();
+  ls->add_option("PATH", inner);
+  CLI::App* cat = with_key(app.add_subcommand("cat", "write one file to standard output"));
+  cat->add_option("ARCHIVE", common.archive)->required();
+  cat->add_option("PATH", inner)->required();
+  CLI::App* extract = with_key(app.add_subcommand("extract", "extract every file into a folder"));
+  extract->add_option("ARCHIVE", common.archive)->required();
+  extract->add_option("DEST", dest)->required();
+  CLI::App* verify = with_key(app.add_subcommand("verify", "decode every file and name the damaged ones"));
+  verify->add_option("ARCHIVE", common.archive)->required();
+  CLI::App* bundle = with_key(app.add_subcommand("bundle", "append an archive to a program file"));
+  bundle->add_option("PROGRAM", program)->required();
+  bundle->add_option("ARCHIVE", common.archive)->required();
+  bundle->add_option("OUT", out)->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : kUsageError;
+  }
+  if (*pack) return Pack(common, source, out, store, level, volume_size);
+  if (*ls) return List(common, inner);
+  if (*cat) return Cat(common, inner);
+  if (*extract) return Extract(common, dest);
+  if (*verify) return Verify(common);
+  return Bundle(common, program, out);
+}
+
+}  // namespace
+}  // namespace lumiread
+
+int main(int argc, char** argv) { return lumiread::Run(argc, argv); }
