@@ -1,0 +1,76 @@
+#include "app/book_stores.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/settings_key.h"
+#include "app/state_file.h"
+#include "folders/user_folders.h"
+#include "vfs/book_archive.h"
+
+namespace lumiread {
+namespace {
+
+struct Stores {
+  SettingsStore bookInfo;
+  SettingsStore userConfig;
+  SettingsStore bookState;
+};
+
+std::unique_ptr<Stores>& StoresSlot() {
+  static std::unique_ptr<Stores> stores;
+  return stores;
+}
+
+Stores& TheStores() {
+  auto& slot = StoresSlot();
+  if (!slot) slot = std::make_unique<Stores>();
+  return *slot;
+}
+
+}  // namespace
+
+int LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path) {
+  if (archive == nullptr) return -1;
+  std::lock_guard lock(settingsLock());
+  FileBuffer file = ReadArchiveFile(*archive, path);
+  if (!file) return -1;
+  store.ParseUtf16Le(file.data(), file.size());
+  return 0;
+}
+
+SettingsStore& GetBookInfo() {
+  SettingsStore& info = TheStores().bookInfo;
+  if (!info.IsLoaded()) {
+    VfsArchive* archive = GetBookArchive();
+    LoadFromArchive(info, archive, "/book/info2.txt");
+    LoadFromArchive(info, archive, "/book/info.txt");
+  }
+  return info;
+}
+
+std::string UserConfigPath() { return GetDataFolder() + "config.txt"; }
+
+SettingsStore& GetUserConfig() {
+  SettingsStore& config = TheStores().userConfig;
+  if (!config.IsLoaded()) LoadFromDisk(config, UserConfigPath());
+  return config;
+}
+
+bool SaveUserConfig() { return SaveToDisk(GetUserConfig(), UserConfigPath()); }
+
+std::string BookFileStem() { return BookFileStem(GetBookInfo().GetString(u"disktitle", u"Lumiread")); }
+
+std::string BookStatePath() { return GetDataFolder() + BookFileStem() + ".i"; }
+
+SettingsStore& GetBookState() {
+  SettingsStore& state = TheStores().bookState;
+  if (!state.IsLoaded()) LoadStateFile(BookStatePath(), SettingsKey(), state);
+  return state;
+}
+
+bool SaveBookState() { return SaveStateFile(GetBookState(), BookStatePath(), SettingsKey()); }
+
+void ResetBookStoresForTest() { StoresSlot().reset(); }
+
+}  // namespace lumiread

@@ -1,0 +1,193 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "platform/process.h"
+#include "text/decimal_text.h"
+#include "text/text_codec.h"
+
+namespace lumiread {
+namespace {
+
+// Every "/"-option name; a process argument "/" + name, alone or followed by '=',
+// is an option and never a path.
+constexpr std::array<std::u16string_view, 15> kOptionNames = {
+    u"start",  u"notitlebar", u"hidetitlebar", u"notaskbar", u"taskbar",
+    u"nomenu", u"menu",       u"turnoffmode",  u"install",   u"nosplash",
+    u"admin",  u"wine",       u"nokb",         u"delay",     u"monitor"};
+
+bool HasFlag(std::u16string_view tail, std::u16string_view name) {
+  return tail.find(std::u16string(u"/") + std::u16string(name)) != std::u16string_view::npos;
+}
+
+// The position right after "/" + name + "=", or npos.
+size_t ValueStart(std::u16string_view tail, std::u16string_view name) {
+  std::u16string option = u"/" + std::u16string(name) + u"=";
+  size_t at = tail.find(option);
+  return at == std::u16string_view::npos ? at : at + option.size();
+}
+
+std::u16string StringValue(std::u16string_view tail, std::u16string_view name) {
+  size_t start = ValueStart(tail, name);
+  if (start == std::u16string_view::npos) return {};
+  size_t end = tail.find(u' ', start);
+  return std::u16string(tail.substr(start, end == std::u16string_view::npos ? end : end - start));
+}
+
+int IntValue(std::u16string_view tail, std::u16string_view name, int fallback) {
+  size_t start = ValueStart(tail, name);
+  return start == std::u16string_view::npos ? fallback : ReadDecimal(tail.substr(start));
+}
+
+void ReadOptions(std::u16string_view tail, CommandLine& c) {
+  c.start = StringValue(tail, u"start");
+  c.noTitleBar = HasFlag(tail, u"notitlebar") || HasFlag(tail, u"hidetitlebar");
+  c.noTaskBar = HasFlag(tail, u"notaskbar");
+  c.taskBar = HasFlag(tail, u"taskbar");
+  c.noMenu = HasFlag(tail, u"nomenu");
+  c.menuOption = HasFlag(tail, u"menu");
+  c.turnOffMode = HasFlag(tail, u"turnoffmode");
+  c.install = HasFlag(tail, u"install");
+  c.splash = !HasFlag(tail, u"nosplash");
+  c.admin = HasFlag(tail, u"admin");
+  c.wine = HasFlag(tail, u"wine");
+  c.keyboard = !HasFlag(tail, u"nokb");
+  c.delay = IntValue(tail, u"delay", -1);
+  // Later forms override earlier ones, each tested from monitor 1 to 4.
+  c.monitor = IntValue(tail, u"monitor", 0);
+  for (char16_t n = u'1'; n <= u'4'; ++n) {
+    if (tail.find(std::u16string(u"-monitor ") + n) != std::u16string_view::npos) c.monitor = n - u'0';
+  }
+  for (char16_t n = u'1'; n <= u'4'; ++n) {
+    if (tail.find(std::u16string(u"-monitor") + n) != std::u16string_view::npos) c.monitor = n - u'0';
+  }
+  if (c.monitor > 0 || !c.start.empty()) c.splash = false;
+}
+
+bool IsSlashOption(std::string_view argument) {
+  if (argument.empty() || argument.front() != '/') return false;
+  std::u16string name = Utf8ToUtf16(argument.substr(1, argument.find('=') - 1));
+  return std::find(kOptionNames.begin(), kOptionNames.end(), name) != kOptionNames.end();
+}
+
+bool IsBookArgument(std::string_view argument) {
+  constexpr std::string_view kExtension = ".vfs";
+  if (argument.size() <= kExtension.size() || argument.front() == '-' || IsSlashOption(argument))
+    return false;
+  return std::equal(kExtension.begin(), kExtension.end(), argument.end() - kExtension.size(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::mutex& CommandLineMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<CommandLine>& CommandLineInstance() {
+  static std::unique_ptr<CommandLine> instance;
+  return instance;
+}
+
+}  // namespace
+
+std::optional<std::u16string_view> ArgumentTail(std::u16string_view command_line) {
+  size_t start;
+  if (!command_line.empty() && command_line.front() == u'"') {
+    start = command_line.find(u'"', 1);
+    if (start != std::u16string_view::npos) ++start;
+  } else {
+    start = command_line.find(u' ');
+  }
+  if (start == std::u16string_view::npos) return std::nullopt;
+  return command_line.substr(start);
+}
+
+CommandLine ParseCommandLine(std::u16string_view command_line) {
+  CommandLine c;
+  if (std::optional<std::u16string_view> tail = ArgumentTail(command_line)) {
+    c.argumentTail = std::u16string(*tail);
+    ReadOptions(*tail, c);
+  }
+  return c;
+}
+
+CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();
+  std::string book, key, screenshot, go_to;
+  app.add_option("--book", book);
+  app.add_option("--key", key);
+  app.add_option("--screenshot", screenshot);
+  app.add_option("--goto", go_to);
+  std::string error;
+  std::vector<std::string> rest;
+  if (arguments.size() > 1) {
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - 1);  // CLI11 takes them reversed
+    try {
+      app.parse(reversed);
+      rest = app.remaining();
+    } catch (const CLI::Error& e) {
+      // Without knowing which arguments were values, none is read as a "/"-option.
+      error = e.what();
+    }
+  }
+
+  std::string book_argument;
+  std::string text;
+  if (!arguments.empty()) {
+    const std::string& program = arguments.front();
+    text = program.find(' ') == std::string::npos ? program : '"' + program + '"';
+  }
+  for (const std::string& argument : rest) {
+    if (IsBookArgument(argument)) {
+      if (book_argument.empty()) book_argument = argument;
+      continue;
+    }
+    text += ' ' + argument;
+  }
+
+  CommandLine c = ParseCommandLine(Utf8ToUtf16(text));
+  c.bookPath = book.empty() ? book_argument : book;
+  c.key = key;
+  c.screenshot = screenshot;
+  c.gotoPath = go_to;
+  c.optionError = error;
+  return c;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+CommandLine& GetCommandLine() {
+  std::lock_guard lock(CommandLineMutex());
+  std::unique_ptr<CommandLine>& instance = CommandLineInstance();
+  if (!instance) {
+    instance = std::make_unique<CommandLine>(ParseProcessArguments(ProcessArguments()));
+    instance->programPath = ExecutablePath();
+    instance->programFolder = FolderOfPath(instance->programPath);
+    // Relative names ("*.vfs", helper programs) are resolved in the program's folder.
+    // A folder that cannot be entered leaves the current directory as it was.
+    if (!instance->programFolder.empty()) {
+      [[maybe_unused]] int entered = ::chdir(instance->programFolder.c_str());
+    }
+  }
+  return *instance;
+}
+
+void ResetCommandLine() {
+  std::lock_guard lock(CommandLineMutex());
+  CommandLineInstance().reset();
+}
+
+}  // namespace lumiread

@@ -1,0 +1,70 @@
+// The command-line record: the "/"-options of the original player, read by plain
+// substring search in the text after the program name, and the player's own
+// Linux-style options, taken out of the arguments before that search.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumiread {
+
+struct CommandLine {
+  std::u16string start;      // "/start=": link name of the first page
+  bool noTitleBar = false;   // "/notitlebar" or "/hidetitlebar"
+  bool noTaskBar = false;    // "/notaskbar"
+  bool taskBar = false;      // "/taskbar"
+  bool noMenu = false;       // "/nomenu"
+  bool menuOption = false;   // "/menu"
+  bool turnOffMode = false;  // "/turnoffmode"
+  bool install = false;      // "/install"
+  bool splash = true;        // cleared by "/nosplash", a start page or a monitor choice
+  bool admin = false;        // "/admin"
+  bool wine = false;         // "/wine"
+  bool keyboard = true;      // cleared by "/nokb"
+  int delay = -1;            // "/delay=": start delay in tenths of a second
+  int monitor = 0;           // "/monitor=", "-monitor N", "-monitorN": counted from 1
+
+  // The text after the program name; nullopt when there is none.
+  std::optional<std::u16string> argumentTail;
+  std::string programPath;    // the program file
+  std::string programFolder;  // programPath up to its last '/'; empty when it has none
+
+  // The player's own options: "--book PATH" or a positional "*.vfs" argument,
+  // "--key HEX", "--screenshot OUT.png", "--goto TITLEPATH" (also "--name=value").
+  std::string bookPath;
+  std::string key;
+  std::string screenshot;
+  std::string gotoPath;
+  std::string optionError;  // why the player's own options could not be read; empty when fine
+};
+
+// The text after the program name: after the closing double quote when the command
+// line starts with one (nullopt without a closing quote), else from the first blank
+// on, the blank included (nullopt without a blank).
+std::optional<std::u16string_view> ArgumentTail(std::u16string_view command_line);
+
+// The options of a whole command line (program name first); program path and folder
+// stay empty.
+CommandLine ParseCommandLine(std::u16string_view command_line);
+
+// The options of a process's arguments (program name first): the player's own
+// options and their values are taken out first, so that the slashes of a path never
+// read as "/"-options; the rest is joined with blanks (the program name quoted when
+// it holds a blank) and read by ParseCommandLine.
+CommandLine ParseProcessArguments(const std::vector<std::string>& arguments);
+
+// The folder part of a path: up to, not including, its last '/'; empty without one.
+std::string FolderOfPath(const std::string& path);
+
+// The process-wide record, built on first use from this process's arguments and
+// program file; building it makes the program folder the current directory. The
+// main frame may clear noTitleBar and noMenu.
+CommandLine& GetCommandLine();
+
+// Forgets the process-wide record so that the next GetCommandLine builds it anew.
+// Tests only.
+void ResetCommandLine();
+
+}  // namespace lumiread

@@ -1,0 +1,168 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <tuple>
+
+#include "platform/process.h"
+#include "text/text_codec.h"
+
+namespace lumiread {
+namespace {
+
+auto Options(const CommandLine& c) {
+  return std::tuple(Utf16ToUtf8(c.start), c.noTitleBar, c.noTaskBar, c.taskBar, c.noMenu, c.menuOption,
+                    c.turnOffMode, c.install, c.splash, c.admin, c.wine, c.keyboard, c.delay, c.monitor);
+}
+
+CommandLine Expect(const std::function<void(CommandLine&)>& change) {
+  CommandLine c;
+  change(c);
+  return c;
+}
+
+TEST(ArgumentTailTest, FollowsTheProgramNameRules) {
+  struct Case {
+    std::u16string line;
+    std::optional<std::u16string> tail;
+  } cases[] = {
+      {u"player", std::nullopt},
+      {u"", std::nullopt},
+      {u"player /nosplash", u" /nosplash"},
+      {u"player  two  blanks", u"  two  blanks"},
+      {u"\"/opt/my books/player\" /menu", u" /menu"},
+      {u"\"/opt/my books/player\"/admin", u"/admin"},
+      {u"\"player\"", u""},
+      {u"\"unclosed /menu", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::u16string_view> tail = ArgumentTail(c.line);
+    EXPECT_EQ(tail ? std::optional<std::u16string>(*tail) : std::nullopt, c.tail) << Utf16ToUtf8(c.line);
+    EXPECT_EQ(ParseCommandLine(c.line).argumentTail, c.tail) << Utf16ToUtf8(c.line);
+  }
+}
+
+TEST(CommandLineTest, ReadsOptionsBySubstringSearch) {
+  struct Case {
+    std::u16string line;
+    CommandLine expected;
+  } cases[] = {
+      {u"player", {}},
+      {u"player/nosplash", {}},  // no tail, so no options
+      {u"player /nomenu /notaskbar", Expect([](auto& c) { c.noMenu = c.noTaskBar = true; })},
+      {u"player /menu /taskbar", Expect([](auto& c) { c.menuOption = c.taskBar = true; })},
+      {u"player /hidetitlebar", Expect([](auto& c) { c.noTitleBar = true; })},
+      {u"player /notitlebar", Expect([](auto& c) { c.noTitleBar = true; })},
+      {u"player /NoSplash /MENU", {}},  // case-sensitive
+      {u"player junk/nosplashjunk", Expect([](auto& c) { c.splash = false; })},
+      {u"player /install /admin /wine /nokb /turnoffmode", Expect([](auto& c) {
+         c.install = c.admin = c.wine = c.turnOffMode = true;
+         c.keyboard = false;
+       })},
+      {u"player /start=Intro/Page1 /nosplash", Expect([](auto& c) {
+         c.start = u"Intro/Page1";
+         c.splash = false;
+       })},
+      {u"player /start=Глава 2", Expect([](auto& c) {
+         c.start = u"Глава";
+         c.splash = false;
+       })},
+      {u"player /start= /wine", Expect([](auto& c) { c.wine = true; })},  // empty start keeps the splash
+      {u"player /delay=25", Expect([](auto& c) { c.delay = 25; })},
+      {u"player /delay=12abc", Expect([](auto& c) { c.delay = 12; })},
+      {u"player /delay=x", Expect([](auto& c) { c.delay = 0; })},
+      {u"player /delay= 7", Expect([](auto& c) { c.delay = 7; })},
+      {u"player /monitor=3", Expect([](auto& c) { c.monitor = 3, c.splash = false; })},
+      {u"player /monitor=-1", Expect([](auto& c) { c.monitor = -1; })},
+      {u"player /monitor=2 -monitor1", Expect([](auto& c) { c.monitor = 1, c.splash = false; })},
+      {u"player -monitor 3 -monitor2", Expect([](auto& c) { c.monitor = 2, c.splash = false; })},
+      {u"player -monitor 4 -monitor 2", Expect([](auto& c) { c.monitor = 4, c.splash = false; })},
+      {u"player -monitor4 /monitor=1", Expect([](auto& c) { c.monitor = 4, c.splash = false; })},
+      {u"\"/opt/my books/player\" /nosplash /delay=5", Expect([](auto& c) {
+         c.splash = false;
+         c.delay = 5;
+       })},
+      {u"\"/opt/my books/player\"/admin", Expect([](auto& c) { c.admin = true; })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Options(ParseCommandLine(c.line)), Options(c.expected)) << Utf16ToUtf8(c.line);
+  }
+}
+
+TEST(ProcessArgumentsTest, TakesThePlayersOwnOptionsOutBeforeTheSlashSearch) {
+  CommandLine c = ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs",
+                                         "/nosplash", "--key", "00ff", "--screenshot=/tmp/nokb/shot.png",
+                                         "--goto", "/Глава 1/menu", "/start=Intro"});
+  EXPECT_EQ(c.bookPath, "/srv/menu/nomenu book.vfs");
+  EXPECT_EQ(c.key, "00ff");
+  EXPECT_EQ(c.screenshot, "/tmp/nokb/shot.png");
+  EXPECT_EQ(c.gotoPath, "/Глава 1/menu");
+  EXPECT_EQ(c.optionError, "");
+  EXPECT_EQ(c.argumentTail, u" /nosplash /start=Intro");
+  EXPECT_EQ(Options(c), Options(Expect([](auto& e) {
+              e.splash = false;
+              e.start = u"Intro";
+            })));
+}
+
+TEST(ProcessArgumentsTest, APositionalArchiveIsABookPathNotOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string book;
+    CommandLine options;
+  } cases[] = {
+      {{"/usr/bin/player", "/home/x/menu/book.vfs"}, "/home/x/menu/book.vfs", {}},
+      {{"player", "/nosplash", "Books/NOMENU/Book.VFS"}, "Books/NOMENU/Book.VFS", Expect([](auto& c) {
+         c.splash = false;
+       })},
+      {{"player", "/start=a.vfs"}, "", Expect([](auto& c) {
+         c.start = u"a.vfs";
+         c.splash = false;
+       })},
+      {{"player", "--book=/given.vfs", "/other/menu.vfs"}, "/given.vfs", {}},
+      {{"player", "-monitor", "2"}, "", Expect([](auto& c) { c.monitor = 2, c.splash = false; })},
+      {{"player", ".vfs", "-x.vfs"}, "", {}},
+      {{"player"}, "", {}},
+      {{}, "", {}},
+  };
+  for (const Case& c : cases) {
+    CommandLine parsed = ParseProcessArguments(c.arguments);
+    EXPECT_EQ(parsed.bookPath, c.book) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(Options(parsed), Options(c.options)) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(ProcessArgumentsTest, AMissingOptionValueIsReportedAndNothingIsRead) {
+  CommandLine c = ParseProcessArguments({"player", "/nomenu", "--book"});
+  EXPECT_NE(c.optionError, "");
+  EXPECT_EQ(Options(c), Options(CommandLine{}));
+}
+
+TEST(FolderOfPathTest, EndsBeforeTheLastSlash) {
+  EXPECT_EQ(FolderOfPath("/opt/books/player"), "/opt/books");
+  EXPECT_EQ(FolderOfPath("/player"), "/");
+  EXPECT_EQ(FolderOfPath("player"), "");
+}
+
+TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path("/");
+  ResetCommandLine();
+  CommandLine& c = GetCommandLine();
+  EXPECT_EQ(c.programPath, ExecutablePath());
+  EXPECT_EQ(c.programFolder, std::filesystem::path(ExecutablePath()).parent_path().string());
+  EXPECT_EQ(std::filesystem::current_path().string(), c.programFolder);
+  c.noMenu = true;  // the main frame's adjustment stays until the record is rebuilt
+  EXPECT_EQ(&GetCommandLine(), &c);
+  EXPECT_TRUE(GetCommandLine().noMenu);
+  ResetCommandLine();
+  EXPECT_FALSE(GetCommandLine().noMenu);
+  ResetCommandLine();
+  std::filesystem::current_path(before);
+}
+
+}  // namespace
+}  // namespace lumiread
