@@ -1,0 +1,51 @@
+// The addresses pages open ("go://", "inner://", "start://" ...) and the command strings movies send.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "book/content_tree.h"
+#include "book/navigation.h"
+#include "book/navigation_host.h"
+#include "book/page_sound.h"
+#include "stats/answer_log.h"
+
+namespace lumiread {
+
+class AddressHandler {
+ public:
+  AddressHandler(ContentTree& tree, Navigation& navigation, PageSound& sound, NavigationHost& host,
+                 AnswerLog& answers)
+      : tree_(tree), navigation_(navigation), sound_(sound), host_(host), answers_(answers) {}
+
+  // Offered every address the page browser is about to open. True when the address was taken here
+  // (the browser must cancel it), false to let the browser load it.
+  bool HandleUrl(std::u16string_view url);
+
+  // One "go://" command: next, prev, next-roll, prev-roll, out, home, root, in (each with a trailing
+  // "/", any case), out-N, this-N and in-N1-N2...; the page sound plays before each recognised move.
+  void HandleGoUrl(std::u16string_view url);
+
+  // A movie's "session=", "cmd=" or "StoreInfo=" message (windows-1251 text).
+  void HandleMovieMessage(std::string_view message);
+
+  // A page's stored answer text, from a movie or from the HTML page's "fStoreInfo" element. A text
+  // that differs from the last one is logged for the current entry and stored as that entry's state.
+  void HandleStoreInfo(const std::u16string& text);
+
+  // The text movies set with "session=", handed to every later movie page.
+  const std::u16string& session() const { return session_; }
+
+ private:
+  void OpenStartUrl(std::u16string_view url);
+
+  ContentTree& tree_;
+  Navigation& navigation_;
+  PageSound& sound_;
+  NavigationHost& host_;
+  AnswerLog& answers_;
+  std::u16string session_;
+  std::u16string storedInfo_;
+};
+
+}  // namespace lumiread

@@ -1,0 +1,19 @@
+// The files a page may open with "start://" addresses: only those inside the program's folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumiread {
+
+struct StartPath {
+  std::string fullPath;  // program folder + "/" + the decoded path, as the reader would name it
+  std::string realPath;  // the resolved file inside the program folder; empty when refused
+};
+
+// Decodes the path of a "start://" address (the text from its ninth character: "%20" is a blank,
+// "//" collapses to "/") and places it in the program folder. The file must exist and, with every
+// symbolic link and ".." resolved, lie inside the program folder (or be that folder).
+StartPath ResolveStartPath(const std::string& programFolder, std::u16string_view url);
+
+}  // namespace lumiread

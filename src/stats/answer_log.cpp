@@ -1,0 +1,28 @@
+#include "stats/answer_log.h"
+
+#include <utility>
+
+namespace lumiread {
+
+AnswerType ClassifyAnswer(const std::string& text) {
+  AnswerType type = AnswerType::kNone;
+  if (text.find("Type=wrong") != std::string::npos) type = AnswerType::kWrong;
+  if (text.find("Type=right") != std::string::npos) type = AnswerType::kRight;
+  if (text.find("Type=kontrol") != std::string::npos) type = AnswerType::kControlWork;
+  return type;
+}
+
+AnswerClock AnswerLog::DefaultClock() {
+  return [] { return std::time(nullptr); };
+}
+
+AnswerLog::AnswerLog(AnswerClock clock) : clock_(std::move(clock)), start_(clock_()), lastChange_(start_) {}
+
+void AnswerLog::RecordAnswer(int32_t page, const std::u16string& pagePath, const std::string& text) {
+  const std::time_t now = clock_();
+  ++arrivals_;
+  entries_[AnswerKey{page, arrivals_}] = AnswerEntry{now, pagePath, text, ClassifyAnswer(text)};
+  lastChange_ = now;
+}
+
+}  // namespace lumiread

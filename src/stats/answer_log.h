@@ -1,0 +1,59 @@
+// The log of answer texts reported by exercise pages during one run, kept for the parents' statistics.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace lumiread {
+
+enum class AnswerType : int32_t { kNone = 0, kWrong = 1, kRight = 2, kControlWork = 3 };
+
+// What the stored answer text says about itself, by its keywords; a text with several keywords
+// takes the last of wrong, right, control work.
+AnswerType ClassifyAnswer(const std::string& text);
+
+struct AnswerEntry {
+  std::time_t time = 0;     // arrival, seconds since the epoch (shown in local time)
+  std::u16string pagePath;  // title path of the page the text came from
+  std::string text;         // the stored answer text as 8-bit (windows-1251) text
+  AnswerType type = AnswerType::kNone;
+};
+
+// Entries sort by page number first, then by arrival.
+struct AnswerKey {
+  int32_t page = 0;
+  uint32_t arrival = 0;
+  auto operator<=>(const AnswerKey&) const = default;
+};
+
+using AnswerClock = std::function<std::time_t()>;
+
+class AnswerLog {
+ public:
+  // The clock is injectable so that tests get fixed times; the default is the system clock.
+  explicit AnswerLog(AnswerClock clock = DefaultClock());
+
+  // Adds an entry for the page with the given number in the table of contents. The caller decides
+  // whether a text is new (a repeated text is not recorded again).
+  void RecordAnswer(int32_t page, const std::u16string& pagePath, const std::string& text);
+
+  std::time_t startTime() const { return start_; }
+  std::time_t lastChangeTime() const { return lastChange_; }
+  // Node-based map: entry addresses stay valid while the log lives, so views may keep them.
+  const std::map<AnswerKey, AnswerEntry>& entries() const { return entries_; }
+
+  static AnswerClock DefaultClock();
+
+ private:
+  AnswerClock clock_;
+  std::time_t start_;
+  std::time_t lastChange_;
+  uint32_t arrivals_ = 0;
+  std::map<AnswerKey, AnswerEntry> entries_;
+};
+
+}  // namespace lumiread
