@@ -1,0 +1,122 @@
+// A redirected read through the interceptors against a plain read of the same bytes
+// from the page cache, both in 64 KiB reads of 64 MiB through the same module.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_buffer.h"
+#include "redirect/file_hooks.h"
+#include "redirect/placeholders.h"
+
+namespace lumiread {
+namespace {
+
+constexpr size_t kSize = 64u << 20;
+constexpr size_t kChunk = 64u << 10;
+
+using OpenFunction = int (*)(const char*, int);
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using SeekFunction = off_t (*)(int, off_t, int);
+using CloseFunction = int (*)(int);
+
+struct Setting {
+  std::string folder;
+  std::string plain;        // a real 64 MiB file
+  std::string placeholder;  // a placeholder for 64 MiB in memory
+  OpenFunction open;
+  ReadFunction read;
+  SeekFunction seek;
+  CloseFunction close;
+
+  Setting() {
+    std::string templ = (std::filesystem::temp_directory_path() / "lumiread-bench-XXXXXX").string();
+    folder = ::mkdtemp(templ.data());
+    plain = folder + "/plain.bin";
+    placeholder = folder + "/placeholder.bin";
+    FileBuffer content = FileBuffer::Allocate(kSize);
+    for (size_t i = 0; i < kSize; ++i) content.data()[i] = static_cast<uint8_t>(i * 131 + (i >> 12));
+    int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (size_t done = 0; done < kSize;)
+      done += static_cast<size_t>(::write(fd, content.data() + done, kSize - done));
+    ::close(fd);
+    ExposeBuffer(placeholder, std::move(content));
+    void* module = ::dlopen(BENCH_MODULE_PATH, RTLD_NOW);
+    open = reinterpret_cast<OpenFunction>(::dlsym(module, "module_open"));
+    read = reinterpret_cast<ReadFunction>(::dlsym(module, "module_read"));
+    seek = reinterpret_cast<SeekFunction>(::dlsym(module, "module_lseek"));
+    close = reinterpret_cast<CloseFunction>(::dlsym(module, "module_close"));
+  }
+};
+
+Setting& Bench() {
+  static Setting* setting = new Setting;
+  return *setting;
+}
+
+// The hooks go in with the first hooked benchmark and stay until exit (removing them
+// withdraws the placeholder), so the plain reference is registered first.
+bool hooked = false;
+
+void ReadAll(benchmark::State& state, const std::string& path) {
+  Setting& s = Bench();
+  std::vector<char> buffer(kChunk);
+  int fd = s.open(path.c_str(), O_RDONLY);
+  for (auto _ : state) {
+    s.seek(fd, 0, SEEK_SET);
+    size_t total = 0;
+    ssize_t n;
+    while ((n = s.read(fd, buffer.data(), kChunk)) > 0) total += static_cast<size_t>(n);
+    if (total != kSize) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  s.close(fd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+}
+
+// Reference: the real file from the page cache, the module not patched.
+void BM_PlainRead(benchmark::State& state) {
+  if (hooked) {
+    state.SkipWithError("the hooks are already installed");
+    return;
+  }
+  ReadAll(state, Bench().plain);
+}
+
+// The placeholder's content from memory through the patched module.
+void BM_RedirectedRead(benchmark::State& state) {
+  InstallFileHooks({BENCH_MODULE_NAME});
+  hooked = true;
+  ReadAll(state, Bench().placeholder);
+}
+
+// The real file through the patched module: the cost the interceptors add to files
+// they pass through.
+void BM_PassedThroughRead(benchmark::State& state) {
+  InstallFileHooks({BENCH_MODULE_NAME});
+  hooked = true;
+  ReadAll(state, Bench().plain);
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedirectedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassedThroughRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumiread
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumiread::RemoveFileHooks();
+  std::filesystem::remove_all(lumiread::Bench().folder);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Placeholder files: small files in the run folder, each holding a unique token, that
+// stand for content kept in memory. The interceptors (redirected_io.h) serve the
+// content to whoever opens a placeholder through them.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/file_buffer.h"
+#include "vfs/archive.h"
+
+namespace lumiread {
+
+enum class ExposeMode {
+  kContent,  // each file's decoded content; entries that do not decode (and folders) are skipped
+  kEmpty,    // every entry, folders included, as one zero byte; nothing is read from the archive
+};
+
+// Writes a placeholder into target_folder for every entry directly inside the archive
+// folder and registers its content. Names that could lead outside the target folder
+// (separators, "." or "..") are skipped. Returns the number of records registered.
+size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
+                    ExposeMode mode);
+
+// Writes a placeholder at target_path and registers content for it. The record is
+// registered even when the placeholder cannot be written (then nothing opens as it);
+// false in that case, and also when no token can be made (nothing registered).
+bool ExposeBuffer(const std::string& target_path, FileBuffer content);
+
+// Deletes the placeholder of the first record with exactly this path and forgets the
+// record. Open descriptors keep serving its content. False (nothing changed) when no
+// record has the path or its file exists and cannot be deleted.
+bool WithdrawFile(const std::string& path);
+
+// WithdrawFile for every record (those whose file cannot be deleted stay), then
+// forgets every descriptor's state.
+void WithdrawAll();
+
+// Forgets every record and descriptor state without touching files. Tests only.
+void ResetRedirects();
+
+// Guards the records and the descriptor states.
+std::mutex& RedirectLock();
+
+}  // namespace lumiread

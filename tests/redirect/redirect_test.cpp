@@ -1,0 +1,378 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "lumiread-vfs/archive_writer.h"
+#include "redirect/file_hooks.h"
+#include "redirect/hookit.h"
+#include "redirect/placeholders.h"
+#include "redirect/run_file_reader.h"
+#include "test_modules.h"
+#include "vfs/archive.h"
+
+namespace lumiread {
+namespace {
+
+using testing::kLateModule;
+using testing::kLazyModule;
+using testing::kNowModule;
+using testing::ModuleInfo;
+using testing::TestModule;
+
+FileBuffer Buffer(const std::string& text) {
+  FileBuffer buffer = FileBuffer::Allocate(text.size());
+  std::memcpy(buffer.data(), text.data(), text.size());
+  return buffer;
+}
+
+std::string Pattern(size_t size) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return text;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A private run folder, both test modules loaded, and the file hooks installed in them.
+class RedirectTest : public ::testing::TestWithParam<ModuleInfo> {
+ protected:
+  void SetUp() override {
+    std::string templ = ::testing::TempDir() + "lumiread-redirect-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    run_ = templ + "/";
+    InstallFileHooks({kLazyModule.name, kNowModule.name});
+  }
+  void TearDown() override {
+    RemoveFileHooks();
+    ResetRedirects();
+    std::filesystem::remove_all(run_);
+  }
+
+  TestModule& module() { return GetParam() == kLazyModule ? lazy_ : now_; }
+  int Open(const std::string& path) { return module().open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+  std::string Expose(const std::string& name, const std::string& content) {
+    EXPECT_TRUE(ExposeBuffer(run_ + name, Buffer(content)));
+    return run_ + name;
+  }
+
+  std::string run_;
+  TestModule lazy_{kLazyModule};
+  TestModule now_{kNowModule};
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, RedirectTest, ::testing::Values(kLazyModule, kNowModule),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(RedirectTest, ServesContentWithAPositionPerDescriptor) {
+  const std::string content = Pattern(10000);
+  const std::string path = Expose("page.htm", content);
+  EXPECT_EQ(FileText(path).size(), 32u);
+  EXPECT_EQ(FileText(path).substr(0, 3), "<x ");
+
+  int a = Open(path), b = Open(path);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  char part[100];
+  ASSERT_EQ(module().read(a, part, 100), 100);
+  EXPECT_EQ(std::string(part, 100), content.substr(0, 100));
+  EXPECT_EQ(module().ReadRest(b), content);
+  EXPECT_EQ(module().ReadRest(a), content.substr(100));
+  EXPECT_EQ(module().size(a), 10000);
+  EXPECT_EQ(module().size_old(b), 10000);
+  // The address-taken route goes through its own slot.
+  ASSERT_EQ(module().lseek(a, 0, SEEK_SET), 0);
+  ASSERT_EQ(module().read_function()(a, part, 10), 10);
+  EXPECT_EQ(std::string(part, 10), content.substr(0, 10));
+  EXPECT_EQ(module().close(a), 0);
+  EXPECT_EQ(module().close(b), 0);
+
+  // The program itself is not a target: its own calls see the placeholder's bytes.
+  int own = ::open(path.c_str(), O_RDONLY);
+  char token[64];
+  EXPECT_EQ(::read(own, token, sizeof(token)), 32);
+  ::close(own);
+
+  // openat is redirected the same way.
+  int folder = ::open(run_.c_str(), O_RDONLY | O_DIRECTORY);
+  int c = module().openat(folder, "page.htm");
+  EXPECT_EQ(module().ReadRest(c), content);
+  module().close(c);
+  ::close(folder);
+}
+
+TEST_P(RedirectTest, SeeksAndReadsAtTheEnd) {
+  const std::string content = Pattern(4096);
+  int fd = Open(Expose("movie.swf", content));
+  char buffer[200];
+  EXPECT_EQ(module().lseek(fd, 4090, SEEK_SET), 4090);
+  ASSERT_EQ(module().read(fd, buffer, 100), 6);
+  EXPECT_EQ(std::string(buffer, 6), content.substr(4090));
+  EXPECT_EQ(module().read(fd, buffer, 100), 0);
+
+  struct Case {
+    off_t offset;
+    int whence;
+    off_t returned;  // -1: EINVAL
+    off_t position;  // afterwards
+  };
+  const Case cases[] = {
+      {-10, SEEK_END, 4086, 4086},    {5, SEEK_CUR, 4091, 4091}, {10, SEEK_END, 4106, 4096},
+      {-5000, SEEK_END, -1, 4096},    {100, SEEK_SET, 100, 100}, {-101, SEEK_CUR, -1, 100},
+      {LLONG_MAX, SEEK_END, -1, 100}, {0, 99, -1, 100},          {1 << 20, SEEK_SET, 1 << 20, 4096},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(module().lseek(fd, c.offset, c.whence), c.returned) << c.offset << " " << c.whence;
+    if (c.returned < 0) {
+      EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_EQ(module().lseek(fd, 0, SEEK_CUR), c.position) << c.offset << " " << c.whence;
+  }
+  EXPECT_EQ(module().read(fd, buffer, 100), 0);
+  module().close(fd);
+}
+
+TEST_P(RedirectTest, OtherFilesReadTheirOwnBytes) {
+  const std::string token_path = Expose("a.txt", "content");
+  const std::string token = FileText(token_path);
+  // A file holding less than a whole token is never redirected.
+  WriteText(run_ + "short.txt", token.substr(0, 31));
+  int fd = Open(run_ + "short.txt");
+  EXPECT_EQ(module().ReadRest(fd), token.substr(0, 31));
+  EXPECT_EQ(module().size(fd), 31);
+  module().close(fd);
+  // A withdrawn placeholder is only its token.
+  WriteText(run_ + "copy.txt", token);
+  ASSERT_TRUE(WithdrawFile(token_path));
+  EXPECT_FALSE(std::filesystem::exists(token_path));
+  fd = Open(run_ + "copy.txt");
+  EXPECT_EQ(module().ReadRest(fd), token);
+  module().close(fd);
+}
+
+TEST_P(RedirectTest, RefusesFlashPlayerConfiguration) {
+  const std::string paths[] = {
+      "/home/u/.macromedia/Flash_Player/#SharedObjects/x/settings.sol",
+      "/home/u/.adobe/Flash_Player/AssetCache/a",
+      run_ + "mms.cfg",
+      run_ + "FlashPlayerTrust",
+      run_ + "telemetry.cfg",
+  };
+  for (const std::string& path : paths) {
+    WriteText(run_ + "mms.cfg", "x");
+    errno = 0;
+    EXPECT_EQ(Open(path), -1) << path;
+    EXPECT_EQ(errno, EACCES) << path;
+  }
+  // The fragments are compared with their case.
+  WriteText(run_ + "MMS.CFG", "x");
+  int fd = Open(run_ + "MMS.CFG");
+  EXPECT_GE(fd, 0);
+  module().close(fd);
+  RunFileReader reader;
+  EXPECT_FALSE(reader.Open(run_ + "mms.cfg"));
+}
+
+// A descriptor closed behind the interceptors' back (here: by the program, which is
+// not patched) and handed out again must not keep its old state.
+TEST_P(RedirectTest, ReusedDescriptorNumbersStartAfresh) {
+  const std::string content = Pattern(500);
+  const std::string placeholder = Expose("p.bin", content);
+  WriteText(run_ + "plain.txt", "plain bytes");
+
+  int fd = Open(placeholder);
+  char byte;
+  ASSERT_EQ(module().read(fd, &byte, 1), 1);
+  ::close(fd);
+  int reused = ::open((run_ + "plain.txt").c_str(), O_RDONLY);
+  ASSERT_EQ(reused, fd);
+  EXPECT_EQ(module().ReadRest(reused), "plain bytes");
+  ::close(reused);
+
+  // And the other way round: a known plain file's number reused for a placeholder.
+  reused = ::open(placeholder.c_str(), O_RDONLY);
+  ASSERT_EQ(reused, fd);
+  EXPECT_EQ(module().size(reused), 500);
+  EXPECT_EQ(module().ReadRest(reused), content);
+  module().close(reused);
+}
+
+TEST_P(RedirectTest, WithdrawnContentStaysReadableWhileOpen) {
+  const std::string content = Pattern(300);
+  const std::string path = Expose("w.txt", content);
+  int fd = Open(path);
+  WithdrawAll();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // WithdrawAll forgets descriptor states, so the open descriptor is probed again and
+  // reads the token of a record that is gone.
+  EXPECT_EQ(module().ReadRest(fd).size(), 32u);
+  module().close(fd);
+
+  const std::string again = Expose("w2.txt", content);
+  fd = Open(again);
+  ASSERT_TRUE(WithdrawFile(again));
+  EXPECT_FALSE(WithdrawFile(again));
+  EXPECT_EQ(module().ReadRest(fd), content);
+  module().close(fd);
+}
+
+TEST_P(RedirectTest, DirectDescriptorsAreProbedThroughAPlainOne) {
+  const std::string content = Pattern(8192);
+  const std::string path = Expose("direct.bin", content);
+  int fd = module().open(path.c_str(), O_RDONLY | O_DIRECT);
+  if (fd < 0 && errno == EINVAL) GTEST_SKIP() << "the temporary folder's file system has no O_DIRECT";
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(module().ReadRest(fd), content);
+  module().close(fd);
+}
+
+TEST(RedirectPlaceholders, NeverFollowALinkAtThePlaceholderPath) {
+  std::string templ = ::testing::TempDir() + "lumiread-redirect-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  const std::string victim = templ + "/victim", link = templ + "/page.htm";
+  WriteText(victim, "keep me");
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(ExposeBuffer(link, Buffer("content")));
+  EXPECT_EQ(FileText(victim), "keep me");
+  struct stat status {};
+  ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_size, 32);
+  ResetRedirects();
+  std::filesystem::remove_all(templ);
+}
+
+TEST(RedirectLateModule, IsPatchedWhenHooksAreAppliedAgain) {
+  std::string templ = ::testing::TempDir() + "lumiread-redirect-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  InstallFileHooks({kLateModule.name});
+  const std::string path = templ + "/late.txt";
+  ASSERT_TRUE(ExposeBuffer(path, Buffer("late content")));
+  {
+    TestModule late(kLateModule);
+    int fd = late.open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(late.ReadRest(fd).size(), 32u);
+    late.close(fd);
+    EXPECT_EQ(ApplyAllHooks(), 0);
+    fd = late.open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(late.ReadRest(fd), "late content");
+    late.close(fd);
+    RemoveFileHooks();
+  }
+  ResetRedirects();
+  std::filesystem::remove_all(templ);
+}
+
+TEST(RedirectReader, ServesPlaceholdersAndPlainFiles) {
+  std::string templ = ::testing::TempDir() + "lumiread-redirect-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  const std::string content = Pattern(1000);
+  ASSERT_TRUE(ExposeBuffer(templ + "/a.htm", Buffer(content)));
+  WriteText(templ + "/b.css", "body{}");
+
+  RunFileReader reader;
+  ASSERT_TRUE(reader.Open(templ + "/a.htm"));
+  EXPECT_EQ(reader.Size(), 1000u);
+  EXPECT_EQ(reader.Seek(-4, SEEK_END), 996);
+  char buffer[16];
+  ASSERT_EQ(reader.Read(buffer, sizeof(buffer)), 4);
+  EXPECT_EQ(std::string(buffer, 4), content.substr(996));
+  RunFileReader moved = std::move(reader);
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_EQ(moved.Read(buffer, sizeof(buffer)), 0);
+
+  ASSERT_TRUE(moved.Open(templ + "/b.css"));
+  EXPECT_EQ(moved.Size(), 6u);
+  ASSERT_EQ(moved.Read(buffer, sizeof(buffer)), 6);
+  EXPECT_EQ(std::string(buffer, 6), "body{}");
+  EXPECT_FALSE(moved.Open(templ + "/missing"));
+  EXPECT_EQ(errno, ENOENT);
+  ResetRedirects();
+  std::filesystem::remove_all(templ);
+}
+
+class RedirectFolderTest : public RedirectTest {
+ protected:
+  std::unique_ptr<VfsArchive> Mount() {
+    ArchiveWriter writer;
+    writer.OpenFolder(u"book");
+    writer.OpenFolder(u"data");
+    writer.OpenFolder(u"page1");
+    writer.AddFile(u"data.htm", "<html>page</html>");
+    writer.AddFile(u"pic.png", Pattern(70000));
+    EntryShape damaged;
+    damaged.damage = true;
+    writer.AddFile(u"broken.mp3", "damaged entry", damaged);
+    writer.OpenFolder(u"sub");
+    writer.AddFile(u"inner.txt", "not exposed");
+    writer.CloseFolder();
+    writer.CloseFolder();
+    writer.CloseFolder();
+    writer.CloseFolder();
+    std::string image, error;
+    EXPECT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image, &error)) << error;
+    WriteText(run_ + "book.vfs", image);
+    auto archive = MountArchive(run_ + "book.vfs", 0, *ArchiveKey::BuiltIn());
+    EXPECT_NE(archive, nullptr);
+    return archive;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, RedirectFolderTest, ::testing::Values(kLazyModule),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(RedirectFolderTest, ExposesAFolderWithContent) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const std::string target = run_ + "page";
+  ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/", target, ExposeMode::kContent), 2u);
+  int fd = Open(target + "/data.htm");
+  EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
+  module().close(fd);
+  fd = Open(target + "/pic.png");
+  EXPECT_EQ(module().ReadRest(fd), Pattern(70000));
+  module().close(fd);
+  EXPECT_FALSE(std::filesystem::exists(target + "/broken.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(target + "/sub"));
+  EXPECT_EQ(ExposeFolder(*archive, "/book/missing", target, ExposeMode::kContent), 0u);
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/data.htm", target, ExposeMode::kContent), 0u);
+
+  // Exposing again replaces each file's record and placeholder.
+  const std::string before = FileText(target + "/data.htm");
+  EXPECT_EQ(ExposeFolder(*archive, "book\\DATA\\page1", target + "/", ExposeMode::kContent), 2u);
+  EXPECT_NE(FileText(target + "/data.htm"), before);
+}
+
+TEST_P(RedirectFolderTest, EmptyModeGivesOneZeroByteForEveryEntry) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kEmpty), 4u);
+  for (const char* name : {"data.htm", "pic.png", "broken.mp3", "sub"}) {
+    int fd = Open(run_ + name);
+    EXPECT_EQ(module().ReadRest(fd), std::string(1, '\0')) << name;
+    module().close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace lumiread
