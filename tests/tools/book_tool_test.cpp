@@ -91,7 +91,8 @@ TEST_F(BookToolTest, TocListsEntriesWithDepthsPathsAndCommonKeys) {
 }
 
 TEST_F(BookToolTest, NavigationIsRememberedAcrossRuns) {
-  Result r = Run("nav --json '" + book() + "' go://next/ go://in/ go://nowhere/ http://example.org/ "
+  Result r = Run("nav --json '" + book() +
+                 "' go://next/ go://in/ go://nowhere/ http://example.org/ "
                  "'StoreInfo=Type=right&Enter=2'");
   ASSERT_EQ(r.status, 0);
   json nav = json::parse(r.out);
