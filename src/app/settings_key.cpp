@@ -31,26 +31,6 @@ std::string ReadMachineId(const char* path) {
 
 }  // namespace
 
-SecureBuffer::SecureBuffer(size_t size) {
-  if (size == 0) return;
-  data_ = static_cast<uint8_t*>(SecureAlloc(size));
-  if (data_) size_ = size;
-}
-
-SecureBuffer::~SecureBuffer() { SecureFree(data_); }
-
-SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-SecureBuffer& SecureBuffer::operator=(SecureBuffer&& other) noexcept {
-  if (this != &other) {
-    SecureFree(data_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
 SecureBuffer DeriveSettingsKey(std::string_view machine_id, uint32_t user_id) {
   SecureBuffer block(64);
   SecureBuffer key(kSettingsKeySize);

@@ -6,29 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/secure_memory.h"
+
 namespace lumiread {
-
-// Locked memory (SecureAlloc) that is wiped and released with its owner. Moves only.
-// valid() is false for an empty buffer and when the memory could not be had.
-class SecureBuffer {
- public:
-  SecureBuffer() = default;
-  explicit SecureBuffer(size_t size);
-  ~SecureBuffer();
-  SecureBuffer(SecureBuffer&& other) noexcept;
-  SecureBuffer& operator=(SecureBuffer&& other) noexcept;
-  SecureBuffer(const SecureBuffer&) = delete;
-  SecureBuffer& operator=(const SecureBuffer&) = delete;
-
-  bool valid() const { return data_ != nullptr; }
-  uint8_t* data() { return data_; }
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-};
 
 inline constexpr size_t kSettingsKeySize = 32;
 

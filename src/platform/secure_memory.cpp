@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lumiread {
 namespace {
@@ -46,6 +47,26 @@ void SecureFree(void* memory) {
   Wipe(region, length);
   ::munlock(region, length);
   ::munmap(region, length);
+}
+
+SecureBuffer::SecureBuffer(size_t size) {
+  if (size == 0) return;
+  data_ = static_cast<uint8_t*>(SecureAlloc(size));
+  if (data_) size_ = size;
+}
+
+SecureBuffer::~SecureBuffer() { SecureFree(data_); }
+
+SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+SecureBuffer& SecureBuffer::operator=(SecureBuffer&& other) noexcept {
+  if (this != &other) {
+    SecureFree(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
 }
 
 }  // namespace lumiread

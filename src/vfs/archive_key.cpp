@@ -22,34 +22,20 @@ const uint8_t kPartC[8] = {0xe1, 0x52, 0x0f, 0xb9, 0x84, 0x2d, 0x76, 0xca};
 }  // namespace
 
 std::optional<ArchiveKey> ArchiveKey::FromBytes(const uint8_t* bytes) {
-  auto* memory = static_cast<uint8_t*>(SecureAlloc(kSize));
-  if (memory == nullptr) return std::nullopt;
-  std::memcpy(memory, bytes, kSize);
-  return ArchiveKey(memory);
+  SecureBuffer memory(kSize);
+  if (!memory.valid()) return std::nullopt;
+  std::memcpy(memory.data(), bytes, kSize);
+  return ArchiveKey(std::move(memory));
 }
 
 std::optional<ArchiveKey> ArchiveKey::BuiltIn() {
-  auto* memory = static_cast<uint8_t*>(SecureAlloc(2 * kSize));
-  if (memory == nullptr) return std::nullopt;
-  uint8_t* material = memory + kSize;
+  SecureBuffer memory(2 * kSize);
+  if (!memory.valid()) return std::nullopt;
+  uint8_t* material = memory.data() + kSize;
   for (size_t i = 0; i < kSize; ++i) material[i] = static_cast<uint8_t>(PartB(i) ^ kPartC[i % 8]);
-  DigestKeyed(0, memory, kSize, material, kSize, kPartA, sizeof kPartA, kSha256);
-  std::optional<ArchiveKey> key = FromBytes(memory);
-  SecureFree(memory);
-  return key;
+  DigestKeyed(0, memory.data(), kSize, material, kSize, kPartA, sizeof kPartA, kSha256);
+  return FromBytes(memory.data());
 }
-
-ArchiveKey::ArchiveKey(ArchiveKey&& other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)) {}
-
-ArchiveKey& ArchiveKey::operator=(ArchiveKey&& other) noexcept {
-  if (this != &other) {
-    SecureFree(bytes_);
-    bytes_ = std::exchange(other.bytes_, nullptr);
-  }
-  return *this;
-}
-
-ArchiveKey::~ArchiveKey() { SecureFree(bytes_); }
 
 std::optional<ArchiveKey> ParseArchiveKeyHex(std::string_view hex) {
   if (hex.size() != 2 * ArchiveKey::kSize) return std::nullopt;
@@ -59,8 +45,9 @@ std::optional<ArchiveKey> ParseArchiveKeyHex(std::string_view hex) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
-  auto* bytes = static_cast<uint8_t*>(SecureAlloc(ArchiveKey::kSize));
-  if (bytes == nullptr) return std::nullopt;
+  SecureBuffer buffer(ArchiveKey::kSize);
+  if (!buffer.valid()) return std::nullopt;
+  uint8_t* bytes = buffer.data();
   bool valid = true;
   for (size_t i = 0; i < ArchiveKey::kSize && valid; ++i) {
     const int high = nibble(hex[2 * i]);
@@ -68,9 +55,7 @@ std::optional<ArchiveKey> ParseArchiveKeyHex(std::string_view hex) {
     valid = high >= 0 && low >= 0;
     bytes[i] = static_cast<uint8_t>(high << 4 | low);
   }
-  std::optional<ArchiveKey> key = valid ? ArchiveKey::FromBytes(bytes) : std::nullopt;
-  SecureFree(bytes);
-  return key;
+  return valid ? ArchiveKey::FromBytes(bytes) : std::nullopt;
 }
 
 std::optional<ArchiveKey> ResolveArchiveKey(std::string_view explicit_hex) {

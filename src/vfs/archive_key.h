@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "platform/secure_memory.h"
 
 namespace lumiread {
 
@@ -18,17 +21,11 @@ class ArchiveKey {
   static std::optional<ArchiveKey> BuiltIn();
   static std::optional<ArchiveKey> FromBytes(const uint8_t* bytes);
 
-  ArchiveKey(ArchiveKey&& other) noexcept;
-  ArchiveKey& operator=(ArchiveKey&& other) noexcept;
-  ArchiveKey(const ArchiveKey&) = delete;
-  ArchiveKey& operator=(const ArchiveKey&) = delete;
-  ~ArchiveKey();
-
-  const uint8_t* data() const { return bytes_; }
+  const uint8_t* data() const { return bytes_.data(); }
 
  private:
-  explicit ArchiveKey(uint8_t* bytes) : bytes_(bytes) {}
-  uint8_t* bytes_ = nullptr;
+  explicit ArchiveKey(SecureBuffer bytes) : bytes_(std::move(bytes)) {}
+  SecureBuffer bytes_;
 };
 
 // Exactly 64 hexadecimal digits (either case); nullopt otherwise.
