@@ -8,25 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/input_file.h"
 
 namespace lumiread {
-namespace {
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 FileBuffer ReadWholeFile(const std::string& path) {
   InputFile file;
   if (!file.Open(path)) return {};

@@ -7,8 +7,6 @@
 #include <cstdlib>
 
 namespace lumiread {
-namespace {
-
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
@@ -20,8 +18,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
   }
   return true;
 }
-
-}  // namespace
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
   std::string temp = path + ".XXXXXX";

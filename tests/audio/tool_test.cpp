@@ -6,27 +6,17 @@
 #include "audio/frame_reader.h"
 #include "audio/player_params.h"
 #include "audio_test_support.h"
+#include "support/run_command.h"
 
 namespace lumiread {
 namespace {
 
 using testing::TempDir;
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
+using ToolRun = testing::CommandResult;
 
 ToolRun RunTool(const std::string& args) {
-  const std::string command = std::string(LUMIREAD_BIN_DIR) + "/lumiread-audio " + args + " 2>&1";
-  ToolRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) run.out.append(buf, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing::RunCommand(std::string(LUMIREAD_BIN_DIR) + "/lumiread-audio " + args + " 2>&1");
 }
 
 size_t CountFrames(const Bytes& mp3) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "support/run_command.h"
 #include "text/text_codec.h"
 
 namespace lumiread {
@@ -20,10 +21,7 @@ using nlohmann::json;
 // A settings or contents file as a book stores it: FF FE, UTF-16LE, CR LF lines.
 std::string BookText(const std::u16string& lines) { return "\xFF\xFE" + EncodeUtf16Le(lines); }
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing::CommandResult;
 
 class BookToolTest : public ::testing::Test {
  protected:
@@ -55,15 +53,7 @@ class BookToolTest : public ::testing::Test {
   Result Run(const std::string& arguments) const {
     const std::string command = "LUMIREAD_HOME='" + (folder_ / "home").string() + "' '" + LUMIREAD_BIN_DIR +
                                 "/lumiread-book' " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Result result{-1, {}};
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return testing::RunCommand(command);
   }
 
   fs::path folder_;

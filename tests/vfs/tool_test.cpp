@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/run_command.h"
 #include "vfs_fixture.h"
 
 // Entry shapes name only the fields a case changes.
@@ -18,25 +19,13 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing::CommandResult;
 
 // Runs the tool with arguments (already quoted for the shell) and optional environment
 // assignments; stderr is dropped.
 Result Tool(const std::string& arguments, const std::string& environment = "") {
-  const std::string command =
-      environment + " '" + LUMIREAD_BIN_DIR + "/lumiread-vfs' " + arguments + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{-1, {}};
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+  return testing::RunCommand(environment + " '" + LUMIREAD_BIN_DIR + "/lumiread-vfs' " + arguments +
+                             " 2>/dev/null");
 }
 
 class ToolTest : public ::testing::Test {
