@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "text/text_codec.h"
 
 namespace lumiread {
@@ -18,20 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Entries = SettingsStore::Entries;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "lumiread-app-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempFolder;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -215,7 +203,7 @@ TEST(SettingsTextTest, ToTextListsKeysInCodeUnitOrderAndReadsBack) {
 }
 
 TEST(SettingsDiskTest, SavedFileHasMarkSortedKeysAndCrLf) {
-  TempDir dir;
+  TempFolder dir;
   SettingsStore store;
   store.Set(u"audio-volume", u"80");
   store.Set(u"Zeta", u"Ж");
@@ -229,17 +217,17 @@ TEST(SettingsDiskTest, SavedFileHasMarkSortedKeysAndCrLf) {
 }
 
 TEST(SettingsDiskTest, MissingOrUnreadableFileLeavesTheStoreAlone) {
-  TempDir dir;
+  TempFolder dir;
   SettingsStore store;
   store.Set(u"kept", u"1");
   EXPECT_FALSE(LoadFromDisk(store, dir / "missing.txt"));
-  EXPECT_FALSE(LoadFromDisk(store, dir.path().string()));  // a folder
+  EXPECT_FALSE(LoadFromDisk(store, dir.path()));  // a folder
   EXPECT_FALSE(store.IsLoaded());
   EXPECT_EQ(store.entries(), (Entries{{u"kept", u"1"}}));
 }
 
 TEST(SettingsDiskTest, FailedSaveKeepsThePreviousFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "config.txt";
   const std::string old_bytes = "\xFF\xFE" + EncodeUtf16Le(u"old=1\r\n");
   WriteBytes(path, old_bytes);

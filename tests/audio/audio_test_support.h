@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "mp3_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace lumiread::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/lumiread-audio-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = TempFolder;
 
 struct Pcm {
   int rate = 0;

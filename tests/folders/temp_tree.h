@@ -11,28 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_folder.h"
 namespace lumiread {
 
-class TempTree {
- public:
-  TempTree() {
-    std::string templ = (std::filesystem::temp_directory_path() / "lumiread-folders-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempTree() {
-    // Read-only folders left by a failing test must not stop the clean-up.
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-      if (e.is_directory(ec) && !e.is_symlink(ec)) ::chmod(e.path().c_str(), 0700);
-    std::filesystem::remove_all(path_, ec);
-  }
-  // The folder, with a trailing '/'.
-  std::string dir() const { return path_.string() + "/"; }
-  std::string operator/(const std::string& name) const { return dir() + name; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempTree = testing::TempFolder;
 
 inline void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

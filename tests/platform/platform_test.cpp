@@ -15,34 +15,23 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/secure_memory.h"
+#include "support/temp_folder.h"
 
 namespace lumiread {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "lumiread-platform-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempFolder;
 
 void WriteFile(const fs::path& p, const std::string& content) {
   std::ofstream(p, std::ios::binary) << content;
 }
 
 TEST(InputFileTest, ReadsSeeksAndReportsSize) {
-  TempDir dir;
-  WriteFile(dir.path() / "a.bin", "0123456789");
+  TempFolder dir;
+  WriteFile(dir / "a.bin", "0123456789");
   InputFile f;
-  ASSERT_TRUE(f.Open((dir.path() / "a.bin").string()));
+  ASSERT_TRUE(f.Open(dir / "a.bin"));
   EXPECT_EQ(f.Size(), 10u);
   ASSERT_TRUE(f.Seek(7));
   char buf[8] = {};
@@ -51,23 +40,23 @@ TEST(InputFileTest, ReadsSeeksAndReportsSize) {
 }
 
 TEST(InputFileTest, RefusesFoldersAndMissingFiles) {
-  TempDir dir;
+  TempFolder dir;
   InputFile f;
-  EXPECT_FALSE(f.Open(dir.path().string()));
-  EXPECT_FALSE(f.Open((dir.path() / "missing").string()));
+  EXPECT_FALSE(f.Open(dir.path()));
+  EXPECT_FALSE(f.Open(dir / "missing"));
   // A FIFO is refused at once instead of waiting for a writer.
-  const std::string fifo = (dir.path() / "pipe.vfs").string();
+  const std::string fifo = dir / "pipe.vfs";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(f.Open(fifo));
   EXPECT_FALSE(f.IsOpen());
 }
 
 TEST(FindFirstMatchTest, MatchesWildcardsAmongFilesOnly) {
-  TempDir dir;
-  fs::create_directory(dir.path() / "folder.vfs");  // a folder never matches
-  WriteFile(dir.path() / "notes.txt", "x");
-  WriteFile(dir.path() / "book.vfs", "x");
-  const std::string folder = dir.path().string() + "/";
+  TempFolder dir;
+  fs::create_directory(dir / "folder.vfs");  // a folder never matches
+  WriteFile(dir / "notes.txt", "x");
+  WriteFile(dir / "book.vfs", "x");
+  const std::string folder = dir.dir();
   EXPECT_EQ(FindFirstMatch(folder + "*.vfs"), folder + "book.vfs");
   EXPECT_EQ(FindFirstMatch(folder + "b??k.*"), folder + "book.vfs");
   EXPECT_EQ(FindFirstMatch(folder + "*.mp3"), std::nullopt);
@@ -116,8 +105,8 @@ namespace lumiread {
 namespace {
 
 TEST(WriteFileAtomicallyTest, ReplacesTheFileAndKeepsItOnFailure) {
-  TempDir dir;
-  const std::string path = (dir.path() / "config.txt").string();
+  TempFolder dir;
+  const std::string path = dir / "config.txt";
   ASSERT_TRUE(WriteFileAtomically(path, "old", 3));
   ASSERT_TRUE(WriteFileAtomically(path, "newer", 5));
   std::ifstream in(path, std::ios::binary);
@@ -125,9 +114,9 @@ TEST(WriteFileAtomicallyTest, ReplacesTheFileAndKeepsItOnFailure) {
   EXPECT_EQ(content, "newer");
   // A folder standing where the file should go cannot be replaced: the write
   // fails and leaves no temporary file behind.
-  fs::create_directory(dir.path() / "taken");
-  EXPECT_FALSE(WriteFileAtomically((dir.path() / "taken").string(), "x", 1));
-  EXPECT_FALSE(WriteFileAtomically((dir.path() / "missing" / "f").string(), "x", 1));
+  fs::create_directory(dir / "taken");
+  EXPECT_FALSE(WriteFileAtomically(dir / "taken", "x", 1));
+  EXPECT_FALSE(WriteFileAtomically(dir / "missing/f", "x", 1));
   size_t entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);

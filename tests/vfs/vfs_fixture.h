@@ -10,28 +10,10 @@
 #include <string>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "support/temp_folder.h"
 #include "vfs/archive.h"
 
 namespace lumiread::testing {
-
-// A fresh folder, removed with its contents at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string base = ::testing::TempDir() + "lumiread-vfs-XXXXXX";
-    char* made = ::mkdtemp(base.data());
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempFolder() {
-    std::error_code code;
-    std::filesystem::remove_all(path_, code);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 inline const ArchiveKey& TestKey() {
   static const ArchiveKey key = *ArchiveKey::BuiltIn();
