@@ -1,0 +1,194 @@
+#include "book/page_template.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "book/text_ops.h"
+#include "folders/file_tree.h"
+#include "text/case_fold.h"
+#include "text/text_codec.h"
+
+namespace lumiread {
+namespace {
+
+constexpr std::u16string_view kBlanks = u" \t\r\n";
+
+std::u16string_view Trim(std::u16string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::u16string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Position of needle (lower-case ASCII) in text at or after from, ignoring ASCII case.
+size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t from = 0) {
+  if (needle.size() > text.size()) return std::u16string_view::npos;
+  for (size_t at = from; at + needle.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < needle.size() && AsciiLower(text[at + i]) == needle[i]) ++i;
+    if (i == needle.size()) return at;
+  }
+  return std::u16string_view::npos;
+}
+
+bool ContainsNoCase(std::u16string_view text, std::u16string_view needle) {
+  return FindNoCase(text, needle) != std::u16string_view::npos;
+}
+
+// '*' any run of units, '?' one unit; name and mask already lower-cased. Greedy with one
+// backtrack point, so a mask full of '*' stays linear in practice and never recurses.
+bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
+  size_t n = 0, m = 0;
+  size_t starMask = std::u16string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+      ++n, ++m;
+    } else if (m < mask.size() && mask[m] == u'*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::u16string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+struct FolderName {
+  std::u16string lowered;
+  std::u16string name;
+  bool operator<(const FolderName& other) const {
+    return std::tie(lowered, name) < std::tie(other.lowered, other.name);
+  }
+};
+
+// The regular files of the run folder whose names match mask, sorted by lower-cased name (then
+// by name), so that the first match does not depend on the file system's listing order.
+std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_view mask) {
+  std::vector<FolderName> found;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return found;
+  const std::u16string loweredMask = LowerCase(mask);
+  for (const std::string& entry : ListFolderAt(fd)) {
+    FolderName file{{}, Utf8ToUtf16(entry)};
+    file.lowered = LowerCase(file.name);
+    if (!MatchesMask(file.lowered, loweredMask)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back(std::move(file));
+  }
+  ::close(fd);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& files) {
+  std::u16string text;
+  for (const FolderName& file : MatchingFiles(files.runFolder, mask)) {
+    for (const std::u16string& folder : files.lookupFolders) {
+      const FileBuffer content = files.reader.ReadFile(folder + file.lowered);
+      if (!content) continue;
+      text += Cp1251ToUtf16(content.view());
+      break;
+    }
+  }
+  return text;
+}
+
+std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& files) {
+  std::vector<FolderName> found = MatchingFiles(files.runFolder, mask);
+  return found.empty() ? std::u16string() : std::move(found.front().name);
+}
+
+void ReplaceAllInPlace(std::u16string& html, std::u16string_view tag, std::u16string_view value) {
+  if (!tag.empty()) html = ReplaceAll(std::move(html), tag, value);
+}
+
+}  // namespace
+
+std::u16string ResolveRuleValue(std::u16string_view value, const TemplateFiles& files) {
+  if (value.size() <= 3) return std::u16string(value);
+  if (value.starts_with(u"f(")) return ConcatenateFiles(value.substr(2, value.size() - 3), files);
+  if (value.starts_with(u"fn(")) {
+    if (value.size() < 5) return {};
+    return FirstFileName(value.substr(3, value.size() - 4), files);
+  }
+  return std::u16string(value);
+}
+
+std::u16string ReplaceTag(std::u16string& html, std::u16string_view tag, std::u16string_view value,
+                          const TemplateFiles& files) {
+  std::u16string result = ResolveRuleValue(value, files);
+  ReplaceAllInPlace(html, tag, result);
+  return result;
+}
+
+void FixHtmlFrame(std::u16string& html) {
+  if (!ContainsNoCase(html, u"<body")) html = u"<body bgcolor=<bgpage> >" + html + u"</body>";
+
+  const size_t head = FindNoCase(html, u"<head>");
+  if (head != std::u16string::npos) {
+    const size_t quotedCharset = FindNoCase(html, u"charset=\"");
+    if (quotedCharset != std::u16string::npos) {
+      html.insert(quotedCharset + 8, u"windows-1251");
+    } else if (FindNoCase(html, u"charset=", head) == std::u16string::npos) {
+      html.insert(head + 6, kCharsetMetaLine);
+    }
+  } else {
+    html = u"<head>" + std::u16string(kCharsetMetaLine) + u"</head>" + html;
+  }
+
+  if (!ContainsNoCase(html, u"<html>")) html = u"<html>" + html + u"</html>";
+}
+
+void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
+                       const TemplateSettings& settings) {
+  FixHtmlFrame(html);
+  ReplaceAllInPlace(html, u"<bgpage>", settings.bookInfo.GetString(u"bgpage", u"#FFFFFF"));
+  bool pipkin = true;
+  if (settings.bookInfo.GetBool(u"menu-pipkin", false)) {
+    pipkin = settings.userConfig.GetBool(u"pipkin", settings.bookInfo.GetBool(u"pipkin", true));
+  }
+  ReplaceAllInPlace(html, u"<pipkin>", pipkin ? u"1" : u"0");
+  ReplaceAllInPlace(html, u"<storeinfo>", storedInfo);
+  const size_t headEnd = FindNoCase(html, u"</head>");
+  if (headEnd != std::u16string::npos) {
+    std::u16string filler(kHeadFillerLength, u' ');
+    filler += u"\r\n";
+    html.insert(headEnd + 7, filler);
+  }
+}
+
+PageHtml BuildPageHtml(std::string_view rawHtml, std::u16string_view replaceText, const TemplateFiles& files,
+                       std::u16string_view storedInfo, const TemplateSettings& settings) {
+  PageHtml page;
+  std::u16string html = Cp1251ToUtf16(rawHtml);
+  for (size_t start = 0; start <= replaceText.size();) {
+    size_t end = replaceText.find(u"\r\n", start);
+    if (end == std::u16string_view::npos) end = replaceText.size();
+    const std::u16string_view line = Trim(replaceText.substr(start, end - start));
+    start = end + 2;
+    if (line.empty()) continue;
+    const size_t equals = line.find(u'=');
+    const std::u16string_view tag = Trim(line.substr(0, equals));
+    const std::u16string_view value =
+        equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
+    std::u16string result = ReplaceTag(html, tag, value, files);
+    if (tag == u"<swf>") page.movieSwfName = std::move(result);
+  }
+  ApplyTemplateTags(html, storedInfo, settings);
+  page.html = Utf16ToCp1251(html);
+  return page;
+}
+
+}  // namespace lumiread

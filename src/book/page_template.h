@@ -1,0 +1,86 @@
+// Page HTML is a template: the book's shared replace rules turn tags such as "<swf>" into names
+// or contents of the page's files, and the player adds what the embedded browser needs (document
+// frame, code page, background colour, mascot switch, stored page info, filler after the head).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "book/book_source.h"
+
+namespace lumiread {
+
+// Where the "f(" and "fn(" rule forms find files.
+struct TemplateFiles {
+  // The folder in which the page folders' files are exposed (UTF-8, ending in '/'); its file
+  // names are what the masks match.
+  std::string runFolder;
+  // Reads the file contents for "f(" from the archive.
+  BookSource& reader;
+  // Archive folder prefixes, each ending in '/': the page folders in contents order, then the
+  // common folder ("/book/data/p01/", "/book/data/common/"). The first that holds a name wins.
+  std::vector<std::u16string> lookupFolders;
+};
+
+// The settings the fixed tags read: the book's description and the user's "config.txt".
+struct TemplateSettings {
+  const SettingsStore& bookInfo;    // "bgpage", "menu-pipkin", "pipkin"
+  const SettingsStore& userConfig;  // "pipkin"
+};
+
+// The built page.
+struct PageHtml {
+  std::string html;             // windows-1251; characters the code page lacks become '?'
+  std::u16string movieSwfName;  // the "<swf>" rule's result: the page movie, empty when none
+};
+
+// The whole build: the raw windows-1251 page, then every replace rule (lines separated by CR LF,
+// each "tag=value", trimmed of blank, TAB, CR and LF; empty lines skipped; tags matched literally
+// and case-sensitively) in order through ReplaceTag, then ApplyTemplateTags. A rule naming no
+// existing file yields an empty replacement; the page is still built.
+PageHtml BuildPageHtml(std::string_view rawHtml, std::u16string_view replaceText, const TemplateFiles& files,
+                       std::u16string_view storedInfo, const TemplateSettings& settings);
+
+// The text a rule value stands for:
+//   "f(" mask ")"  (more than 3 characters): the windows-1251 contents of every run-folder file
+//                  whose name matches mask, names lower-cased and sorted by code unit, each read
+//                  from the first lookup folder that holds it (names none holds add nothing);
+//   "fn(" mask ")" (more than 3 characters): the name of the first run-folder file that matches
+//                  mask in the same sorted order (lower-cased names by code unit, then the names
+//                  themselves), as the folder spells it; empty when none or when the value is
+//                  shorter than 5 characters;
+//   anything else, and any value of 3 characters or fewer: the value itself.
+// The closing character of both forms is not examined: the last character is dropped. Masks use
+// '*' and '?' and ignore letter case, the way the book's authoring system matched them. Only
+// regular files are listed.
+std::u16string ResolveRuleValue(std::u16string_view value, const TemplateFiles& files);
+
+// One replace rule: every occurrence of tag (case-sensitive; an empty tag replaces nothing) in
+// html is replaced by ResolveRuleValue(value), scanning once from left to right. Returns the
+// replacement text, which becomes the page movie's name when tag is exactly "<swf>".
+std::u16string ReplaceTag(std::u16string& html, std::u16string_view tag, std::u16string_view value,
+                          const TemplateFiles& files);
+
+// The document frame and code page, searching without regard to ASCII case:
+// 1. no "<body": wrapped as "<body bgcolor=<bgpage> >" + html + "</body>";
+// 2. with "<head>": when "charset=" directly followed by '"' occurs anywhere, "windows-1251" is
+//    inserted after the first such "charset=" (nothing removed); else, when no "charset=" occurs
+//    from "<head>" on, kCharsetMetaLine is inserted after "<head>". Without "<head>":
+//    "<head>" + kCharsetMetaLine + "</head>" + html;
+// 3. no "<html>": wrapped as "<html>" + html + "</html>".
+void FixHtmlFrame(std::u16string& html);
+
+// FixHtmlFrame, then "<bgpage>" = BookInfo "bgpage" (default "#FFFFFF"); "<pipkin>" = "1" or "0":
+// when BookInfo "menu-pipkin" (default false) is true, UserConfig "pipkin" (default BookInfo
+// "pipkin", default true), else always "1"; "<storeinfo>" = storedInfo; and after the first
+// "</head>" (any ASCII case) kHeadFillerLength blanks and CR LF.
+void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
+                       const TemplateSettings& settings);
+
+inline constexpr std::u16string_view kCharsetMetaLine =
+    u"<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">\r\n";
+inline constexpr size_t kHeadFillerLength = 4096;
+
+}  // namespace lumiread

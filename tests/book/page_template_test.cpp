@@ -1,0 +1,206 @@
+#include "book/page_template.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "book/book_fakes.h"
+#include "support/temp_folder.h"
+
+namespace lumiread {
+namespace {
+
+using book_test::FakeBook;
+
+const std::string kMeta = "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">\r\n";
+const std::string kFiller = std::string(4096, ' ') + "\r\n";
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A page: files exposed in the run folder, their contents in the page and common archive folders.
+class PageTemplateTest : public ::testing::Test {
+ protected:
+  void Expose(const std::string& name) { std::ofstream(run_ / name).put('x'); }
+  void Store(const std::u16string& folder, const std::u16string& name, std::string bytes) {
+    book_.AddBytes(folder + name, std::move(bytes));
+  }
+  TemplateFiles Files() { return {run_.dir(), book_, {u"/book/data/p01/", u"/book/data/common/"}}; }
+  TemplateSettings Settings() { return {book_.info, user_}; }
+  PageHtml Build(std::string_view html, std::u16string_view rules, std::u16string_view stored = {}) {
+    return BuildPageHtml(html, rules, Files(), stored, Settings());
+  }
+
+  testing::TempFolder run_;
+  FakeBook book_;
+  SettingsStore user_;
+};
+
+TEST_F(PageTemplateTest, BareWordGetsTheWholeFrame) {
+  EXPECT_EQ(Build("Hello", u"").html,
+            "<html><head>" + kMeta + "</head>" + kFiller + "<body bgcolor=#FFFFFF >Hello</body></html>");
+}
+
+TEST(FixHtmlFrameTest, Table) {
+  const std::string meta = kMeta;
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      // A quoted code page is overridden in place; the old value stays behind it.
+      {"<html><head><meta charset=\"utf-8\"></head><body>x</body></html>",
+       "<html><head><meta charset=windows-1251\"utf-8\"></head><body>x</body></html>"},
+      {"<HTML><HEAD><meta content=\"text/html; CHARSET=\"koi8-r\"\"></HEAD><BODY></BODY></HTML>",
+       "<HTML><HEAD><meta content=\"text/html; CHARSET=windows-1251\"koi8-r\"\"></HEAD><BODY></BODY></HTML>"},
+      // An unquoted code page in the head is left alone.
+      {"<html><head><meta content=\"text/html; charset=utf-8\"></head><body></body></html>",
+       "<html><head><meta content=\"text/html; charset=utf-8\"></head><body></body></html>"},
+      // Upper-case tags are found; the meta line follows the head tag as written.
+      {"<HTML><HEAD><title>t</title></HEAD><BODY>x</BODY></HTML>",
+       "<HTML><HEAD>" + meta + "<title>t</title></HEAD><BODY>x</BODY></HTML>"},
+      // An unquoted charset= before the head does not count.
+      {"charset=x<html><head></head><body></body></html>",
+       "charset=x<html><head>" + meta + "</head><body></body></html>"},
+      // A head with attributes is not "<head>": a second head goes in front.
+      {"<html><head lang=ru></head><body></body></html>",
+       "<head>" + meta + "</head><html><head lang=ru></head><body></body></html>"},
+      {"<body bgcolor=red>x</body>", "<html><head>" + meta + "</head><body bgcolor=red>x</body></html>"},
+      {"", "<html><head>" + meta + "</head><body bgcolor=<bgpage> ></body></html>"},
+      // Tags cut off at the very end.
+      {"<html><head>charset=\"", "<body bgcolor=<bgpage> ><html><head>charset=windows-1251\"</body>"},
+      {"<html><hea", "<head>" + meta + "</head><body bgcolor=<bgpage> ><html><hea</body>"},
+  };
+  for (const auto& c : cases) {
+    std::u16string html = Wide(c.in);
+    FixHtmlFrame(html);
+    EXPECT_EQ(Narrow(html), c.out) << c.in;
+  }
+}
+
+TEST_F(PageTemplateTest, FixedTags) {
+  book_.info.Set(u"bgpage", u"#102030");
+  EXPECT_EQ(
+      Build("<html><head></head><body bgcolor=<bgpage>><storeinfo>|<storeinfo></body></html>", u"",
+            u"a=1&b=2")
+          .html,
+      "<html><head>" + kMeta + "</head>" + kFiller + "<body bgcolor=#102030>a=1&b=2|a=1&b=2</body></html>");
+}
+
+TEST_F(PageTemplateTest, FillerFollowsOnlyTheFirstHeadEnd) {
+  const std::string html = Build("<html><HEAD></HEAD><body></body></head></html>", u"").html;
+  EXPECT_EQ(html, "<html><HEAD>" + kMeta + "</HEAD>" + kFiller + "<body></body></head></html>");
+}
+
+TEST_F(PageTemplateTest, PipkinSwitch) {
+  const struct {
+    const char16_t* menuPipkin;  // BookInfo "menu-pipkin"
+    const char16_t* bookPipkin;  // BookInfo "pipkin"
+    const char16_t* userPipkin;  // UserConfig "pipkin"
+    char expected;
+  } cases[] = {
+      {nullptr, nullptr, u"false", '1'},  // the reader's choice counts only with the menu item
+      {u"false", u"false", u"false", '1'},
+      {u"true", nullptr, u"false", '0'},
+      {u"true", u"false", u"true", '1'},
+      {u"true", u"false", nullptr, '0'},  // the user's default is the book's
+      {u"true", nullptr, nullptr, '1'},
+      {u"true", u"false", u"", '0'},
+  };
+  for (const auto& c : cases) {
+    book_.info.Clear();
+    user_.Clear();
+    if (c.menuPipkin) book_.info.Set(u"menu-pipkin", c.menuPipkin);
+    if (c.bookPipkin) book_.info.Set(u"pipkin", c.bookPipkin);
+    if (c.userPipkin) user_.Set(u"pipkin", c.userPipkin);
+    const std::string html = Build("<body><pipkin><pipkin></body>", u"").html;
+    EXPECT_NE(html.find(std::string("<body>") + c.expected + c.expected + "</body>"), std::string::npos)
+        << (c.menuPipkin ? "menu " : "") << (c.userPipkin ? "user" : "");
+  }
+}
+
+TEST_F(PageTemplateTest, RuleValues) {
+  Expose("b.swf");
+  Expose("a.swf");
+  Expose("one.txt");
+  Expose("Two.TXT");
+  Expose("common.txt");
+  Expose("orphan.txt");
+  std::filesystem::create_directory(run_ / "folder.txt");
+  Store(u"/book/data/p01/", u"one.txt", "1");
+  Store(u"/book/data/common/", u"one.txt", "not this");
+  Store(u"/book/data/p01/", u"two.txt", "\xcf\xf0\xe8");  // windows-1251 Cyrillic
+  Store(u"/book/data/common/", u"common.txt", "C");
+
+  const struct {
+    std::u16string value, expected;
+  } cases[] = {
+      {u"fn(*.swf)", u"a.swf"},  // sorted, not in the order of creation
+      {u"fn(*.SWF)", u"a.swf"},  // masks ignore letter case
+      {u"fn(T*)", u"Two.TXT"},   // the name as the folder spells it
+      {u"fn(?.swf]", u"a.swf"},  // the closing character is not examined
+      {u"fn(*.gif)", u""},
+      {u"fn()", u""},
+      {u"fn(", u"fn("},  // three characters or fewer are literal
+      {u"f()", u"f()"},
+      {u"f(*.txt)",
+       u"C1\u041f\u0440\u0438"},  // common.txt, one.txt, two.txt; orphan.txt and the folder add nothing
+      {u"f(o*)", u"1"},
+      {u"f(*.none)", u""},
+      {u"plain text", u"plain text"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveRuleValue(c.value, Files()), c.expected) << Narrow(c.value);
+  }
+}
+
+TEST_F(PageTemplateTest, MissingRunFolderYieldsEmptyResults) {
+  TemplateFiles files{run_ / "gone/", book_, {u"/book/data/p01/"}};
+  EXPECT_EQ(ResolveRuleValue(u"fn(*)", files), u"");
+  EXPECT_EQ(ResolveRuleValue(u"f(*)", files), u"");
+}
+
+TEST_F(PageTemplateTest, RulesApplyInOrderAndNameTheMovie) {
+  Expose("b.swf");
+  Expose("a.swf");
+  const PageHtml page = Build("<html><head></head><body><swf>|<x>|<y>|<X>|<empty>.</body></html>",
+                              u"  <swf> = fn(*.swf)  \r\n\r\n<x>=<y>\r\n<y>=Y\r\n <empty> \r\n=lost\r\n");
+  EXPECT_EQ(page.movieSwfName, u"a.swf");
+  // <x> became <y> before the <y> rule ran; tags are case-sensitive; a rule without '=' removes its tag.
+  EXPECT_EQ(page.html, "<html><head>" + kMeta + "</head>" + kFiller + "<body>a.swf|Y|Y|<X>|.</body></html>");
+}
+
+TEST_F(PageTemplateTest, LastSwfRuleNamesTheMovie) {
+  EXPECT_EQ(Build("x", u"<swf>=one.swf\r\n<swf>=two.swf").movieSwfName, u"two.swf");
+  EXPECT_EQ(Build("<swf>", u"<SWF>=one.swf").movieSwfName, u"");
+  EXPECT_EQ(Build("<swf>", u"<swf>=fn(*.none)").movieSwfName, u"");
+}
+
+TEST_F(PageTemplateTest, CodePageRoundTrip) {
+  // Every windows-1251 byte survives; a rule character the code page lacks becomes '?'.
+  std::string raw = "<html><head></head><body>";
+  for (int b = 1; b < 256; ++b) raw.push_back(static_cast<char>(b));
+  raw += "<t></body></html>";
+  const std::string html = Build(raw, u"<t>=\u2605\u0416").html;
+  std::string expected = "<html><head>" + kMeta + "</head>" + kFiller + "<body>";
+  for (int b = 1; b < 256; ++b) expected.push_back(static_cast<char>(b));
+  expected += "?\xc6</body></html>";
+  EXPECT_EQ(html, expected);
+}
+
+TEST_F(PageTemplateTest, LargeRepeatedReplacement) {
+  Expose("big.txt");
+  Store(u"/book/data/p01/", u"big.txt", std::string(20000, 'z'));
+  const std::string html = Build(std::string(200, '@') + "<body></body>", u"@=f(big.txt)").html;
+  EXPECT_EQ(html.size(),
+            200u * 20000 + ("<html><head>" + kMeta + "</head>" + kFiller + "<body></body></html>").size());
+}
+
+}  // namespace
+}  // namespace lumiread
