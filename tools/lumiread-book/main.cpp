@@ -1,10 +1,11 @@
 // lumiread-book: the book model without a window. Shows the merged book settings, the
-// table of contents, and what navigation addresses and movie messages do, saving the
-// reader's state as the player does.
+// table of contents, what navigation addresses and movie messages do, and the page the
+// player assembles for an entry, saving the reader's state as the player does.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "book/navigation.h"
 #include "book/page_sound.h"
 #include "folders/user_folders.h"
+#include "page/page_assembler.h"
+#include "redirect/placeholders.h"
+#include "redirect/run_file_reader.h"
 #include "stats/answer_log.h"
 #include "text/text_codec.h"
 #include "vfs/book_archive.h"
@@ -73,6 +77,11 @@ struct Options {
   std::string start;
   std::string from;
   std::vector<std::string> steps;
+  std::string titlePath;
+  bool smallField = false;
+  std::optional<int> sensor;
+  std::string session;
+  std::string htmlOut;
 };
 
 // Mounts the book named on the command line; prints why not and returns the exit status.
@@ -185,6 +194,116 @@ int RunNav(const Options& options) {
   return 0;
 }
 
+// A page view with its browser that remembers what it was told to load.
+class ToolPageView : public PageView {
+ public:
+  bool HasHtmlView() const override { return true; }
+  void LoadMainMovie(const std::string&, const std::string& flashvars) override { mainFlashvars = flashvars; }
+  void LoadLeftButtonMovie(const std::string&, const std::string& flashvars) override { left = flashvars; }
+  void LoadRightButtonMovie(const std::string&, const std::string& flashvars) override { right = flashvars; }
+  void SetAspectRatio(int, int) override {}
+  void SetButtonLayout(bool) override {}
+  void ShowMovie() override {}
+  void ShowHtml() override {}
+  void StopMainMovie() override {}
+  bool NavigateHtml(const std::string&) override { return true; }
+
+  std::string mainFlashvars, left, right;
+};
+
+class ToolPageFrame : public PageFrame {
+ public:
+  void StartDelayTimer(int) override {}
+  void HideContentPane() override {}
+  void ShowContentPane() override {}
+};
+
+// The page file's bytes as the browser would read them: through the placeholder.
+std::optional<std::string> ReadExposedFile(const std::string& path) {
+  RunFileReader reader;
+  if (!reader.Open(path)) return std::nullopt;
+  std::string content;
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = reader.Read(buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+  if (n < 0) return std::nullopt;
+  return content;
+}
+
+bool WriteHtml(const std::string& path, const std::string& html) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(html.data(), 1, html.size(), file) == html.size();
+  return std::fclose(file) == 0 && written;
+}
+
+int RunPage(const Options& options) {
+  ArchiveBookSource source;
+  ContentTree tree;
+  ToolHost host(FolderOf(options.book));
+  Navigation navigation(tree, source, host);
+  ToolPageView view;
+  ToolPageFrame frame;
+  PageState state;
+  state.largeField = !options.smallField;
+  state.session = Utf8ToUtf16(options.session);
+  SettingsStore& userConfig = GetUserConfig();
+  if (options.sensor) userConfig.SetInt(u"sensor-type", *options.sensor);
+  const CommandLine commandLine;
+  PageAssembler assembler({*GetBookArchive(), source, userConfig, commandLine, tree, navigation, host, view,
+                           frame, GetRunFolder()},
+                          state);
+
+  if (!tree.Load(source, nullptr)) {
+    std::cerr << "lumiread-book: the book has no contents file\n";
+    return static_cast<int>(VfsError::kNotFound);
+  }
+  ContentNode* entry = navigation.FindByTitlePath(Utf8ToUtf16(options.titlePath));
+  if (entry == nullptr) {
+    std::cerr << "lumiread-book: no entry " << options.titlePath << "\n";
+    return static_cast<int>(VfsError::kNotFound);
+  }
+  assembler.AssemblePage(entry);
+  const std::optional<std::string> html = ReadExposedFile(state.pagePath);
+  // The player withdraws every placeholder at exit; the run folder goes with the user folders.
+  WithdrawAll();
+  if (!options.htmlOut.empty() && !WriteHtml(options.htmlOut, html.value_or(std::string()))) {
+    std::cerr << "lumiread-book: cannot write " << options.htmlOut << "\n";
+    return kUsageError;
+  }
+
+  json folders = json::array();
+  for (const std::u16string& folder : state.pageFolderList) folders.push_back(U8(folder));
+  json settings = json::object();
+  for (const auto& [key, value] : state.pageSettings.entries()) settings[U8(key)] = U8(value);
+  // Empty when the page loaded no button movie.
+  const std::string& left = view.left;
+  const std::string& right = view.right;
+  if (options.json) {
+    const json out = {{"kind", state.isHtmlPage ? "html" : "movie"},
+                      {"folders", folders},
+                      {"settings", settings},
+                      {"swf", U8(state.movieSwfName)},
+                      {"flashvars", view.mainFlashvars},
+                      {"bt", {left, right}},
+                      {"page_file", state.pagePath}};
+    // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
+    std::cout << out.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    return 0;
+  }
+  std::cout << "kind\t" << (state.isHtmlPage ? "html" : "movie") << "\n";
+  for (const std::u16string& folder : state.pageFolderList) std::cout << "folder\t" << U8(folder) << "\n";
+  for (const auto& [key, value] : state.pageSettings.entries()) {
+    std::cout << "setting\t" << U8(key) << "=" << U8(value) << "\n";
+  }
+  std::cout << "swf\t" << U8(state.movieSwfName) << "\n"
+            << "flashvars\t" << view.mainFlashvars << "\n"
+            << "bt-left\t" << left << "\n"
+            << "bt-right\t" << right << "\n"
+            << "page_file\t" << state.pagePath << "\n";
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{"The book model of a Lumiread book without a window"};
   app.require_subcommand(1);
@@ -205,6 +324,13 @@ int Main(int argc, char** argv) {
   nav->add_option("--start", options.start, "name of a start link in /book/link.txt");
   nav->add_option("--from", options.from, "title path to start from instead of the stored position");
   nav->add_option("STEP", options.steps, "go://..., inner://..., session=..., cmd=..., StoreInfo=...");
+  CLI::App* page = common(app.add_subcommand("page", "assemble the page of an entry as the player does"));
+  page->add_option("TITLEPATH", options.titlePath, "title path of the entry, such as /Chapter 1/Task")
+      ->required();
+  page->add_flag("--small-field", options.smallField, "the page-size toggle off: data.htm before data2.htm");
+  page->add_option("--sensor", options.sensor, "the user's sensor-type (0 computer, 1 table, 2 board)");
+  page->add_option("--session", options.session, "the session text movies set");
+  page->add_option("--html", options.htmlOut, "write the final page HTML to this file");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -216,6 +342,7 @@ int Main(int argc, char** argv) {
   if (info->parsed()) status = RunInfo(options);
   if (toc->parsed()) status = RunToc(options);
   if (nav->parsed()) status = RunNav(options);
+  if (page->parsed()) status = RunPage(options);
   ReleaseBookArchive();
   ReleaseUserFolders();
   return status;

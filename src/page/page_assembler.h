@@ -1,0 +1,71 @@
+// Builds the page of the entry that became current: its settings, its files made visible in the
+// run folder, its HTML rewritten from the template, and either the browser sent to it or the
+// movie windows started with the page movie and its flashvars.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/command_line.h"
+#include "app/settings_store.h"
+#include "book/book_source.h"
+#include "book/content_tree.h"
+#include "book/navigation.h"
+#include "book/navigation_host.h"
+#include "page/page_file.h"
+#include "page/page_frame.h"
+#include "page/page_state.h"
+#include "page/page_view.h"
+#include "vfs/archive.h"
+
+namespace lumiread {
+
+// What assembly reads and drives. In the player: the book archive, ArchiveBookSource, the user's
+// config, the command line, the frame's contents and navigation, and the run folder.
+struct PageServices {
+  VfsArchive& archive;              // folders exposed, movie files read
+  BookSource& book;                 // BookInfo, "PageConfig.txt", page HTML, template files
+  const SettingsStore& userConfig;  // "sensor-type", "pipkin"
+  const CommandLine& commandLine;   // keyboard, delay
+  ContentTree& tree;
+  Navigation& navigation;  // remembers the reader's position after each page
+  NavigationHost& host;    // the book state and message boxes
+  PageView& view;
+  PageFrame& frame;
+  std::string runFolder;  // ends with '/'
+};
+
+class PageAssembler {
+ public:
+  PageAssembler(const PageServices& services, PageState& state) : s_(services), state_(state) {}
+
+  // Run when an entry became current (null: an empty page). Withdraws the previous page's
+  // files, exposes the entry's folders (one zero byte per file for movie pages, whose files
+  // are read through ReadPageFile; the contents otherwise), finds and rewrites the page HTML,
+  // shows the page, advances the page file name and remembers the reader's position.
+  void AssemblePage(const ContentNode* entry);
+
+  // The content loader of the movie windows: a file of the page's folders (page_file_reader.h).
+  PageFile ReadPageFile(std::string_view name, size_t* size = nullptr) const;
+
+  // The page browser finished navigating: arms the start delay, then applies the page settings
+  // "hide-content" and "show-content" to the contents pane, in that order.
+  void NavigationComplete();
+
+ private:
+  void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& pageFolders);
+  void ReadPageConfig(const std::u16string& folder);
+  void ExposePageFolder(const std::u16string& folder);
+  FileBuffer FindPageHtml(const std::u16string& primary, const std::u16string& common);
+  std::string BuildHtml(const ContentNode& entry, std::string_view raw, const std::u16string& common,
+                        const std::vector<std::u16string>& pageFolders);
+  void ShowMoviePage(const std::string& html);
+  void ShowHtmlPage();
+  void ArmStartDelay();
+
+  PageServices s_;
+  PageState& state_;
+};
+
+}  // namespace lumiread

@@ -1,0 +1,34 @@
+#include "page/page_folders.h"
+
+#include "book/content_tree.h"
+
+namespace lumiread {
+
+std::vector<std::u16string> SplitPageFolders(std::u16string_view folderText) {
+  std::vector<std::u16string> folders;
+  while (!folderText.empty()) {
+    const size_t bar = folderText.find(u'|');
+    std::u16string_view piece = folderText.substr(0, bar);
+    folderText = bar == std::u16string_view::npos ? std::u16string_view() : folderText.substr(bar + 1);
+    if (piece.size() > 1) folders.emplace_back(piece.substr(0, piece.size() - 1));
+  }
+  return folders;
+}
+
+std::u16string CommonFolder(const CommonEntry* common) {
+  if (common == nullptr || common->path.empty()) return {};
+  return common->path.substr(0, common->path.size() - 1);
+}
+
+std::u16string PageFolderPath(std::u16string_view folder, std::u16string_view name) {
+  std::u16string path(kPageDataFolder);
+  ((path += folder) += u'/') += name;
+  return path;
+}
+
+std::array<std::u16string_view, 2> PageHtmlNames(bool largeField) {
+  if (largeField) return {u"data2.htm", u"data.htm"};
+  return {u"data.htm", u"data2.htm"};
+}
+
+}  // namespace lumiread

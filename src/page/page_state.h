@@ -1,0 +1,42 @@
+// The main frame's record of the page being shown: what page assembly writes and what the
+// movie's file requests, the key filter and the navigation-complete handler read. One object,
+// owned by the main frame and replaced piece by piece by every assembly.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "page/page_file.h"
+#include "page/page_file_name.h"
+
+namespace lumiread {
+
+struct PageState {
+  // The run-folder file name the next assembled page is written under.
+  std::u16string pageFileName = FirstPageFileName();
+  // Where the last assembly put its page (run folder + the file name it used).
+  std::string pagePath;
+  // The large-field toggle (F10): "data2.htm" is tried before "data.htm" while it is set.
+  bool largeField = true;
+  // The settings of the page being shown (the last "PageConfig.txt" of its folders).
+  SettingsStore pageSettings;
+  // Folders below "/book/data/" searched for movie files, front to back: the page folders last
+  // to first, then the shared template's folder.
+  std::vector<std::u16string> pageFolderList;
+  // The page movie named by the page's "<swf>" rule; empty when the page names none.
+  std::u16string movieSwfName;
+  // Text movies set with "session=", handed to every later movie page.
+  std::u16string session;
+  // The answer text stored for the page being shown (book state, key = its title path).
+  std::u16string storedInfo;
+  // Whether the last page went to the browser rather than to the movie windows.
+  bool isHtmlPage = true;
+  // The start delay is armed once per run.
+  bool startDelayArmed = false;
+  // Bounds the bytes of the files movies hold at once.
+  std::shared_ptr<PageFileBudget> fileBudget = std::make_shared<PageFileBudget>();
+};
+
+}  // namespace lumiread

@@ -1,0 +1,376 @@
+// Page assembly of a book packed by the archive writer, shown in a recording page view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/book_fakes.h"
+#include "book/content_tree.h"
+#include "book/navigation.h"
+#include "page/movie_flashvars.h"
+#include "page/page_assembler.h"
+#include "page/page_file_name.h"
+#include "page/page_folders.h"
+#include "page_book.h"
+#include "redirect/placeholders.h"
+#include "redirect/run_file_reader.h"
+#include "support/temp_folder.h"
+#include "vfs/archive.h"
+
+namespace lumiread {
+namespace {
+
+using book_test::RecordingHost;
+using page_test::Cp1251;
+using page_test::WritePageBook;
+
+// The book seen through one mounted archive, with a book description the test controls.
+class MountedBook : public BookSource {
+ public:
+  explicit MountedBook(VfsArchive& archive) : archive_(archive) {}
+  const SettingsStore& BookInfo() override { return info; }
+  FileBuffer ReadFile(const std::u16string& path) override {
+    return ReadArchiveFile(archive_, Utf16ToUtf8(path));
+  }
+  bool ReadSettings(const std::u16string& path, SettingsStore& store) override {
+    FileBuffer file = ReadFile(path);
+    if (!file) return false;
+    store.ParseUtf16Le(file.data(), file.size());
+    return true;
+  }
+  SettingsStore info;
+
+ private:
+  VfsArchive& archive_;
+};
+
+class RecordingView : public PageView {
+ public:
+  bool HasHtmlView() const override { return htmlView; }
+  void LoadMainMovie(const std::string& name, const std::string& flashvars) override {
+    calls.push_back("main " + name);
+    mainFlashvars = flashvars;
+  }
+  void LoadLeftButtonMovie(const std::string& name, const std::string& flashvars) override {
+    calls.push_back("left " + name);
+    leftFlashvars = flashvars;
+  }
+  void LoadRightButtonMovie(const std::string& name, const std::string& flashvars) override {
+    calls.push_back("right " + name);
+    rightFlashvars = flashvars;
+  }
+  void SetAspectRatio(int x, int y) override {
+    calls.push_back("aspect " + std::to_string(x) + ":" + std::to_string(y));
+  }
+  void SetButtonLayout(bool buttons) override { calls.push_back(buttons ? "buttons on" : "buttons off"); }
+  void ShowMovie() override { calls.push_back("show movie"); }
+  void ShowHtml() override { calls.push_back("show html"); }
+  void StopMainMovie() override { calls.push_back("stop"); }
+  bool NavigateHtml(const std::string& path) override {
+    calls.push_back("navigate " + path);
+    return navigateSucceeds;
+  }
+
+  bool htmlView = true;
+  bool navigateSucceeds = true;
+  std::vector<std::string> calls;
+  std::string mainFlashvars, leftFlashvars, rightFlashvars;
+};
+
+class RecordingFrame : public PageFrame {
+ public:
+  void StartDelayTimer(int ms) override { delays.push_back(ms); }
+  void HideContentPane() override { panes.push_back("hide"); }
+  void ShowContentPane() override { panes.push_back("show"); }
+  std::vector<int> delays;
+  std::vector<std::string> panes;
+};
+
+// What a browser or movie reading the run folder gets: placeholders serve their content.
+std::optional<std::string> ReadRunFile(const std::string& path) {
+  RunFileReader reader;
+  if (!reader.Open(path)) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = reader.Read(buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+  return content;
+}
+
+class PageAssemblyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(WritePageBook(bookFile_.dir() + "book.vfs"), std::nullopt);
+    archive_ = OpenBookArchive(bookFile_.dir() + "book.vfs", *ArchiveKey::BuiltIn());
+    ASSERT_NE(archive_, nullptr);
+    book_ = std::make_unique<MountedBook>(*archive_);
+    book_->info.Set(u"start-delay", u"5");
+    book_->info.Set(u"sensor-alpha-bt", u"0.5");
+    ASSERT_TRUE(tree_.Load(*book_, nullptr));
+    navigation_ = std::make_unique<Navigation>(tree_, *book_, host_);
+    assembler_ =
+        std::make_unique<PageAssembler>(PageServices{*archive_, *book_, userConfig_, commandLine_, tree_,
+                                                     *navigation_, host_, view_, frame_, run_.dir()},
+                                        state_);
+  }
+  void TearDown() override { ResetRedirects(); }
+
+  // Makes the entry current, as navigation does, and assembles its page.
+  void Show(std::u16string_view titlePath) {
+    ContentNode* node = tree_.Find(titlePath);
+    ASSERT_NE(node, nullptr);
+    tree_.SetCurrent(node);
+    assembler_->AssemblePage(node);
+  }
+  std::string PageHtml() { return ReadRunFile(state_.pagePath).value_or("<no page>"); }
+
+  testing::TempFolder bookFile_{"lumiread-page-book"};
+  testing::TempFolder run_{"lumiread-page-run"};
+  std::unique_ptr<VfsArchive> archive_;
+  std::unique_ptr<MountedBook> book_;
+  SettingsStore userConfig_;
+  CommandLine commandLine_;
+  ContentTree tree_;
+  RecordingHost host_;
+  std::unique_ptr<Navigation> navigation_;
+  RecordingView view_;
+  RecordingFrame frame_;
+  PageState state_;
+  std::unique_ptr<PageAssembler> assembler_;
+};
+
+TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
+  host_.state.Set(u"/Html", u"answer=3");
+  Show(u"/Html");
+
+  EXPECT_EQ(state_.pagePath, run_.dir() + "x-aaaaaaaa.htm");
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.pagePath}));
+  EXPECT_TRUE(state_.isHtmlPage);
+  EXPECT_EQ(state_.pageFolderList, (std::vector<std::u16string>{u"p01", u"lesson"}));
+  EXPECT_EQ(state_.storedInfo, u"answer=3");
+  const std::string html = PageHtml();
+  EXPECT_NE(html.find("p01 data [answer=3]"), std::string::npos) << html;
+  EXPECT_NE(html.find("charset=windows-1251"), std::string::npos);
+  // Content mode: the folders' files are readable in the run folder, on disk only placeholders.
+  EXPECT_EQ(ReadRunFile(run_ / "pic.txt"), "picture");
+  EXPECT_EQ(ReadRunFile(run_ / "common.txt"), "from lesson");
+  EXPECT_EQ(std::filesystem::file_size(run_ / "pic.txt"), 32u);
+  // The shared folder's settings apply when the page folder has none.
+  EXPECT_EQ(state_.pageSettings.GetInt(u"prop-x", 4), 5);
+  EXPECT_EQ(host_.state.GetString(u"content-path"), u"/Html");
+  EXPECT_EQ(host_.saves, 1);
+  EXPECT_EQ(state_.pageFileName, u"x-aaaaaaab.htm");
+  EXPECT_TRUE(frame_.delays.empty());  // an HTML page arms the delay when the browser is done
+
+  assembler_->NavigationComplete();
+  assembler_->NavigationComplete();
+  EXPECT_EQ(frame_.delays, std::vector<int>{500});
+  EXPECT_EQ(frame_.panes, (std::vector<std::string>{"hide", "hide"}));
+}
+
+TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars) {
+  state_.session = u"s=1";
+  host_.state.Set(u"/Movie", u"q=2");
+  userConfig_.Set(u"sensor-type", u"2");
+  Show(u"/Movie");
+
+  EXPECT_FALSE(state_.isHtmlPage);
+  EXPECT_EQ(state_.movieSwfName, u"main.swf");
+  const std::string black = run_ / "black.htm";
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"aspect 16:9", "buttons on", "left bt.swf", "right bt.swf",
+                                                   "main main.swf", "show movie", "navigate " + black}));
+  EXPECT_EQ(view_.mainFlashvars,
+            "bAllowUrl=true&bKb=true&s=1&q=2&screensplit=1&screentable=0&alphaBt=0.5&a=1&name=Привет");
+  EXPECT_EQ(view_.leftFlashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=5");
+  EXPECT_EQ(view_.rightFlashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=10");
+  EXPECT_EQ(frame_.delays, std::vector<int>{500});
+  EXPECT_EQ(ReadRunFile(black), "<body bgcolor=black></body>");
+  // Empty mode: the movie's folder shows names only; the movie reads its files through the loader.
+  EXPECT_EQ(ReadRunFile(run_ / "main.swf"), std::string(1, '\0'));
+  size_t size = 0;
+  const PageFile movie = assembler_->ReadPageFile("main.swf", &size);
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(movie.view(), "FWS main movie");
+  EXPECT_EQ(size, 14u);
+  EXPECT_EQ(assembler_->ReadPageFile("common.txt").view(), "from lesson");
+}
+
+TEST_F(PageAssemblyTest, MovieFlashvarsWithoutKeyboardSessionOrSensorPart) {
+  commandLine_.keyboard = false;
+  userConfig_.Set(u"sensor-type", u"3");
+  Show(u"/Movie");
+  EXPECT_EQ(view_.mainFlashvars, "bAllowUrl=true&&a=1&name=Привет");
+}
+
+TEST_F(PageAssemblyTest, PageNamingAMovieBecomesAMoviePageWhenThereIsNoBrowser) {
+  view_.htmlView = false;
+  commandLine_.delay = 0;
+  Show(u"/Movie");
+  EXPECT_FALSE(state_.isHtmlPage);
+  EXPECT_EQ(view_.calls.back(), "show movie");  // no dark page without a browser
+  EXPECT_EQ(frame_.delays, std::vector<int>{0});
+}
+
+TEST_F(PageAssemblyTest, MissingHtmlExposesNothingAndNeverBringsBackTheLastMovie) {
+  Show(u"/Movie");
+  view_.calls.clear();
+  Show(u"/Empty");
+  EXPECT_TRUE(state_.isHtmlPage);
+  EXPECT_TRUE(state_.movieSwfName.empty());
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.pagePath}));
+  EXPECT_FALSE(std::filesystem::exists(state_.pagePath));
+  // The previous page's files are withdrawn.
+  EXPECT_FALSE(std::filesystem::exists(run_ / "main.swf"));
+  EXPECT_FALSE(assembler_->ReadPageFile("main.swf"));
+}
+
+TEST_F(PageAssemblyTest, FailedNavigationShowsTheLoadError) {
+  view_.navigateSucceeds = false;
+  Show(u"/Html");
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].first, u"Ошибка при загрузке страницы");
+  EXPECT_EQ(host_.messages[0].second, u"Internet Explorer");
+}
+
+struct HtmlOrderCase {
+  const char16_t* titlePath;
+  bool largeField;
+  const char* expected;
+};
+
+class HtmlSearchOrderTest : public PageAssemblyTest, public ::testing::WithParamInterface<HtmlOrderCase> {};
+
+TEST_P(HtmlSearchOrderTest, FindsThePageHtml) {
+  state_.largeField = GetParam().largeField;
+  Show(GetParam().titlePath);
+  EXPECT_NE(PageHtml().find(GetParam().expected), std::string::npos) << PageHtml();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlSearchOrderTest,
+    ::testing::Values(
+        // The large field prefers the shared folder's "data2.htm" to the page folder's "data.htm".
+        HtmlOrderCase{u"/Wide", true, "wide data2"}, HtmlOrderCase{u"/Wide", false, "p02 data"},
+        HtmlOrderCase{u"/CommonOnly", false, "wide data"}, HtmlOrderCase{u"/CommonOnly", true, "wide data2"},
+        // The first page folder is searched for the HTML first.
+        HtmlOrderCase{u"/Two", true, "a1 data"},
+        // No "data*.htm": the first "*.htm" of the run folder, from the page folder.
+        HtmlOrderCase{u"/Index", true, "index page"},
+        // A folder written without its trailing '/' loses a real character.
+        HtmlOrderCase{u"/NoSlash", true, "p0 data"}));
+
+TEST_F(PageAssemblyTest, LastPageFolderWithSettingsDecidesAndMovieFilesComeFromTheLastFolderFirst) {
+  Show(u"/Two");
+  EXPECT_EQ(state_.pageFolderList, (std::vector<std::u16string>{u"a2", u"a1", u"lesson"}));
+  // a1's settings replace the shared folder's; a2 has none.
+  EXPECT_EQ(state_.pageSettings.GetInt(u"prop-x", 4), 1);
+  EXPECT_FALSE(state_.pageSettings.GetBool(u"hide-content", false));
+  EXPECT_EQ(assembler_->ReadPageFile("same.txt").view(), "a2");
+  EXPECT_EQ(assembler_->ReadPageFile("common.txt").view(), "from lesson");
+}
+
+TEST_F(PageAssemblyTest, EveryAssemblyWritesANewPageFile) {
+  Show(u"/Html");
+  const std::string first = state_.pagePath;
+  Show(u"/Html");
+  EXPECT_NE(state_.pagePath, first);
+  EXPECT_EQ(state_.pagePath, run_.dir() + "x-aaaaaaab.htm");
+  EXPECT_FALSE(std::filesystem::exists(first));  // withdrawn: nobody holds it open
+  EXPECT_NE(PageHtml().find("p01 data"), std::string::npos);
+}
+
+TEST_F(PageAssemblyTest, NullEntryArmsTheStartDelayAndRemembersTheEmptyPosition) {
+  assembler_->AssemblePage(nullptr);
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(frame_.delays, std::vector<int>{500});
+  EXPECT_EQ(state_.pageFileName, u"x-aaaaaaab.htm");
+  EXPECT_EQ(host_.saves, 1);
+}
+
+TEST_F(PageAssemblyTest, RemapDataRescuesOnlyTheExactNameDataTxt) {
+  Show(u"/Remap");
+  EXPECT_EQ(assembler_->ReadPageFile("data.txt").view(), "Привет, мир");
+  EXPECT_FALSE(assembler_->ReadPageFile("Data.txt"));
+  EXPECT_FALSE(assembler_->ReadPageFile("other.txt"));
+  Show(u"/Html");  // no "remap-data"
+  EXPECT_FALSE(assembler_->ReadPageFile("data.txt"));
+}
+
+TEST_F(PageAssemblyTest, ReadPageFileRefusesNamesThatLeaveThePageFolders) {
+  Show(u"/Html");
+  EXPECT_EQ(assembler_->ReadPageFile("sub/inner.txt").view(), "inner");
+  EXPECT_EQ(assembler_->ReadPageFile("sub\\inner.txt").view(), "inner");
+  for (const char* name :
+       {"../secret.txt", "..\\secret.txt", "../../secret.txt", "sub/../../secret.txt", "/book/secret.txt",
+        "\\book\\secret.txt", "c:\\book\\secret.txt", "./pic.txt", "", "..", "sub"}) {
+    size_t size = 99;
+    EXPECT_FALSE(assembler_->ReadPageFile(name, &size)) << name;
+    EXPECT_EQ(size, 99u) << name;
+  }
+}
+
+TEST_F(PageAssemblyTest, LiveMovieFilesStayWithinTheBudget) {
+  Show(u"/Movie");
+  // Room for one of the two movies at a time.
+  state_.fileBudget = std::make_shared<PageFileBudget>(20 + kPageFileOverheadBytes);
+  PageFile main = assembler_->ReadPageFile("main.swf");
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(assembler_->ReadPageFile("bt.swf"));
+  main = PageFile();
+  EXPECT_TRUE(assembler_->ReadPageFile("bt.swf"));
+  EXPECT_EQ(state_.fileBudget->used(), 0u);
+  // A file larger than the whole budget is never read.
+  state_.fileBudget = std::make_shared<PageFileBudget>(10);
+  EXPECT_FALSE(assembler_->ReadPageFile("main.swf"));
+}
+
+TEST(PageFileNameTest, CountsUpLikeAnOdometer) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"x-aaaaaaaa.htm", u"x-aaaaaaab.htm"}, {u"x-aaaaaaaz.htm", u"x-aaaaaaba.htm"},
+      {u"x-aaaaaazz.htm", u"x-aaaaabaa.htm"}, {u"x-azzzzzzz.htm", u"x-baaaaaaa.htm"},
+      {u"x-zzzzzzzz.htm", u"x-zzzzzzzz.htm"},
+  };
+  EXPECT_EQ(FirstPageFileName(), u"x-aaaaaaaa.htm");
+  for (const auto& [name, next] : cases) EXPECT_EQ(NextPageFileName(name), next) << Utf16ToUtf8(name);
+}
+
+TEST(PageFoldersTest, SplitsTheFolderText) {
+  EXPECT_EQ(SplitPageFolders(u"p01/|p02/"), (std::vector<std::u16string>{u"p01", u"p02"}));
+  EXPECT_EQ(SplitPageFolders(u"|p01/||x|"), (std::vector<std::u16string>{u"p01"}));
+  EXPECT_EQ(SplitPageFolders(u"p01"), (std::vector<std::u16string>{u"p0"}));
+}
+
+TEST(MovieFlashvarsTest, SensorPartByMode) {
+  struct Case {
+    const char16_t* bookSwitch;
+    const char16_t* bookType;
+    const char16_t* userType;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"", u"", u"", "screensplit=1&screentable=1&alphaBt=0.25"},  // user default 1
+      {u"", u"", u"0", "screensplit=0&screentable=0&alphaBt=1"},
+      {u"", u"", u"2", "screensplit=1&screentable=0&alphaBt=0.25"},
+      {u"", u"", u"3", ""},
+      {u"false", u"", u"1", "screensplit=0&screentable=0&alphaBt=1"},  // book default 0
+      {u"false", u"2", u"1", "screensplit=1&screentable=0&alphaBt=0.25"},
+  };
+  for (const Case& c : cases) {
+    SettingsStore info, user;
+    info.Set(u"sensor-switch", c.bookSwitch);
+    info.Set(u"sensor-type", c.bookType);
+    user.Set(u"sensor-type", c.userType);
+    EXPECT_EQ(SensorFlashvars(info, user), c.expected) << c.expected;
+  }
+}
+
+TEST(MovieFlashvarsTest, SessionAndStoredInfoReachTheMovieInWindows1251) {
+  EXPECT_EQ(ComposeMovieFlashvars(
+                {.keyboard = false, .session = u"имя=Я", .storedInfo = u"", .sensor = "", .markup = "x=1"}),
+            "bAllowUrl=true&" + Cp1251(u"имя=Я") + "&&x=1");
+}
+
+}  // namespace
+}  // namespace lumiread
