@@ -1,0 +1,79 @@
+#include "flash/plugin_library.h"
+
+#include <dlfcn.h>
+
+#include <memory>
+
+#include "flash/browser_functions.h"
+#include "flash/host_state.h"
+#include "flash/identifier_table.h"
+#include "flash/url_requests.h"
+#include "text/text_codec.h"
+
+namespace lumiread {
+namespace {
+
+std::unique_ptr<HostState>& StateSlot() {
+  static std::unique_ptr<HostState> state;
+  return state;
+}
+
+template <typename Function>
+Function LookUp(void* module, const char* name) {
+  return reinterpret_cast<Function>(dlsym(module, name));
+}
+
+}  // namespace
+
+HostState& GetHostState() {
+  auto& state = StateSlot();
+  if (!state) state = std::make_unique<HostState>();
+  return *state;
+}
+
+int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler) {
+  HostState& state = GetHostState();
+  if (state.module != nullptr) return -1;
+  std::string file = path.empty() ? kDefaultPluginLibrary : path;
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto getEntryPoints = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
+  auto initialize = module ? LookUp<NP_InitializeFunc>(module, "NP_Initialize") : nullptr;
+  if (getEntryPoints == nullptr || initialize == nullptr) {
+    if (module != nullptr) dlclose(module);
+    messages.ShowError(Utf8ToUtf16(file), u"Not found");
+    return -1;
+  }
+  state.module = module;
+  state.shutdown = LookUp<NP_ShutdownFunc>(module, "NP_Shutdown");
+  state.scheduler = &scheduler;
+  FillBrowserFunctions(state.browser);
+  state.plugin = NPPluginFuncs{};
+  state.plugin.size = sizeof(NPPluginFuncs);
+  // Their answers are not examined: a library that loaded is taken as working.
+  getEntryPoints(&state.plugin);
+  initialize(&state.browser, &state.plugin);
+  return 0;
+}
+
+int ShutdownPluginLibrary() {
+  HostState& state = GetHostState();
+  if (state.module == nullptr || state.shutdown == nullptr) return -1;
+  ClearUrlRequests();
+  state.shutdown();
+  dlclose(state.module);
+  state.module = nullptr;
+  state.shutdown = nullptr;
+  state.plugin = NPPluginFuncs{};
+  state.scheduler = nullptr;
+  return 0;
+}
+
+void ResetPluginHostForTests() {
+  ClearUrlRequests();
+  auto& state = StateSlot();
+  if (state && state->module != nullptr) dlclose(state->module);
+  state.reset();
+  ResetIdentifierTableForTests();
+}
+
+}  // namespace lumiread
