@@ -1,0 +1,152 @@
+#include "ui/model/content_width_model.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "app/settings_store.h"
+
+namespace lumiread {
+namespace {
+
+// Book values multiply window sizes: compute wide and clamp into int.
+int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+void ContentWidthModel::Configure(int propX, int propY, int widePercent, bool noHide) {
+  allowed_ = kContentHidden;
+  propX_ = std::max(propX, 0);
+  propY_ = std::max(propY, 0);
+  widePercent_ = std::max(widePercent, 0);
+  if (propY_ != 0) allowed_ |= kContentNormal;
+  if (widePercent_ != 0) allowed_ |= kContentWide;
+  if (allowed_ == kContentHidden) allowed_ |= kContentFree;
+  if (noHide) allowed_ &= ~kContentHidden;
+}
+
+int ContentWidthModel::WidthOf(int mode) const {
+  switch (mode) {
+    case kContentNormal:
+      return normalWidth_;
+    case kContentWide:
+      return wideWidth_;
+    case kContentFree:
+      return freeWidth_;
+    default:
+      return 0;
+  }
+}
+
+int ContentWidthModel::NextMode(int m) const {
+  // Two rounds of the cycle 1, 2, 4, 8; a value without a mode bit never matches.
+  int candidate = m;
+  for (int step = 0; step < 8; ++step) {
+    candidate = candidate >= kContentFree ? kContentHidden : candidate * 2;
+    if ((candidate & allowed_) != 0) return candidate;
+  }
+  return kContentHidden;
+}
+
+void ContentWidthModel::SetMode(int m) { mode_ = (m & allowed_) != 0 ? m : NextMode(m); }
+
+void ContentWidthModel::ToggleMode(int m) {
+  if (mode_ == m) {
+    mode_ = allowed_ & (kContentNormal | kContentFree);
+    if (mode_ == (kContentNormal | kContentFree)) mode_ = kContentNormal;
+  } else {
+    mode_ = m;
+  }
+  dragged_ = false;
+}
+
+void ContentWidthModel::CycleMode() {
+  mode_ = NextMode(mode_);
+  dragged_ = false;
+}
+
+bool ContentWidthModel::ApplyPageRequest(bool hide, bool show) {
+  if (hide) SetMode(kContentHidden);
+  if (show) SetMode(kContentNormal);
+  if (hide || show) dragged_ = false;
+  return hide || show;
+}
+
+bool ContentWidthModel::OnFrameSize(int cx, int cy) {
+  if (propY_ != 0) {
+    normalWidth_ = std::max(ClampToInt(cx - int64_t{propX_} * cy / propY_), kMinWidth);
+  }
+  if (widePercent_ != 0) {
+    wideWidth_ = std::max(ClampToInt(int64_t{widePercent_} * cx / 100), kMinWidth);
+  }
+  return !dragged_ && mode_ != kContentHidden;
+}
+
+bool ContentWidthModel::OnUserWidth(int w) {
+  dragged_ = true;
+  if (w == WidthOf(mode_)) {
+    dragged_ = false;
+    return false;
+  }
+  if (w < kMinWidth / 8) {
+    mode_ = kContentHidden;
+    dragged_ = false;
+    return true;
+  }
+  if (w < kMinWidth) {
+    if (mode_ == kContentHidden) {
+      w = freeWidth_;
+    } else {
+      freeWidth_ = kMinWidth;
+      w = kMinWidth;
+    }
+  }
+  freeWidth_ = w;
+  const bool wide = w >= (int64_t{normalWidth_} + wideWidth_) / 2;
+  SetMode(wide && (allowed_ & kContentWide) != 0 ? kContentWide : kContentNormal);
+  return true;
+}
+
+ContentColumn ContentWidthModel::Column(bool bookContent) const {
+  // A minimum wider than any screen makes the splitter drop the column altogether.
+  if (!bookContent) return {0, 30000};
+  return {std::max(EffectiveWidth(), 0), 0};
+}
+
+int ContentWidthModel::ModeIndex(int mode) {
+  switch (mode) {
+    case kContentHidden:
+      return 0;
+    case kContentNormal:
+      return 1;
+    case kContentWide:
+      return 2;
+    case kContentFree:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+ContentWidthModel ContentWidthModelFromBook(const SettingsStore& bookInfo) {
+  ContentWidthModel model;
+  model.Configure(bookInfo.GetInt(u"page-prop-x", 0), bookInfo.GetInt(u"page-prop-y", 0),
+                  bookInfo.GetInt(u"wide-content", 0), bookInfo.GetBool(u"no-hide-content", false));
+  return model;
+}
+
+MenuLabel ContentItemLabel(int nextModeIndex, bool hiddenAllowed, bool ukrainian) {
+  if (nextModeIndex == 1 && !hiddenAllowed) return {61210, u"Свернуть с&одержание"};
+  switch (nextModeIndex) {
+    case 0:
+      return ukrainian ? MenuLabel{61211, u"Скрити &зміст"} : MenuLabel{61205, u"Скрыть с&одержание"};
+    case 1:
+      return ukrainian ? MenuLabel{61212, u"Показати &зміст"} : MenuLabel{61206, u"Показать с&одержание"};
+    case 2:
+      return {61209, u"Развернуть с&одержание"};
+    default:
+      return {61206, u"Показать с&одержание"};
+  }
+}
+
+}  // namespace lumiread

@@ -1,0 +1,108 @@
+// The width of the contents pane beside the page: its modes (hidden, normal, wide, free),
+// the widths they stand for at the current window size, and the user's dragging of the
+// splitter. The main window feeds it sizes and splitter positions and applies the width
+// it gives back.
+#pragma once
+
+#include <string>
+
+namespace lumiread {
+
+class SettingsStore;
+
+// Mode bits; a set of allowed modes is their union.
+enum ContentMode : int {
+  kContentHidden = 1,
+  kContentNormal = 2,
+  kContentWide = 4,
+  kContentFree = 8,
+};
+
+// What the splitter's first column is set to.
+struct ContentColumn {
+  int width = 0;
+  int minimum = 0;
+  friend bool operator==(const ContentColumn&, const ContentColumn&) = default;
+};
+
+class ContentWidthModel {
+ public:
+  // The book's proportions: a non-zero propY allows the normal mode, a non-zero
+  // widePercent the wide mode; with neither the free mode is allowed; noHide forbids
+  // hiding. Negative values count as not set, so that a book cannot make the pane wider
+  // than the window. The mode starts hidden.
+  void Configure(int propX, int propY, int widePercent, bool noHide);
+
+  // The width of a mode: hidden (or no mode bit) 0, else the mode's width.
+  int WidthOf(int mode) const;
+  // The free width while the splitter was dragged, else the width of the mode.
+  int EffectiveWidth() const { return dragged_ ? freeWidth_ : WidthOf(mode_); }
+
+  // The first allowed mode after m in the cycle hidden, normal, wide, free; hidden when
+  // none is allowed.
+  int NextMode(int m) const;
+  // m when it is allowed, else the next allowed mode after it.
+  void SetMode(int m);
+  // Back to normal or free when m is the current mode (normal when both are allowed, no
+  // mode and width 0 when neither is), else to m; the dragged width ends.
+  void ToggleMode(int m);
+  // The next allowed mode; the dragged width ends.
+  void CycleMode();
+
+  // A page that finished loading asks to hide (hidden) and then to show (normal) the pane.
+  // Each request ends the dragged width, or it would not be seen. True when the width
+  // should be applied again.
+  bool ApplyPageRequest(bool hide, bool show);
+
+  // The window's client area changed: recompute the normal and the wide width. True when
+  // the pane must be laid out again (not while dragged or hidden).
+  bool OnFrameSize(int cx, int cy);
+  // The user dragged the splitter; w is the first column's actual width. True when the
+  // model changed and the width must be applied again.
+  bool OnUserWidth(int w);
+
+  // The first column with the book's "content" key: the effective width, or none at all.
+  ContentColumn Column(bool bookContent) const;
+
+  // 0 hidden, 1 normal, 2 wide, 3 free for a single mode bit; the menu label follows the
+  // index of NextMode(mode()).
+  static int ModeIndex(int mode);
+  // Check marks of the hide and the widen items.
+  bool HiddenChecked() const { return mode_ == kContentHidden; }
+  bool WideChecked() const { return mode_ == kContentWide; }
+
+  int allowed() const { return allowed_; }
+  int mode() const { return mode_; }
+  bool dragged() const { return dragged_; }
+  int freeWidth() const { return freeWidth_; }
+  int normalWidth() const { return normalWidth_; }
+  int wideWidth() const { return wideWidth_; }
+
+  static constexpr int kMinWidth = 360;
+
+ private:
+  int allowed_ = kContentHidden;
+  int mode_ = kContentHidden;
+  bool dragged_ = false;
+  int freeWidth_ = 360;
+  int normalWidth_ = 360;
+  int wideWidth_ = 720;
+  int widePercent_ = 60;
+  int propX_ = 0;
+  int propY_ = 0;
+};
+
+// Configure from BookInfo: "page-prop-x", "page-prop-y", "wide-content" (all 0) and
+// "no-hide-content" (false).
+ContentWidthModel ContentWidthModelFromBook(const SettingsStore& bookInfo);
+
+// The label of the top-level contents item for the index of the next mode: string id and
+// text, Ukrainian when "language" is "ua".
+struct MenuLabel {
+  int stringId = 0;
+  std::u16string text;
+  friend bool operator==(const MenuLabel&, const MenuLabel&) = default;
+};
+MenuLabel ContentItemLabel(int nextModeIndex, bool hiddenAllowed, bool ukrainian);
+
+}  // namespace lumiread

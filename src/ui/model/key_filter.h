@@ -1,0 +1,34 @@
+// Keys pressed on a movie page, before the window dispatches them: Enter reaches movies
+// as key code 7, and typing keys go to the page movie even when it lacks the focus.
+// Key codes are the virtual-key codes movies expect (digits and letters as their ASCII
+// upper-case codes, Enter 13, Space 32, punctuation 186-192 and 219-222); the window
+// translates its toolkit's key codes into them.
+#pragma once
+
+namespace lumiread {
+
+class SettingsStore;
+
+inline constexpr int kVirtualKeyEnter = 13;
+inline constexpr int kMovieEnterKey = 7;
+
+struct PageKeySettings {
+  bool baseSwf = false;    // "base-swf": the page is a movie page
+  bool remapEnter = true;  // "remap-enter"
+  bool swfFocus = true;    // "swf-focus"
+};
+
+// The keys above from the current page's "PageConfig.txt" settings.
+PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings);
+
+struct KeyDecision {
+  int key = 0;                   // the key code to deliver
+  bool redirectToMovie = false;  // focus the page movie, post the key there, drop this one
+  friend bool operator==(const KeyDecision&, const KeyDecision&) = default;
+};
+
+// For key-down and key-up messages only. Without a page view or on a page that is not a
+// movie page the key passes unchanged.
+KeyDecision FilterKey(int virtualKey, const PageKeySettings& page, bool hasPageView, bool movieHasFocus);
+
+}  // namespace lumiread

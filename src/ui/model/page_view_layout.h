@@ -1,0 +1,31 @@
+// Where the page view puts its browser and its three movie windows: the page movie in
+// the middle and, on pages with button movies, one button movie on each side.
+#pragma once
+
+#include "ui/model/geometry.h"
+
+namespace lumiread {
+
+// The page movie's width : height, from the page's "prop-x" and "prop-y".
+struct MovieAspect {
+  int propX = 4;
+  int propY = 3;
+};
+
+struct PageViewLayout {
+  Rect browser;
+  Rect main;
+  Rect leftButton;
+  Rect rightButton;
+  friend bool operator==(const PageViewLayout&, const PageViewLayout&) = default;
+};
+
+// The layout for a client area. The browser fills it, scrollBarWidth wider without
+// "vscroll" so that its vertical bar lies outside. Without buttons the page movie fills
+// it and the buttons get no width. With buttons the page movie keeps the aspect at full
+// height, but leaves each button at least a fifteenth of the height, and the buttons
+// share the rest. An aspect with a part of 0 or below gives the default 4 : 3.
+PageViewLayout LayoutPageView(Size client, bool buttons, MovieAspect aspect, bool vscroll,
+                              int scrollBarWidth);
+
+}  // namespace lumiread

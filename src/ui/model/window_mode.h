@@ -1,0 +1,90 @@
+// The main window's chrome (title bar, menu, tool bar, status bar, task bar, topmost) and
+// its placement on the screens: what the book and the command line ask for, and what
+// the window has to do to show a given set of chrome flags.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/model/geometry.h"
+
+namespace lumiread {
+
+class SettingsStore;
+struct CommandLine;
+
+// Chrome flag bits.
+enum ChromeFlag : uint8_t {
+  kChromeTitleBar = 1,  // caption and sizing border
+  kChromeMenu = 2,      // menu bar
+  kChromeToolBar = 4,
+  kChromeAlways = 8,  // set in both flag sets; no effect of its own
+  kChromeStatusBar = 16,
+  kChromeTaskBar = 32,   // the task bar stays visible
+  kChromeTopmost = 64,   // topmost handling
+  kChromeShowNow = 128,  // show and activate now
+};
+
+// Full screen: topmost, no bars, the task bar covered.
+inline constexpr uint8_t kFullScreenFlags = kChromeTopmost | kChromeAlways;
+
+// The smallest size the window can be given.
+inline constexpr Size kMinimumFrameSize{720, 480};
+
+struct ChromeDecision {
+  uint8_t normalFlags = 0;
+  bool buildMenu = false;  // the menu exists: shown, or hidden and revealable
+  int menuResource = 138;  // 139 for the Ukrainian menu
+  friend bool operator==(const ChromeDecision&, const ChromeDecision&) = default;
+};
+
+// The chrome of the normal (not full-screen) window from BookInfo and the command line.
+// Clears commandLine.noTitleBar when the book does not allow "allow-param-titlebar" and
+// commandLine.noMenu unless it allows "allow-param-menu", so that later readers see the
+// options in force.
+ChromeDecision DecideChrome(const SettingsStore& bookInfo, CommandLine& commandLine);
+
+// The flags every layout command applies: the full-screen or the normal set, shown now.
+uint8_t LayoutFlags(bool fullScreen, uint8_t normalFlags);
+
+// A screen in the system's enumeration order: its whole area and the part left by task
+// bars and panels.
+struct Screen {
+  Rect geometry;
+  Rect available;
+};
+
+struct WindowModeInput {
+  uint8_t flags = 0;
+  int monitor = 0;              // the command-line monitor option, counted from 1; 0 none
+  std::vector<Screen> screens;  // enumeration order
+  int primary = 0;              // index of the primary screen in screens
+  bool contentHidden = false;   // a contents pane exists and its mode is hidden
+  bool maximised = false;       // the window is maximised now
+  bool firstShow = true;        // the window has not yet been shown with a title bar
+};
+
+enum class ShowCommand { kNone, kShow, kShowMaximised, kShowNormal };
+
+struct WindowModePlan {
+  bool titleBar = false;
+  bool menu = false;
+  bool toolBar = false;
+  bool statusBar = false;
+  bool raise = false;           // bring to the top of the stacking order
+  std::optional<bool> topmost;  // nullopt: leave as it is
+  ShowCommand show = ShowCommand::kNone;
+  std::optional<Rect> geometry;  // move and resize there (frame included)
+  bool firstShow = true;         // the new value of the input's firstShow
+  friend bool operator==(const WindowModePlan&, const WindowModePlan&) = default;
+};
+
+// What applying the flags does to the window. Without a title bar the window covers the
+// work area (task bar kept, no monitor chosen) or the chosen monitor, 2 pixels beyond
+// every edge so that no border shows, and 7 more on the left while the contents pane is
+// hidden, to hide the splitter bar. A monitor number beyond the screens gives the
+// primary screen; no screens at all give no geometry.
+WindowModePlan PlanWindowMode(const WindowModeInput& input);
+
+}  // namespace lumiread

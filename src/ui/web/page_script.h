@@ -1,0 +1,18 @@
+// The script injected into every page and frame before the page's own scripts run.
+// It hands every address the page opens outside the run folder to the view, exactly
+// as the page wrote it, and lets pages fetch() run-folder files.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace lumiread {
+
+// The script's source.
+QString PageScriptSource();
+
+// The address a console message of the script offers to the view; nullopt for
+// every other console message.
+std::optional<QString> OfferedAddress(const QString& console_message);
+
+}  // namespace lumiread

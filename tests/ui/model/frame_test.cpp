@@ -1,0 +1,178 @@
+// The main window's other decisions: what it builds at creation, its timers, the start
+// delay, deferred selections, the hidden menu, the contents font and the key filter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings_store.h"
+#include "ui/model/content_font.h"
+#include "ui/model/frame_setup.h"
+#include "ui/model/frame_timers.h"
+#include "ui/model/key_filter.h"
+
+namespace lumiread {
+namespace {
+
+FrameSetup SetupFor(std::u16string_view info, std::u16string_view options) {
+  SettingsStore book;
+  book.Parse(info);
+  return DecideFrameSetup(book, ParseCommandLine(std::u16string(u"player.exe") + std::u16string(options)));
+}
+
+TEST(FrameSetupTest, DefaultsOfAnEmptyBook) {
+  const FrameSetup setup = SetupFor(u"", u"");
+  EXPECT_TRUE(setup.splitter);
+  EXPECT_EQ(setup.caption, u"Lumi Read");
+  EXPECT_EQ(setup.hiddenSeconds, 3);
+  EXPECT_FALSE(setup.hideContentAtStart);
+  EXPECT_EQ(setup.contentFontName, u"Calibri");
+  EXPECT_EQ(setup.contentFontSize, 12);
+  EXPECT_EQ(setup.timers,
+            (std::vector<TimerStart>{{FrameTimer::kStartup, 2000}, {FrameTimer::kAnswerPoll, 200}}));
+}
+
+TEST(FrameSetupTest, BookWithoutContentsShowsThePageAloneUnlessWine) {
+  EXPECT_FALSE(SetupFor(u"content=false\r\n", u"").splitter);
+  EXPECT_TRUE(SetupFor(u"content=false\r\n", u" /wine").splitter);
+  const FrameSetup setup = SetupFor(
+      u"caption=Азбука\r\nhidden-seconds=5\r\nhide-content=1\r\nscreen-update=true\r\n"
+      u"content-font-name=system\r\ncontent-font-size=10\r\n",
+      u" /wine");
+  EXPECT_EQ(setup.caption, u"Азбука");
+  EXPECT_EQ(setup.hiddenSeconds, 5);
+  EXPECT_TRUE(setup.hideContentAtStart);
+  EXPECT_EQ(setup.contentFontName, u"system");
+  EXPECT_EQ(setup.contentFontSize, 10);
+  EXPECT_EQ(setup.timers, (std::vector<TimerStart>{{FrameTimer::kStartup, 2000},
+                                                   {FrameTimer::kAnswerPoll, 200},
+                                                   {FrameTimer::kFocusWatch, 500},
+                                                   {FrameTimer::kScreenUpdate, 100}}));
+}
+
+TEST(FrameTimersTest, StartDelayPrefersTheCommandLine) {
+  struct Case {
+    int commandLine, book, ms;
+  } cases[] = {
+      {25, 7, 2500},         {0, 7, 0}, {-1, 7, 700}, {-1, 0, 0},
+      {-1, -5, 0},            // a negative book value does not make a negative period
+      {INT_MAX, 0, INT_MAX},  // nor does a huge one overflow
+  };
+  for (const Case& c : cases) EXPECT_EQ(StartDelayMs(c.commandLine, c.book), c.ms) << c.commandLine << c.book;
+}
+
+TEST(FrameTimersTest, StartDelayIsArmedOnce) {
+  StartDelay delay;
+  EXPECT_FALSE(delay.started());
+  EXPECT_EQ(delay.Arm(25, 3), (TimerStart{FrameTimer::kStartDelay, 2500}));
+  EXPECT_TRUE(delay.started());
+  EXPECT_EQ(delay.Arm(25, 3), std::nullopt);
+}
+
+TEST(FrameTimersTest, QuickSelectionsCountOnce) {
+  DeferredSelection<int> selection;
+  EXPECT_FALSE(selection.Take().has_value());
+  EXPECT_EQ(selection.Select(SelectionTarget::kContents, 1),
+            (TimerStart{FrameTimer::kDeferredSelection, 100}));
+  selection.Select(SelectionTarget::kContents, 2);
+  selection.Select(SelectionTarget::kStatistics, 3);
+  auto pending = selection.Take();
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(pending->target, SelectionTarget::kStatistics);
+  EXPECT_EQ(pending->item, 3);
+  EXPECT_FALSE(selection.Take().has_value());
+}
+
+TEST(FrameTimersTest, PollTick) {
+  struct Case {
+    bool htmlVisible, autoAdvance, playing, helpKnown, helpExists;
+    PollTick tick;
+  } cases[] = {
+      {true, false, false, false, false, {true, false, false}},
+      {false, true, false, false, false, {false, true, false}},
+      {false, true, true, false, false, {false, false, false}},
+      {false, false, false, true, false, {false, false, true}},
+      {false, false, false, true, true, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecidePollTick(c.htmlVisible, c.autoAdvance, c.playing, c.helpKnown, c.helpExists), c.tick);
+  }
+}
+
+TEST(FrameSetupTest, HiddenMenuTogglesOnlyWhenTheBookHasOne) {
+  EXPECT_EQ(ToggleHiddenMenu(false, true), std::nullopt);
+  EXPECT_EQ(ToggleHiddenMenu(true, true), false);
+  EXPECT_EQ(ToggleHiddenMenu(true, false), true);
+}
+
+TEST(ContentFontTest, FaceAndSizeFactor) {
+  struct Case {
+    int height;
+    std::u16string_view face;
+    int factor;
+    ContentFont font;
+  } cases[] = {
+      {16, u"Calibri", 12, {u"Calibri", 24}},  // eighths
+      {16, u"", 12, {std::nullopt, 17}},       // elevenths, face kept
+      {16, u"System", 11, {std::nullopt, 16}},
+      {16, u"SYSTEM", 22, {std::nullopt, 32}},
+      {16, u"Arial", 0, {u"Arial", 16}},
+      {16, u"Arial", -8, {u"Arial", 16}},  // a negative factor keeps the height
+      {16, u"Arial", 1, {u"Arial", 2}},
+      {3, u"Arial", 1, {u"Arial", 1}},  // never below one pixel
+      {16, u"Arial", INT_MAX, {u"Arial", INT_MAX}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideContentFont(c.height, c.face, c.factor), c.font)
+        << std::string(c.face.begin(), c.face.end()) << c.factor;
+  }
+}
+
+TEST(KeyFilterTest, EnterAndTypingKeysOnMoviePages) {
+  const PageKeySettings movie{true, true, true};
+  struct Case {
+    const char* name;
+    int key;
+    PageKeySettings page;
+    bool hasPageView, movieFocused;
+    KeyDecision decision;
+  } cases[] = {
+      {"enter remapped and redirected", 13, movie, true, false, {7, true}},
+      {"enter remapped, movie focused", 13, movie, true, true, {7, false}},
+      {"enter not remapped", 13, {true, false, true}, true, false, {13, true}},
+      {"letter", 'Q', movie, true, false, {'Q', true}},
+      {"digit", '0', movie, true, false, {'0', true}},
+      {"space", 32, movie, true, false, {32, true}},
+      {"punctuation 186", 186, movie, true, false, {186, true}},
+      {"punctuation 192", 192, movie, true, false, {192, true}},
+      {"punctuation 219", 219, movie, true, false, {219, true}},
+      {"punctuation 222", 222, movie, true, false, {222, true}},
+      {"193 is not typing", 193, movie, true, false, {193, false}},
+      {"arrow", 37, movie, true, false, {37, false}},
+      {"F1", 112, movie, true, false, {112, false}},
+      {"no focus redirection", 'Q', {true, true, false}, true, false, {'Q', false}},
+      {"HTML page", 13, {false, true, true}, true, false, {13, false}},
+      {"no page view", 13, movie, false, false, {13, false}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FilterKey(c.key, c.page, c.hasPageView, c.movieFocused), c.decision) << c.name;
+}
+
+TEST(KeyFilterTest, SettingsFromThePage) {
+  SettingsStore page;
+  const PageKeySettings defaults = PageKeySettingsFrom(page);
+  EXPECT_FALSE(defaults.baseSwf);
+  EXPECT_TRUE(defaults.remapEnter);
+  EXPECT_TRUE(defaults.swfFocus);
+  page.Parse(u"base-swf=true\r\nremap-enter=false\r\nswf-focus=0\r\n");
+  const PageKeySettings set = PageKeySettingsFrom(page);
+  EXPECT_TRUE(set.baseSwf);
+  EXPECT_FALSE(set.remapEnter);
+  EXPECT_FALSE(set.swfFocus);
+}
+
+}  // namespace
+}  // namespace lumiread

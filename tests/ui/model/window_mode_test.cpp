@@ -1,0 +1,160 @@
+#include "ui/model/window_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/settings_store.h"
+#include "geometry_printers.h"
+
+namespace lumiread {
+namespace {
+
+TEST(WindowModeTest, ChromeFromBookAndCommandLine) {
+  struct Case {
+    std::u16string_view info;
+    std::u16string_view options;
+    int flags;
+    bool buildMenu;
+    int menuResource;
+    bool noTitleBarAfter;
+    bool noMenuAfter;
+  } cases[] = {
+      {u"", u"", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"", u" /notitlebar", 2 + 8 + 32, true, 138, true, false},
+      {u"", u" /hidetitlebar", 2 + 8 + 32, true, 138, true, false},
+      {u"allow-param-titlebar=false\r\n", u" /notitlebar", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"titlebar=false\r\n", u"", 2 + 8 + 32, true, 138, false, false},
+      // "nomenu" counts only when the book allows it.
+      {u"", u" /nomenu", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"allow-param-menu=true\r\n", u" /nomenu", 1 + 8 + 32, false, 138, false, true},
+      {u"allow-param-menu=true\r\nhidden-menu=true\r\n", u" /nomenu", 1 + 8 + 32, true, 138, false, true},
+      {u"menu=false\r\n", u"", 1 + 8 + 32, false, 138, false, false},
+      {u"menu=false\r\n", u" /menu", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"", u" /notaskbar", 1 + 2 + 8, true, 138, false, false},
+      {u"taskbar=false\r\n", u"", 1 + 2 + 8, true, 138, false, false},
+      {u"taskbar=false\r\n", u" /taskbar", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"", u" /notaskbar /taskbar", 1 + 2 + 8 + 32, true, 138, false, false},
+      {u"toolbar=true\r\nstatusbar=true\r\n", u"", 63, true, 138, false, false},
+      {u"language=ua\r\n", u"", 43, true, 139, false, false},
+      {u"language=UA\r\n", u"", 43, true, 138, false, false},
+  };
+  for (const Case& c : cases) {
+    SettingsStore book;
+    book.Parse(c.info);
+    CommandLine commandLine = ParseCommandLine(std::u16string(u"player.exe") + std::u16string(c.options));
+    const ChromeDecision decision = DecideChrome(book, commandLine);
+    const std::string label(c.info.begin(), c.info.end());
+    EXPECT_EQ(decision.normalFlags, c.flags) << label << std::string(c.options.begin(), c.options.end());
+    EXPECT_EQ(decision.buildMenu, c.buildMenu) << label;
+    EXPECT_EQ(decision.menuResource, c.menuResource) << label;
+    EXPECT_EQ(commandLine.noTitleBar, c.noTitleBarAfter) << label;
+    EXPECT_EQ(commandLine.noMenu, c.noMenuAfter) << label;
+  }
+}
+
+TEST(WindowModeTest, LayoutFlagsAlwaysShowNow) {
+  EXPECT_EQ(LayoutFlags(false, 43), 43 + 128);
+  EXPECT_EQ(LayoutFlags(true, 43), 72 + 128);
+}
+
+const Screen kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+const Screen kSecond{{1920, -100, 1280, 1024}, {1920, -100, 1280, 1000}};
+
+WindowModeInput Input(int flags, int monitor) {
+  WindowModeInput input;
+  input.flags = static_cast<uint8_t>(flags);
+  input.monitor = monitor;
+  input.screens = {kPrimary, kSecond};
+  return input;
+}
+
+TEST(WindowModeTest, WithoutTitleBarTheWindowCoversTheScreenPlusABorder) {
+  struct Case {
+    const char* name;
+    int flags;
+    int monitor;
+    bool contentHidden;
+    Rect geometry;
+  } cases[] = {
+      {"work area", 8 + 32 + 128, 0, false, {-2, -2, 1924, 1044}},
+      {"whole monitor without task bar", 8 + 128, 0, false, {-2, -2, 1924, 1084}},
+      {"full screen", kFullScreenFlags + 128, 0, false, {-2, -2, 1924, 1084}},
+      {"chosen monitor, whole", 8 + 32 + 128, 2, false, {1918, -102, 1284, 1028}},
+      {"monitor beyond the count", 8 + 32 + 128, 3, false, {-2, -2, 1924, 1084}},
+      {"negative monitor", 8 + 32 + 128, -1, false, {-2, -2, 1924, 1044}},
+      {"splitter bar hidden", 8 + 32 + 128, 0, true, {-9, -2, 1931, 1044}},
+      {"placed without showing", 8 + 32, 0, false, {-2, -2, 1924, 1044}},
+  };
+  for (const Case& c : cases) {
+    WindowModeInput input = Input(c.flags, c.monitor);
+    input.contentHidden = c.contentHidden;
+    const WindowModePlan plan = PlanWindowMode(input);
+    EXPECT_FALSE(plan.titleBar) << c.name;
+    EXPECT_EQ(plan.geometry, c.geometry) << c.name;
+    EXPECT_EQ(plan.show, (c.flags & 128) != 0 ? ShowCommand::kShow : ShowCommand::kNone) << c.name;
+    EXPECT_TRUE(plan.firstShow) << c.name;
+  }
+}
+
+TEST(WindowModeTest, WithTitleBarTheFirstShowingIsMaximised) {
+  WindowModeInput input = Input(1 + 2 + 8 + 32 + 128, 0);
+  WindowModePlan plan = PlanWindowMode(input);
+  EXPECT_EQ(plan.show, ShowCommand::kShowMaximised);
+  EXPECT_FALSE(plan.firstShow);
+  EXPECT_FALSE(plan.geometry.has_value());
+
+  input.firstShow = plan.firstShow;
+  EXPECT_EQ(PlanWindowMode(input).show, ShowCommand::kShowNormal);
+  input.maximised = true;
+  EXPECT_EQ(PlanWindowMode(input).show, ShowCommand::kShowMaximised);
+
+  input.monitor = 2;
+  EXPECT_EQ(PlanWindowMode(input).geometry, kSecond.geometry);
+  input.monitor = 5;
+  EXPECT_EQ(PlanWindowMode(input).geometry, kPrimary.geometry);
+
+  // Not shown now: nothing moves, the first showing is still to come.
+  input = Input(1 + 2 + 8 + 32, 2);
+  plan = PlanWindowMode(input);
+  EXPECT_EQ(plan.show, ShowCommand::kNone);
+  EXPECT_FALSE(plan.geometry.has_value());
+  EXPECT_TRUE(plan.firstShow);
+}
+
+TEST(WindowModeTest, BarsAndTopmostFollowTheFlags) {
+  struct Case {
+    int flags;
+    bool menu, toolBar, statusBar, raise;
+    std::optional<bool> topmost;
+  } cases[] = {
+      {1 + 8 + 128, false, false, false, false, false},
+      {1 + 2 + 4 + 8 + 16, true, true, true, false, false},
+      {kFullScreenFlags + 128, false, false, false, true, true},
+      {kFullScreenFlags, false, false, false, false, true},
+      {64 + 32 + 8 + 128, false, false, false, true, std::nullopt},  // task bar stays: not topmost
+  };
+  for (const Case& c : cases) {
+    const WindowModePlan plan = PlanWindowMode(Input(c.flags, 0));
+    EXPECT_EQ(plan.menu, c.menu) << c.flags;
+    EXPECT_EQ(plan.toolBar, c.toolBar) << c.flags;
+    EXPECT_EQ(plan.statusBar, c.statusBar) << c.flags;
+    EXPECT_EQ(plan.raise, c.raise) << c.flags;
+    EXPECT_EQ(plan.topmost, c.topmost) << c.flags;
+  }
+}
+
+TEST(WindowModeTest, ScreensMissingOrPrimaryOutOfRange) {
+  WindowModeInput input = Input(8 + 32 + 128, 0);
+  input.screens.clear();
+  EXPECT_FALSE(PlanWindowMode(input).geometry.has_value());
+  input.screens = {kPrimary, kSecond};
+  input.primary = 7;
+  EXPECT_EQ(PlanWindowMode(input).geometry, (Rect{-2, -2, 1924, 1044}));
+  input.primary = 1;
+  EXPECT_EQ(PlanWindowMode(input).geometry, (Rect{1918, -102, 1284, 1004}));
+}
+
+}  // namespace
+}  // namespace lumiread

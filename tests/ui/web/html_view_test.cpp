@@ -1,0 +1,189 @@
+#include "ui/web/html_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWebEnginePage>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_folder_fixture.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+// The main frame's side: takes go:// and inner:// addresses, as the navigation does.
+struct Recorder : HtmlViewTarget {
+  void NavigationCompleted() override { ++navigations; }
+  void DocumentCompleted() override {
+    EXPECT_EQ(documents + 1, navigations) << "navigation completes before the document";
+    ++documents;
+  }
+  bool BeforeNavigation(const std::u16string& address) override {
+    offered.push_back(address);
+    return address.starts_with(u"go://") || address.starts_with(u"inner://");
+  }
+  std::vector<std::u16string> offered;
+  int navigations = 0;
+  int documents = 0;
+};
+
+// "Страница" in windows-1251.
+constexpr std::string_view kTitle1251 = "\xD1\xF2\xF0\xE0\xED\xE8\xF6\xE0";
+
+class HtmlViewTest : public testing::RunFolderTest {
+ protected:
+  void SetUp() override {
+    RunFolderTest::SetUp();
+    Expose("page.htm", std::string("<html><head><title>") + std::string(kTitle1251) +
+                           "</title></head><body style='margin:0'>"
+                           "<a id=next href='go://next/' style='display:block;height:200px'>next</a>"
+                           "<a id=inner href='inner://Chapter%202/Task#x'>inner</a>"
+                           "<a id=other href='other.htm'>other</a>"
+                           "<input type=hidden id=fStoreInfo value='Type=1&amp;Text=a b'>"
+                           "<input name=w value=7>"
+                           "</body></html>");
+    Expose("other.htm", "<html><body>other page</body></html>");
+    view_ = std::make_unique<CLmHtmlView>();
+    view_->SetNotifyTarget(&recorder_);
+    view_->resize(400, 300);
+    view_->show();
+  }
+  void TearDown() override {
+    view_.reset();
+    RunFolderTest::TearDown();
+  }
+
+  void Open(const std::string& name) {
+    const int before = recorder_.documents;
+    ASSERT_TRUE(view_->OpenRunFile(run_ + name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents > before; }, kTimeoutMs)) << name;
+  }
+
+  // The value of a script expression (a promise is awaited), as text.
+  QString Eval(const QString& expression) {
+    std::optional<QString> result;
+    view_->page()->runJavaScript(
+        QStringLiteral("window.__result = undefined; Promise.resolve().then(() => %1)"
+                       ".then(v => window.__result = String(v), e => window.__result = 'error: ' + e);")
+            .arg(expression));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          view_->page()->runJavaScript(QStringLiteral("window.__result"), [&](const QVariant& v) {
+            if (v.isValid() && !v.isNull()) result = v.toString();
+          });
+          QTest::qWait(20);
+          return result.has_value();
+        },
+        kTimeoutMs))
+        << expression.toStdString();
+    return result.value_or(QString());
+  }
+
+  bool WaitOffered(size_t count) {
+    return QTest::qWaitFor([&] { return recorder_.offered.size() >= count; }, kTimeoutMs);
+  }
+
+  // The page still shows page.htm once a round trip through its renderer is done.
+  void ExpectPageStayed() {
+    EXPECT_EQ(Eval("document.getElementById('next') !== null"), "true");
+    EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+    EXPECT_EQ(recorder_.documents, 1);
+  }
+
+  Recorder recorder_;
+  std::unique_ptr<CLmHtmlView> view_;
+};
+
+TEST_F(HtmlViewTest, ShowsThePlaceholdersContentInTheBooksEncoding) {
+  Open("page.htm");
+  EXPECT_EQ(std::filesystem::file_size(run_ + "page.htm"), 32u);
+  EXPECT_EQ(Eval("document.title"), QStringLiteral("Страница"));
+  EXPECT_EQ(recorder_.navigations, 1);
+  ASSERT_FALSE(recorder_.offered.empty());
+  EXPECT_EQ(recorder_.offered.front(), u"lumiread://run/page.htm");
+
+  Expose("utf8.htm", "<meta charset='utf-8'><title>\xD0\xA1\xD1\x82\xD1\x80</title>");
+  Open("utf8.htm");
+  EXPECT_EQ(Eval("document.title"), QStringLiteral("Стр"));
+}
+
+TEST_F(HtmlViewTest, OffersEveryWayOfLeavingThePageExactlyAndStaysWhenTaken) {
+  Open("page.htm");
+  const size_t before = recorder_.offered.size();
+  QWidget* input = view_->focusProxy();
+  ASSERT_NE(input, nullptr);
+  // A modified click is dropped before the page sees it; a plain one follows the link.
+  QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 50));
+  QTest::mouseClick(input, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 50));
+  QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ASSERT_TRUE(WaitOffered(before + 1));
+  Eval("document.getElementById('inner').click()");
+  Eval("location.href = 'go://prev/'");
+  EXPECT_EQ(Eval("window.open('go://root/')"), "null");
+  ASSERT_TRUE(WaitOffered(before + 4));
+  const std::vector<std::u16string> expected{u"go://next/", u"inner://Chapter%202/Task#x", u"go://prev/",
+                                             u"go://root/"};
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            expected);
+  ExpectPageStayed();
+}
+
+TEST_F(HtmlViewTest, OpensWhatTheTargetDeclines) {
+  Open("page.htm");
+  Eval("document.getElementById('other').click()");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents == 2; }, kTimeoutMs));
+  EXPECT_EQ(recorder_.offered.back(), u"lumiread://run/other.htm");
+  EXPECT_EQ(Eval("document.body.textContent"), "other page");
+
+  // A run-folder page asked for in a new window opens here, offered once.
+  const size_t before = recorder_.offered.size();
+  Eval("window.open('page.htm')");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents == 3; }, kTimeoutMs));
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            std::vector<std::u16string>{u"lumiread://run/page.htm"});
+  EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+}
+
+TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {
+  std::ofstream(home_ / "secret.txt") << "secret";
+  Expose("data.txt", "run folder data");
+  Expose("data.json", "{\"a\": 1}");
+  Open("page.htm");
+  const QString xhr = QStringLiteral(
+      "new Promise(done => { const x = new XMLHttpRequest(); x.open('GET', '%1');"
+      " x.onload = () => done('loaded: ' + x.responseText); x.onerror = () => done('failed'); x.send(); })");
+  EXPECT_EQ(Eval(xhr.arg("data.txt")), "loaded: run folder data");
+  EXPECT_EQ(Eval(xhr.arg("..%2F..%2Fsecret.txt")), "failed");
+  EXPECT_EQ(Eval(xhr.arg("lumiread://run/%2e%2e%2f%2e%2e%2fsecret.txt")), "failed");
+
+  EXPECT_EQ(Eval("fetch('data.txt').then(r => r.text())"), "run folder data");
+  EXPECT_EQ(Eval("fetch(new Request('data.json')).then(r => r.json()).then(j => j.a + ' ' + typeof j)"),
+            "1 object");
+  EXPECT_EQ(Eval("fetch('data.json').then(r => r.headers.get('content-type') + ' ' + r.ok + ' ' + r.url)"),
+            "application/json true lumiread://run/data.json");
+  EXPECT_EQ(Eval("fetch('missing.txt').then(r => 'resolved', e => e.name)"), "TypeError");
+  EXPECT_EQ(Eval("fetch('..%2F..%2Fsecret.txt').then(r => 'resolved', e => e.name)"), "TypeError");
+}
+
+TEST_F(HtmlViewTest, ReadsElementValues) {
+  Open("page.htm");
+  struct Case {
+    std::u16string name, value;
+  } const cases[] = {{u"fStoreInfo", u"Type=1&Text=a b"}, {u"w", u"7"}, {u"next", u""}, {u"none", u""}};
+  for (const Case& c : cases) {
+    std::optional<std::u16string> value;
+    view_->GetElementValue(c.name, [&](std::u16string v) { value = std::move(v); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*value, c.value);
+  }
+}
+
+}  // namespace
+}  // namespace lumiread
