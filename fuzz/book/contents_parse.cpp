@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PageSound sound(book, host);
   AnswerLog answers([] { return std::time_t{0}; });
-  AddressHandler handler(tree, navigation, sound, host, answers);
+  PageExchange exchange;
+  AddressHandler handler(tree, navigation, sound, host, answers, exchange);
   navigation.OpenStartPage(u"");
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)

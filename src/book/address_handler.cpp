@@ -97,7 +97,7 @@ void AddressHandler::HandleGoUrl(std::u16string_view url) {
 
 void AddressHandler::HandleMovieMessage(std::string_view message) {
   std::string_view value;
-  if (CutPrefix(message, "session=", value)) session_ = Cp1251ToUtf16(value);
+  if (CutPrefix(message, "session=", value)) exchange_.session = Cp1251ToUtf16(value);
   if (CutPrefix(message, "cmd=", value)) {
     const std::u16string command = Cp1251ToUtf16(value);
     // Movies send "go://next" without the trailing "/" the fixed forms need.
@@ -107,11 +107,11 @@ void AddressHandler::HandleMovieMessage(std::string_view message) {
 }
 
 void AddressHandler::HandleStoreInfo(const std::u16string& text) {
-  if (text == storedInfo_) return;
+  if (text == exchange_.storedInfo) return;
   const ContentNode* current = tree_.current();
   // An answer belongs to a page; without a current entry there is nowhere to store it.
   if (current == nullptr) return;
-  storedInfo_ = text;
+  exchange_.storedInfo = text;
   const std::u16string path = tree_.GetTitlePath(current);
   answers_.RecordAnswer(current->index, path, Utf16ToCp1251(text));
   host_.BookState().Set(path, text);

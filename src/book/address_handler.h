@@ -12,11 +12,24 @@
 
 namespace lumiread {
 
+// What movies and exercise pages share with the main frame: the session text movies set (handed
+// to every later movie page) and the stored answer text of the page being shown, which page
+// assembly reads from the book state and every new answer replaces.
+struct PageExchange {
+  std::u16string session;
+  std::u16string storedInfo;
+};
+
 class AddressHandler {
  public:
   AddressHandler(ContentTree& tree, Navigation& navigation, PageSound& sound, NavigationHost& host,
-                 AnswerLog& answers)
-      : tree_(tree), navigation_(navigation), sound_(sound), host_(host), answers_(answers) {}
+                 AnswerLog& answers, PageExchange& exchange)
+      : tree_(tree),
+        navigation_(navigation),
+        sound_(sound),
+        host_(host),
+        answers_(answers),
+        exchange_(exchange) {}
 
   // Offered every address the page browser is about to open. True when the address was taken here
   // (the browser must cancel it), false to let the browser load it.
@@ -33,9 +46,6 @@ class AddressHandler {
   // that differs from the last one is logged for the current entry and stored as that entry's state.
   void HandleStoreInfo(const std::u16string& text);
 
-  // The text movies set with "session=", handed to every later movie page.
-  const std::u16string& session() const { return session_; }
-
  private:
   void OpenStartUrl(std::u16string_view url);
 
@@ -44,8 +54,7 @@ class AddressHandler {
   PageSound& sound_;
   NavigationHost& host_;
   AnswerLog& answers_;
-  std::u16string session_;
-  std::u16string storedInfo_;
+  PageExchange& exchange_;
 };
 
 }  // namespace lumiread

@@ -115,9 +115,9 @@ std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view 
   TemplateFiles files{s_.runFolder, s_.book, {}};
   for (const std::u16string& folder : pageFolders) files.lookupFolders.push_back(PageFolderPath(folder));
   if (!common.empty()) files.lookupFolders.push_back(PageFolderPath(common));
-  state_.storedInfo = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
+  state_.exchange.storedInfo = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
-  PageHtml page = BuildPageHtml(raw, replace, files, state_.storedInfo,
+  PageHtml page = BuildPageHtml(raw, replace, files, state_.exchange.storedInfo,
                                 TemplateSettings{s_.book.BookInfo(), s_.userConfig});
   state_.movieSwfName = std::move(page.movieSwfName);
   return std::move(page.html);
@@ -128,8 +128,8 @@ void PageAssembler::ShowMoviePage(const std::string& html) {
   const SettingsStore& settings = state_.pageSettings;
   const std::string sensor = SensorFlashvars(s_.book.BookInfo(), s_.userConfig);
   const std::string flashvars = ComposeMovieFlashvars({.keyboard = s_.commandLine.keyboard,
-                                                       .session = state_.session,
-                                                       .storedInfo = state_.storedInfo,
+                                                       .session = state_.exchange.session,
+                                                       .storedInfo = state_.exchange.storedInfo,
                                                        .sensor = sensor,
                                                        .markup = params.swf.value_or(std::string())});
   const std::string buttonMovie = settings.GetNarrow(u"bt-swf");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "book/address_handler.h"
 #include "page/page_file.h"
 #include "page/page_file_name.h"
 
@@ -27,10 +28,9 @@ struct PageState {
   std::vector<std::u16string> pageFolderList;
   // The page movie named by the page's "<swf>" rule; empty when the page names none.
   std::u16string movieSwfName;
-  // Text movies set with "session=", handed to every later movie page.
-  std::u16string session;
-  // The answer text stored for the page being shown (book state, key = its title path).
-  std::u16string storedInfo;
+  // The session text and the stored answer text of the page being shown, shared with the
+  // handler of movie messages and answers.
+  PageExchange exchange;
   // Whether the last page went to the browser rather than to the movie windows.
   bool isHtmlPage = true;
   // The start delay is armed once per run.

@@ -52,7 +52,8 @@ class NavigationTest : public ::testing::Test {
   Navigation navigation{tree, book, host};
   PageSound sound{book, host};
   AnswerLog answers{[] { return std::time_t{1700000000}; }};
-  AddressHandler handler{tree, navigation, sound, host, answers};
+  PageExchange exchange;
+  AddressHandler handler{tree, navigation, sound, host, answers, exchange};
 };
 
 TEST_F(NavigationTest, SelectNodeAnnouncesOnlyChangesAndSelectsTheItem) {
@@ -159,7 +160,7 @@ TEST_F(NavigationTest, MovieCommandsTurnPagesAndSetTheSession) {
   EXPECT_EQ(host.waves.size(), 2u);
 
   handler.HandleMovieMessage("session=" + Utf16ToCp1251(u"Привет=1"));
-  EXPECT_EQ(handler.session(), u"Привет=1");
+  EXPECT_EQ(exchange.session, u"Привет=1");
 }
 
 TEST_F(NavigationTest, StoresEachNewAnswerTextForTheCurrentPage) {
@@ -183,6 +184,14 @@ TEST_F(NavigationTest, StoresEachNewAnswerTextForTheCurrentPage) {
             (std::vector<std::string>{"Type=right", Utf16ToCp1251(u"Type=wrong&Enter=Три"), "Type=right"}));
   EXPECT_EQ(host.state.GetString(u"/A/A2"), u"Type=right");
   EXPECT_EQ(host.saves, 3);
+
+  // The next page's assembly puts that page's stored text in the exchange: the same answer
+  // on the new page is new for it.
+  StartAt(u"/A");
+  exchange.storedInfo = host.state.GetString(u"/A");
+  handler.HandleMovieMessage("StoreInfo=Type=right");
+  EXPECT_EQ(answers.entries().size(), 4u);
+  EXPECT_EQ(host.state.GetString(u"/A"), u"Type=right");
 }
 
 TEST_F(NavigationTest, OpensTheStartPage) {

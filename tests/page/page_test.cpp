@@ -149,7 +149,7 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.pagePath}));
   EXPECT_TRUE(state_.isHtmlPage);
   EXPECT_EQ(state_.pageFolderList, (std::vector<std::u16string>{u"p01", u"lesson"}));
-  EXPECT_EQ(state_.storedInfo, u"answer=3");
+  EXPECT_EQ(state_.exchange.storedInfo, u"answer=3");
   const std::string html = PageHtml();
   EXPECT_NE(html.find("p01 data [answer=3]"), std::string::npos) << html;
   EXPECT_NE(html.find("charset=windows-1251"), std::string::npos);
@@ -171,7 +171,7 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
 }
 
 TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars) {
-  state_.session = u"s=1";
+  state_.exchange.session = u"s=1";
   host_.state.Set(u"/Movie", u"q=2");
   userConfig_.Set(u"sensor-type", u"2");
   Show(u"/Movie");

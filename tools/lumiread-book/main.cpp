@@ -156,7 +156,8 @@ int RunNav(const Options& options) {
   Navigation navigation(tree, source, host);
   PageSound sound(source, host);
   AnswerLog answers;
-  AddressHandler addresses(tree, navigation, sound, host, answers);
+  PageExchange exchange;
+  AddressHandler addresses(tree, navigation, sound, host, answers, exchange);
 
   if (!tree.Load(source, nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
@@ -246,7 +247,7 @@ int RunPage(const Options& options) {
   ToolPageFrame frame;
   PageState state;
   state.largeField = !options.smallField;
-  state.session = Utf8ToUtf16(options.session);
+  state.exchange.session = Utf8ToUtf16(options.session);
   SettingsStore& userConfig = GetUserConfig();
   if (options.sensor) userConfig.SetInt(u"sensor-type", *options.sensor);
   const CommandLine commandLine;
