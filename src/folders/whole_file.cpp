@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/input_file.h"
+#include "text/text_codec.h"
 
 namespace lumiread {
 FileBuffer ReadWholeFile(const std::string& path) {
@@ -42,14 +43,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
 }
 
 bool WriteTextFile(const std::string& path, std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(2 + 2 * text.size());
-  bytes += '\xFF';
-  bytes += '\xFE';
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
+  const std::string bytes = "\xFF\xFE" + EncodeUtf16Le(text);
   return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
