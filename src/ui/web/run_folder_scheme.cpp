@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "folders/user_folders.h"
 #include "redirect/run_file_reader.h"
@@ -25,6 +26,11 @@ bool IsWithin(const std::string& path, const std::string& folder_with_slash) {
   return (path + '/').starts_with(folder_with_slash);
 }
 
+PlayerRequestHandler& PlayerHandler() {
+  static PlayerRequestHandler handler;
+  return handler;
+}
+
 std::string WithSlash(std::string folder) {
   if (!folder.ends_with('/')) folder += '/';
   return folder;
@@ -35,6 +41,10 @@ class RunFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
+    if (job->requestUrl().host() == kPlayerHost) {
+      if (!PlayerHandler()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return PlayerHandler()(job);
+    }
     std::string path;
     switch (LookUpRunFolderUrl(job->requestUrl(), &path)) {
       case RunFolderLookup::kDenied:
@@ -73,6 +83,8 @@ void RegisterRunFolderScheme() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
+
+void SetPlayerRequestHandler(PlayerRequestHandler handler) { PlayerHandler() = std::move(handler); }
 
 void InstallRunFolderScheme(QWebEngineProfile* profile) {
   if (profile->urlSchemeHandler(kRunFolderScheme) != nullptr) return;

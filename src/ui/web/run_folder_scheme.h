@@ -1,18 +1,27 @@
-// The player's own URL scheme for this run's folder: lumiread://run/<path in the run
-// folder>. Pages, pictures, sounds and movies in the run folder load through it, a
-// placeholder with its content from memory and any other file from disk, so the web
-// engine never reads the placeholders' token bytes.
+// The player's own URL scheme. lumiread://run/<path in the run folder>: pages, pictures,
+// sounds and movies in the run folder load through it, a placeholder with its content from
+// memory and any other file from disk, so the web engine never reads the placeholders' token
+// bytes. lumiread://player/...: the movie windows' player and their movies, served by the
+// handler the movie windows set.
 #pragma once
 
 #include <QUrl>
+#include <functional>
 #include <string>
 
 class QWebEngineProfile;
+class QWebEngineUrlRequestJob;
 
 namespace lumiread {
 
 inline constexpr char kRunFolderScheme[] = "lumiread";
 inline constexpr char kRunFolderHost[] = "run";
+inline constexpr char kPlayerHost[] = "player";
+
+// Answers every request for the player host (on the user-interface thread). Without one
+// such requests are not found.
+using PlayerRequestHandler = std::function<void(QWebEngineUrlRequestJob* job)>;
+void SetPlayerRequestHandler(PlayerRequestHandler handler);
 
 // Declares the scheme to the web engine. Call once, before the QApplication exists.
 void RegisterRunFolderScheme();

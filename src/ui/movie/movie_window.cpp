@@ -1,0 +1,143 @@
+#include "ui/movie/movie_window.h"
+
+#include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "ui/movie/movie_address.h"
+#include "ui/movie/movie_input_filter.h"
+#include "ui/movie/player_page.h"
+#include "ui/movie/player_requests.h"
+#include "ui/web/html_view.h"
+#include "ui/web/page_script.h"
+
+namespace lumiread {
+namespace {
+
+// The windows of running movies by movie number. User-interface thread only.
+std::unordered_map<uint64_t, CMovieWindow*>& RunningMovies() {
+  static std::unordered_map<uint64_t, CMovieWindow*> movies;
+  return movies;
+}
+
+const QUrl kBlank(QStringLiteral("about:blank"));
+
+}  // namespace
+
+class CMovieWindow::Page : public QWebEnginePage {
+ public:
+  Page(CMovieWindow* window) : QWebEnginePage(GetHtmlProfile(), window), window_(window) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+      window_->TakeAddress(request.requestedUrl().toString(QUrl::FullyEncoded));
+    });
+  }
+
+ protected:
+  // Only the window's own page opens here; every address the movie opens is handed on.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) override {
+    if (is_main_frame && url == kBlank) return true;
+    const std::optional<PlayerRequest> request = ParsePlayerUrl(url);
+    if (request && request->kind == PlayerRequest::Kind::kMoviePage && request->id == window_->movie_id_)
+      return true;
+    window_->TakeAddress(url.toString(QUrl::FullyEncoded));
+    return false;
+  }
+
+  // The injected page script stops the addresses it sees leave and offers them here.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+  }
+
+ private:
+  CMovieWindow* window_;
+};
+
+CMovieWindow::CMovieWindow(QWidget* parent)
+    : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)) {
+  InstallPlayerRequests();
+  view_->setPage(page_);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  WatchMovieInput(view_);
+}
+
+CMovieWindow::~CMovieWindow() { Forget(); }
+
+CMovieWindow* CMovieWindow::FindByMovieId(uint64_t id) {
+  const auto it = RunningMovies().find(id);
+  return it == RunningMovies().end() ? nullptr : it->second;
+}
+
+bool CMovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
+  PageFile movie = loader_ ? loader_(name) : PageFile{};
+  if (!movie.valid()) return false;
+  Forget();
+  static uint64_t last_id = 0;
+  movie_id_ = ++last_id;
+  RunningMovies()[movie_id_] = this;
+  movie_name_ = name;
+  movie_ = std::move(movie);
+  page_html_ = PlayerPageHtml(
+      {.movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars});
+  page_->load(MovieUrl(movie_id_));
+  return true;
+}
+
+void CMovieWindow::Stop() {
+  if (!IsPlaying()) return;
+  Forget();
+  page_->load(kBlank);
+}
+
+PageFile CMovieWindow::ReadMovieFile(std::string_view name) {
+  if (movie_.valid() && name == movie_name_) return std::move(movie_);
+  return loader_ ? loader_(name) : PageFile{};
+}
+
+void CMovieWindow::TakeCommand(std::string_view command) {
+  // Handed on from the event loop, never inside the engine's call: the handler may end or
+  // replace this movie. Commands the movie sent before it ended still arrive.
+  QMetaObject::invokeMethod(
+      this,
+      [this, command = std::string(command)] {
+        if (command_handler_) command_handler_(command);
+      },
+      Qt::QueuedConnection);
+}
+
+void CMovieWindow::TakeAddress(const QString& address) {
+  if (!IsPlaying() || address.isEmpty()) return;
+  const std::optional<PlayerRequest> request = ParsePlayerUrl(QUrl(address));
+  if (request) {
+    // The movie's own files open nothing; a command is taken only from the running movie.
+    if (request->kind == PlayerRequest::Kind::kMovieCommand && request->id == movie_id_)
+      TakeCommand(request->command);
+    return;
+  }
+  if (const std::optional<std::string> command = MovieCommand(address.toStdString()))
+    return TakeCommand(*command);
+  QMetaObject::invokeMethod(
+      this,
+      [this, address = address.toStdU16String()] {
+        if (address_handler_) address_handler_(address);
+      },
+      Qt::QueuedConnection);
+}
+
+void CMovieWindow::Forget() {
+  if (movie_id_ != 0) RunningMovies().erase(movie_id_);
+  movie_id_ = 0;
+  movie_ = PageFile{};
+  page_html_.clear();
+}
+
+}  // namespace lumiread

@@ -1,0 +1,84 @@
+// A movie window of the page pane: plays one SWF movie at a time in a web view through the
+// self-hosted Ruffle player. The movie and every file it asks for come from the window's content
+// loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) go to its command handler
+// and every other address it opens (go://, inner://...) to its address handler.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "page/page_file.h"
+
+class QWebEngineView;
+
+namespace lumiread {
+
+class CMovieWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A file of the page by its windows-1251 name relative to the page folders (the page's
+  // ReadPageFile); invalid when there is none.
+  using ContentLoader = std::function<PageFile(std::string_view name)>;
+  // A decoded movie command, 8-bit text as the movie wrote it ("StoreInfo=...", "cmd=go://next/"...):
+  // what AddressHandler::HandleMovieMessage takes.
+  using CommandHandler = std::function<void(std::string_view command)>;
+  // Any other address the movie opens, exactly as written (the frame's HandleUrl).
+  using AddressHandler = std::function<void(std::u16string_view address)>;
+
+  explicit CMovieWindow(QWidget* parent = nullptr);
+  ~CMovieWindow() override;
+
+  void SetContentLoader(ContentLoader loader) { loader_ = std::move(loader); }
+  void SetCommandHandler(CommandHandler handler) { command_handler_ = std::move(handler); }
+  void SetAddressHandler(AddressHandler handler) { address_handler_ = std::move(handler); }
+
+  // Starts the movie name (windows-1251, relative to the page folders; it may name a subfolder,
+  // which then becomes the base of the movie's own relative requests) with flashvars (the 8-bit
+  // "a=1&b=2" text page assembly composes; its values are UTF-8). A running movie ends first.
+  // False when the content loader has no such movie: the window keeps what it showed.
+  bool LoadMovie(std::string_view name, std::string_view flashvars);
+
+  // Ends the running movie: the window turns blank, and nothing the movie sent or asked for
+  // afterwards reaches the handlers or the loader.
+  void Stop();
+
+  bool IsPlaying() const { return movie_id_ != 0; }
+
+  // The number in this window's movie addresses (lumiread://player/movie/<id>/...); 0 while no
+  // movie runs. A new one for every movie.
+  uint64_t movie_id() const { return movie_id_; }
+
+  // For the player host's server (player_requests.h). The window of a running movie; null for
+  // a movie that ended.
+  static CMovieWindow* FindByMovieId(uint64_t id);
+  const std::string& player_page() const { return page_html_; }
+  // The movie itself, or a file it asks for through the content loader.
+  PageFile ReadMovieFile(std::string_view name);
+  // A command of the running movie.
+  void TakeCommand(std::string_view command);
+
+ private:
+  class Page;
+
+  // Hands on an address the movie opened: a command to the command handler, any other
+  // address outside the player to the address handler.
+  void TakeAddress(const QString& address);
+  // Ends the movie's number: nothing of it reaches the handlers any more.
+  void Forget();
+
+  ContentLoader loader_;
+  CommandHandler command_handler_;
+  AddressHandler address_handler_;
+  QWebEngineView* view_;
+  Page* page_;
+  uint64_t movie_id_ = 0;
+  std::string page_html_;   // the player page of the running movie
+  std::string movie_name_;  // the running movie's name
+  PageFile movie_;          // its bytes, read by LoadMovie, until the player asks for them
+};
+
+}  // namespace lumiread

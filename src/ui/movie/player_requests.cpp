@@ -1,0 +1,104 @@
+#include "ui/movie/player_requests.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QWebEngineUrlRequestJob>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "folders/whole_file.h"
+#include "platform/process.h"
+#include "ui/model/content_types.h"
+#include "ui/movie/movie_address.h"
+#include "ui/movie/movie_window.h"
+#include "ui/web/run_folder_scheme.h"
+
+namespace lumiread {
+namespace {
+
+std::optional<std::string>& FolderOverride() {
+  static std::optional<std::string> folder;
+  return folder;
+}
+
+// A page file handed to the engine without a copy: the device keeps it alive.
+class PageFileDevice : public QBuffer {
+ public:
+  PageFileDevice(PageFile file, QObject* parent) : QBuffer(parent), file_(std::move(file)) {
+    setData(QByteArray::fromRawData(reinterpret_cast<const char*>(file_.data()),
+                                    static_cast<qsizetype>(file_.size())));
+    open(QIODevice::ReadOnly);
+  }
+
+ private:
+  PageFile file_;
+};
+
+void Reply(QWebEngineUrlRequestJob* job, const std::string& type, QByteArray bytes) {
+  auto* device = new QBuffer(job);
+  device->setData(std::move(bytes));
+  device->open(QIODevice::ReadOnly);
+  job->reply(QByteArray::fromStdString(type), device);
+}
+
+// The player's files are large (the engine's code) and the same for every movie: read once.
+void ServePlayerFile(QWebEngineUrlRequestJob* job, const QString& file) {
+  static QHash<QString, QByteArray> cache;
+  auto it = cache.find(file);
+  if (it == cache.end()) {
+    const FileBuffer content = ReadWholeFile(PlayerFilesFolder() + file.toStdString());
+    if (!content.valid()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    it = cache.insert(file, QByteArray(reinterpret_cast<const char*>(content.data()),
+                                       static_cast<qsizetype>(content.size())));
+  }
+  Reply(job, ContentTypeForFile(file.toStdString(), {}), *it);
+}
+
+void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
+  const std::optional<PlayerRequest> request = ParsePlayerUrl(job->requestUrl());
+  if (!request) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  if (request->kind == PlayerRequest::Kind::kPlayerFile) return ServePlayerFile(job, request->file);
+  CMovieWindow* window = CMovieWindow::FindByMovieId(request->id);
+  // A movie that ended gets nothing, and its commands are dropped.
+  if (window == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  switch (request->kind) {
+    case PlayerRequest::Kind::kMoviePage:
+      return Reply(job, "text/html; charset=utf-8", QByteArray::fromStdString(window->player_page()));
+    case PlayerRequest::Kind::kMovieCommand:
+      // Answered first: the handler may end this very movie.
+      Reply(job, "text/plain", {});
+      window->TakeCommand(request->command);
+      return;
+    case PlayerRequest::Kind::kMovieFile:
+      break;
+    case PlayerRequest::Kind::kPlayerFile:
+      return;
+  }
+  PageFile file = window->ReadMovieFile(request->name);
+  if (!file.valid()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  const std::string type = ContentTypeForFile(request->name, file.view().substr(0, kCharsetPrescanBytes));
+  job->reply(QByteArray::fromStdString(type), new PageFileDevice(std::move(file), job));
+}
+
+}  // namespace
+
+void InstallPlayerRequests() {
+  static const bool installed = [] {
+    SetPlayerRequestHandler(ServePlayerRequest);
+    return true;
+  }();
+  (void)installed;
+}
+
+std::string PlayerFilesFolder() {
+  if (FolderOverride()) return *FolderOverride();
+  return std::filesystem::path(ExecutablePath()).parent_path().string() + "/ruffle/";
+}
+
+void SetPlayerFilesFolder(std::string folder) {
+  if (!folder.ends_with('/')) folder += '/';
+  FolderOverride() = std::move(folder);
+}
+
+}  // namespace lumiread

@@ -1,0 +1,34 @@
+// Headless use: once the main window shows its first page, loaded and painted, a PNG of
+// the window is written and the event loop ends.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace lumiread {
+
+class CMainFrame;
+
+class ScreenshotWriter : public QObject {
+  Q_OBJECT
+
+ public:
+  // Ends the event loop with 0 after writing path (and printing "PATH WxH", the
+  // window's size, on standard output), or with 1 and a message on standard
+  // error when no page was painted within timeoutMs or the file cannot be written.
+  ScreenshotWriter(CMainFrame& frame, QString path, int timeoutMs);
+
+ private:
+  void Check();
+  void Finish(int status, const QString& message);
+
+  CMainFrame& frame_;
+  QString path_;
+  QTimer poll_;
+  QTimer deadline_;
+  bool frameRequested_ = false;
+  bool painted_ = false;
+};
+
+}  // namespace lumiread

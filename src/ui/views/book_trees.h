@@ -1,0 +1,44 @@
+// The two tree controls the book model fills: the table of contents and the parents'
+// statistics. Items are QTreeWidgetItem pointers; the model's data rides in the item.
+#pragma once
+
+#include <QTreeWidget>
+
+#include "book/content_tree.h"
+#include "stats/answer_log.h"
+#include "stats/answer_tree.h"
+
+namespace lumiread {
+
+class ContentsTree : public QTreeWidget, public ContentTreeSink {
+  Q_OBJECT
+
+ public:
+  explicit ContentsTree(QWidget* parent = nullptr);
+
+  ContentTreeItem InsertItem(ContentTreeItem parent, const std::u16string& title, ContentNode* node) override;
+  void Expand(ContentTreeItem item) override;
+  void SelectItem(ContentTreeItem item) override;
+  void EnsureVisible(ContentTreeItem item) override;
+
+  // The entry an item stands for; null for none.
+  static ContentNode* NodeOf(const QTreeWidgetItem* item);
+};
+
+class StatisticsTree : public QTreeWidget, public AnswerTreeSink {
+  Q_OBJECT
+
+ public:
+  explicit StatisticsTree(QWidget* parent = nullptr);
+
+  AnswerTreeItem InsertItem(AnswerTreeItem parent, const std::u16string& label,
+                            const AnswerEntry* entry) override;
+
+  // Shows the log anew (the tree keeps no item of an earlier rendering).
+  void Show(const AnswerLog& log);
+
+  // The entry an item shows; null for top, category and fixed items.
+  static const AnswerEntry* EntryOf(const QTreeWidgetItem* item);
+};
+
+}  // namespace lumiread

@@ -1,0 +1,56 @@
+#include "ui/views/search_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <atomic>
+
+namespace lumiread {
+namespace {
+
+std::atomic<bool> searchFormVisible{false};
+
+// The controls below the query box keep their place; only the group and the query box
+// follow the form's width.
+constexpr int kMargin = 12;
+constexpr int kRow = 22;
+
+}  // namespace
+
+bool SearchFormVisible() { return searchFormVisible; }
+void SetSearchFormVisible(bool visible) { searchFormVisible = visible; }
+
+CSearchView::CSearchView(QWidget* parent)
+    : QWidget(parent), group_(new QGroupBox(QStringLiteral("Поиск"), this)), query_(new QComboBox(this)) {
+  query_->setEditable(true);
+  query_->setGeometry(kMargin, 24, 200, kRow);
+  int y = 24 + kRow + 4;
+  auto* colourLabel = new QLabel(QStringLiteral("Цвет маркировки"), this);
+  colourLabel->setGeometry(kMargin, y, 110, kRow);
+  (new QPushButton(QStringLiteral("Color"), this))->setGeometry(kMargin + 114, y, 60, kRow);
+  y += kRow + 2;
+  int x = kMargin;
+  for (const char16_t* scope : {u"По странице", u"По разделу", u"По книге"}) {
+    auto* radio = new QRadioButton(QString::fromUtf16(scope), this);
+    radio->setGeometry(x, y, 100, kRow);
+    x += 100;
+  }
+  y += kRow;
+  (new QCheckBox(QStringLiteral("Слово целиком"), this))->setGeometry(kMargin, y, 130, kRow);
+  (new QCheckBox(QStringLiteral("С учетом регистра"), this))->setGeometry(kMargin + 134, y, 150, kRow);
+  y += kRow + 2;
+  (new QPushButton(QStringLiteral("Поиск"), this))->setGeometry(kMargin, y, 80, kRow + 2);
+  group_->lower();
+}
+
+void CSearchView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  group_->setGeometry(3, 3, width() - 6, height() - 6);
+  const QRect q = query_->geometry();
+  query_->setGeometry(q.x(), q.y(), std::max(0, width() - 2 * q.x()), q.height());
+}
+
+}  // namespace lumiread

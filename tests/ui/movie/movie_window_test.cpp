@@ -1,0 +1,195 @@
+// Movies written by the project's own SWF writer, played by the real player in a shown window
+// on the offscreen platform.
+#include "ui/movie/movie_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "swf-writer/swf_writer.h"
+#include "text/text_codec.h"
+#include "ui/movie/player_requests.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kWaitMs = 60000;  // the first start compiles the player's WebAssembly
+constexpr SwfRgb kGreen{0x20, 0xC0, 0x40};
+
+PageFile MakePageFile(std::string_view content) {
+  FileBuffer buffer = FileBuffer::Allocate(content.size());
+  std::memcpy(buffer.data(), content.data(), content.size());
+  return PageFile(std::move(buffer), nullptr, 0);
+}
+
+// One frame of actions per step, so that each navigation has the engine to itself.
+std::string MovieOf(const std::vector<SwfActions>& steps, bool loop = false) {
+  SwfWriter movie(200, 150);
+  movie.SetBackground(kGreen);
+  movie.PlaceRectangle({0xFF, 0xFF, 0x00}, 10, 10, 20, 20);
+  for (const SwfActions& step : steps) {
+    movie.DoAction(step);
+    movie.ShowFrame();
+  }
+  if (!loop) {
+    movie.DoAction(SwfActions().Stop());
+    movie.ShowFrame();
+  }
+  return movie.Finish();
+}
+
+// Sends "fscmd%3A<prefix>" + the variable name once it holds a value (loaded files and
+// flashvars), waiting for it frame by frame.
+std::string ReportingMovie(std::string_view load, std::string_view variable, std::string_view prefix) {
+  SwfWriter movie(200, 150);
+  movie.SetBackground(kGreen);
+  SwfActions first;
+  if (!load.empty()) first.LoadVariables(load);
+  movie.DoAction(first);
+  movie.ShowFrame();
+  movie.ShowFrame();
+  SwfActions report;
+  report.Push(std::string("fscmd%3A") + std::string(prefix)).Push(variable).GetVariable().StringAdd();
+  report.GetUrlFromStack().Stop();
+  movie.DoAction(SwfActions().IfVariable(variable, report, SwfActions().GotoFrame(1).Play()));
+  movie.ShowFrame();
+  return movie.Finish();
+}
+
+class MovieWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+    window_ = std::make_unique<CMovieWindow>();
+    window_->resize(200, 150);
+    window_->SetContentLoader([this](std::string_view name) {
+      requested_.emplace_back(name);
+      const auto it = files_.find(std::string(name));
+      return it == files_.end() ? PageFile() : MakePageFile(it->second);
+    });
+    window_->SetCommandHandler([this](std::string_view command) { commands_.emplace_back(command); });
+    window_->SetAddressHandler([this](std::u16string_view address) { addresses_.emplace_back(address); });
+    window_->show();
+  }
+
+  bool WaitForCommands(size_t count) {
+    return QTest::qWaitFor([&] { return commands_.size() >= count; }, kWaitMs);
+  }
+
+  std::map<std::string, std::string> files_;
+  std::unique_ptr<CMovieWindow> window_;
+  std::vector<std::string> requested_;
+  std::vector<std::string> commands_;
+  std::vector<std::u16string> addresses_;
+};
+
+TEST_F(MovieWindowTest, PaintsTheFirstFrame) {
+  files_["movie.swf"] = MovieOf({});
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  const QColor green(kGreen.red, kGreen.green, kGreen.blue);
+  const bool painted = QTest::qWaitFor(
+      [&] {
+        const QImage frame = window_->grab().toImage();
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2) == green;
+      },
+      kWaitMs);
+  EXPECT_TRUE(painted);
+}
+
+TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
+  files_["movie.swf"] = MovieOf({
+      SwfActions().GetUrl("fscmd%3AStoreInfo%3DType%3Dright%26Text%3D2"),
+      SwfActions().GetUrl("fscmd:session=abc"),
+      SwfActions().LoadVariables("fscmd%3Acmd%3Dgo://next"),
+      SwfActions().LoadVariables("fscmd:StoreInfo=Type=wrong"),
+      SwfActions().GetUrl("go://prev"),
+      SwfActions().GetUrl("fscmd%3Adone"),
+  });
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(WaitForCommands(5));
+  // Loads and navigations travel apart, so only each channel keeps its order.
+  EXPECT_THAT(commands_, ::testing::UnorderedElementsAre("StoreInfo=Type=right&Text=2", "session=abc",
+                                                         "cmd=go://next", "StoreInfo=Type=wrong", "done"));
+  EXPECT_EQ(addresses_, std::vector<std::u16string>{u"go://prev"});
+  // Commands are never asked of the loader.
+  EXPECT_EQ(requested_, std::vector<std::string>{"movie.swf"});
+}
+
+TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
+  struct Case {
+    const char* movie;
+    std::map<std::string, std::string> files;
+    const char* flashvars;
+    std::string load;
+    const char* variable;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"movie.swf", {{"data.txt", "v=served&w=2"}}, "", "data.txt", "v", "Got=served"},
+      // Relative requests resolve in the movie's folder.
+      {"sub/movie.swf", {{"sub/data.txt", "v=below"}}, "", "data.txt", "v", "Got=below"},
+      {"movie.swf",
+       {},
+       "fv=%D0%B0b+c&x=1",
+       "",
+       "fv",
+       "Got=\xE0"  // the UTF-8 "а" reaches the handler as windows-1251 text
+       "b c"},
+  };
+  for (const Case& c : cases) {
+    files_ = c.files;
+    files_[c.movie] = ReportingMovie(c.load, c.variable, "Got%3D");
+    commands_.clear();
+    ASSERT_TRUE(window_->LoadMovie(c.movie, c.flashvars));
+    ASSERT_TRUE(WaitForCommands(1)) << c.movie << " asked for " << ::testing::PrintToString(requested_);
+    EXPECT_EQ(commands_.front(), c.expected);
+  }
+}
+
+// The page's loader rescues a missing "data.txt" with its "data.inc" (the "remap-data" setting);
+// the window asks for "data.txt" and takes what the loader gives.
+TEST_F(MovieWindowTest, LoadVariablesTakesTheLoadersRescue) {
+  files_["movie.swf"] = ReportingMovie("data.txt", "v", "Got%3D");
+  const std::string inc = "v=\xEF\xF0\xE8\xE2\xE5\xF2";  // "привет" in windows-1251
+  window_->SetContentLoader([&](std::string_view name) {
+    requested_.emplace_back(name);
+    if (name == "data.txt") return MakePageFile(Cp1251ToMovieUtf8(inc));
+    const auto it = files_.find(std::string(name));
+    return it == files_.end() ? PageFile() : MakePageFile(it->second);
+  });
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(WaitForCommands(1)) << "asked for " << ::testing::PrintToString(requested_);
+  EXPECT_EQ(commands_.front(), "Got=" + inc.substr(2));  // handed on as windows-1251 text
+}
+
+TEST_F(MovieWindowTest, StopEndsTheMovie) {
+  files_["movie.swf"] = MovieOf({SwfActions().GetUrl("fscmd%3Atick"), SwfActions()}, /*loop=*/true);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(WaitForCommands(1));
+  EXPECT_TRUE(window_->IsPlaying());
+  window_->Stop();
+  EXPECT_FALSE(window_->IsPlaying());
+  QTest::qWait(50);  // commands sent before the stop still arrive
+  commands_.clear();
+  QTest::qWait(1500);
+  EXPECT_TRUE(commands_.empty());
+}
+
+TEST_F(MovieWindowTest, AMissingMovieKeepsWhatWasShown) {
+  files_["movie.swf"] = MovieOf({SwfActions().GetUrl("fscmd%3Aup")});
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  const uint64_t id = window_->movie_id();
+  EXPECT_FALSE(window_->LoadMovie("missing.swf", ""));
+  EXPECT_EQ(window_->movie_id(), id);
+  EXPECT_TRUE(WaitForCommands(1));
+}
+
+}  // namespace
+}  // namespace lumiread

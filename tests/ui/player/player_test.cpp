@@ -1,0 +1,235 @@
+// The player on the sample book, in process: start-up, page changes from the tree, from
+// links and scripts, answers from an exercise page, the remembered position and the
+// clean-up at exit; and the program itself writing a screenshot.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QWebEnginePage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "app/book_stores.h"
+#include "app/command_line.h"
+#include "folders/user_folders.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+#include "text/text_codec.h"
+#include "ui/player/player_app.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_view.h"
+#include "ui/web/run_folder_scheme.h"
+#include "vfs/book_archive.h"
+
+namespace lumiread {
+namespace {
+
+using testing::CommandResult;
+using testing::RunCommand;
+
+constexpr int kTimeoutMs = 30000;
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE_BOOK));
+  }
+  void TearDown() override { Stop(); }
+
+  // Starts the player on the sample book with the given extra arguments.
+  void Start(std::vector<std::string> arguments = {}) {
+    ResetUserFoldersForTest();
+    ResetBookStoresForTest();
+    arguments.insert(arguments.begin(), {"lumiread", "--book", SAMPLE_BOOK});
+    commandLine_ = ParseProcessArguments(arguments);
+    commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
+    app_->InitInstance();
+    ASSERT_NE(frame(), nullptr) << app_->failure();
+    WaitForDocuments(1);
+  }
+  void Stop() {
+    if (!app_) return;
+    app_->ExitInstance();
+    app_.reset();
+    ResetBookStoresForTest();
+  }
+
+  CMainFrame* frame() const { return app_->mainWindow(); }
+  std::u16string Current() { return frame()->contents().GetTitlePath(); }
+
+  void WaitForDocuments(int count) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documentsCompleted() >= count; }, kTimeoutMs))
+        << "documents completed: " << frame()->documentsCompleted();
+  }
+  // Waits for the page of entry titlePath to be assembled and loaded.
+  void WaitForPage(const std::u16string& titlePath) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const ContentNode* entry = frame()->contents().Find(titlePath);
+          return entry != nullptr && frame()->assembledEntry() == entry && frame()->pageDocumentShown() &&
+                 frame()->pageView()->htmlView()->url() == RunFolderUrl(frame()->pageState().pagePath);
+        },
+        kTimeoutMs))
+        << Utf16(Current());
+  }
+  static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
+
+  void RunScript(const QString& script) { frame()->pageView()->htmlView()->page()->runJavaScript(script); }
+
+  QTreeWidgetItem* TreeItem(const std::u16string& titlePath) {
+    ContentNode* node = frame()->contents().Find(titlePath);
+    return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->treeItem);
+  }
+  void Select(const std::u16string& titlePath) {
+    QTreeWidgetItem* item = TreeItem(titlePath);
+    ASSERT_NE(item, nullptr) << Utf16(titlePath);
+    frame()->contentView()->contentsTree()->setCurrentItem(item);
+  }
+
+  testing::TempFolder home_{"lumiread-player"};
+  CommandLine commandLine_;
+  std::unique_ptr<CPlayerApp> app_;
+};
+
+TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
+  Start();
+  WaitForPage(u"/Обложка");
+  EXPECT_EQ(frame()->pagesAssembled(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isVisible(); }, kTimeoutMs));
+  EXPECT_GE(frame()->width(), 720);
+  EXPECT_GE(frame()->height(), 480);
+  EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Весёлая математика — 1 класс"));
+  std::optional<QString> title;
+  frame()->pageView()->htmlView()->page()->runJavaScript(QStringLiteral("document.title"),
+                                                         [&](const QVariant& v) { title = v.toString(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return title.has_value(); }, kTimeoutMs));
+  EXPECT_EQ(*title, QStringLiteral("Весёлая математика"));
+  // The tabs of a book that keeps the search and marks and has no statistics key.
+  QTabBar* tabs = frame()->contentView()->tabBar();
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("Поиск"));
+}
+
+TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
+  Start();
+  WaitForPage(u"/Обложка");
+  const int before = frame()->pagesAssembled();
+  Select(u"/Счёт");
+  QTest::qWait(30);
+  EXPECT_EQ(frame()->pagesAssembled(), before) << "a selection waits 100 ms";
+  WaitForPage(u"/Счёт");
+  EXPECT_EQ(frame()->pagesAssembled(), before + 1);
+
+  // Quick arrow-key steps through the tree: one page, the last one.
+  Select(u"/Счёт/Считаем до пяти");
+  Select(u"/Счёт/Считаем до десяти");
+  Select(u"/Счёт/Больше, меньше, поровну");
+  WaitForPage(u"/Счёт/Больше, меньше, поровну");
+  QTest::qWait(300);
+  EXPECT_EQ(frame()->pagesAssembled(), before + 2);
+}
+
+TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
+  Start({"--goto", "/Счёт/Считаем до десяти"});
+  WaitForPage(u"/Счёт/Считаем до десяти");
+  RunScript(QStringLiteral("document.querySelector('a[href=\"go://next/\"]').click()"));
+  WaitForPage(u"/Счёт/Больше, меньше, поровну");
+  RunScript(QStringLiteral("location.href = 'go://prev/'"));
+  WaitForPage(u"/Счёт/Считаем до десяти");
+  // A title path with blanks, an escaped blank and a fragment.
+  RunScript(
+      QStringLiteral("const a = document.createElement('a');"
+                     "a.href = 'inner://Сложение и вычитание/Сложение/Прибавляем%20один#x';"
+                     "document.body.appendChild(a); a.click();"));
+  WaitForPage(u"/Сложение и вычитание/Сложение/Прибавляем один");
+  // None of those addresses ever became the browser's page.
+  EXPECT_EQ(frame()->pageView()->htmlView()->url().scheme(), QStringLiteral("lumiread"));
+}
+
+TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
+  Start({"--goto", "/Сложение и вычитание/Проверь себя"});
+  const std::u16string page = u"/Сложение и вычитание/Проверь себя";
+  WaitForPage(page);
+  EXPECT_TRUE(frame()->answers().entries().empty());
+  RunScript(QStringLiteral("document.getElementById('answer-3').click()"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kTimeoutMs));
+  QTest::qWait(700);  // several more polls of the same value
+  ASSERT_EQ(frame()->answers().entries().size(), 1u);
+  const AnswerEntry& entry = frame()->answers().entries().begin()->second;
+  EXPECT_EQ(entry.pagePath, page);
+  EXPECT_EQ(entry.type, AnswerType::kRight);
+  EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
+  // The statistics tree shows this run's log.
+  QTreeWidget* stats = frame()->contentView()->statisticsTree();
+  bool shown = false;
+  for (QTreeWidgetItemIterator it(stats); *it; ++it) {
+    shown |= (*it)->text(0).endsWith(QStringLiteral(" - /Сложение и вычитание/Проверь себя"));
+  }
+  EXPECT_TRUE(shown);
+
+  // The next page has no answer element: the stored answer stays.
+  Select(u"/Геометрия");
+  WaitForPage(u"/Геометрия");
+  QTest::qWait(500);
+  EXPECT_EQ(frame()->answers().entries().size(), 1u);
+  EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
+}
+
+TEST_F(PlayerTest, ARestartResumesAtTheStoredPageAndNothingIsLeft) {
+  Start();
+  WaitForPage(u"/Обложка");
+  const std::string runFolder = GetRunFolder();
+  EXPECT_TRUE(std::filesystem::exists(runFolder + kPluginFileName));
+  Select(u"/Геометрия/Фигуры");
+  WaitForPage(u"/Геометрия/Фигуры");
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(runFolder)) << runFolder;
+
+  Start();
+  WaitForPage(u"/Геометрия/Фигуры");
+}
+
+TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
+  const std::string png = home_ / "first.png";
+  const CommandResult result = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +
+                                          LUMIREAD_BIN_DIR "/lumiread --screenshot '" + png + "' --book '" +
+                                          SAMPLE_BOOK + "' --goto '/Счёт'");
+  ASSERT_EQ(result.status, 0) << result.out;
+  QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  // The program reports the window's size; the picture is that big, and the window is
+  // maximised on the screen with a title bar allowed.
+  const std::string reported = result.out.substr(result.out.rfind(' ') + 1);
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(reported.c_str(), "%dx%d", &width, &height), 2) << result.out;
+  EXPECT_EQ(image.size(), QSize(width, height));
+  EXPECT_GE(width, 720);
+  EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 7) {
+    for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 10u) << "the picture is blank";
+  // Nothing of the run is left in the temp root.
+  size_t runFolders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home_ / "temp")) runFolders += e.is_directory();
+  EXPECT_EQ(runFolders, 0u);
+
+  const CommandResult missing = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +
+                                           LUMIREAD_BIN_DIR "/lumiread --screenshot '" + png + "' --book '" +
+                                           SAMPLE_BOOK + "' --goto '/Нет такой страницы' 2>&1");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.out.find("no entry"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace lumiread

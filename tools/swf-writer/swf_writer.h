@@ -1,0 +1,79 @@
+// Writes small SWF movies for tests and sample books: a stage with a background colour,
+// filled rectangles, frames and AS2 frame actions (URL requests, variable loads, stop,
+// play, simple branches). Uncompressed ("FWS"), version 8 by default, so that action
+// strings are UTF-8 and a non-empty string counts as true.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumiread {
+
+struct SwfRgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// The actions of one frame, in order. Strings are pushed as they are given (8-bit).
+class SwfActions {
+ public:
+  // getURL(url, target) with constant strings (ActionGetURL).
+  SwfActions& GetUrl(std::string_view url, std::string_view target = "");
+  // getURL(<string on the stack>, target): ActionGetURL2 without variables.
+  SwfActions& GetUrlFromStack(std::string_view target = "");
+  // loadVariables(url, target): the variables of the text file url land in the clip target.
+  SwfActions& LoadVariables(std::string_view url, std::string_view target = "_root");
+  // Pushes a constant string.
+  SwfActions& Push(std::string_view text);
+  // Replaces the name on the stack by the variable's value.
+  SwfActions& GetVariable();
+  // Joins the two strings on top of the stack (the lower one first).
+  SwfActions& StringAdd();
+  SwfActions& Stop();
+  SwfActions& Play();
+  // Goes to a frame (0 = the first) and stays there unless Play follows.
+  SwfActions& GotoFrame(uint16_t frame);
+  // Runs then when the variable name holds a true value, otherwise otherwise.
+  SwfActions& IfVariable(std::string_view name, const SwfActions& then, const SwfActions& otherwise);
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  SwfActions& Emit(uint8_t code, std::string_view payload = {});
+
+  std::string bytes_;
+};
+
+class SwfWriter {
+ public:
+  // A stage of width x height pixels.
+  SwfWriter(uint16_t width, uint16_t height, uint8_t version = 8, uint8_t frames_per_second = 24);
+
+  void SetBackground(SwfRgb colour);
+  // Defines a filled rectangle (pixels, from the stage's top left) and places it in the
+  // current frame above everything placed before.
+  void PlaceRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+  // Frame actions of the current frame.
+  void DoAction(const SwfActions& actions);
+  // Ends the current frame.
+  void ShowFrame();
+
+  // The movie file: header, the tags so far and the end tag.
+  std::string Finish() const;
+
+ private:
+  void Tag(uint16_t code, std::string_view body);
+
+  uint16_t width_;
+  uint16_t height_;
+  uint8_t version_;
+  uint8_t frames_per_second_;
+  uint16_t frame_count_ = 0;
+  uint16_t next_id_ = 1;
+  uint16_t next_depth_ = 1;
+  std::string tags_;
+};
+
+}  // namespace lumiread
