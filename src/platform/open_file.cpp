@@ -33,24 +33,31 @@ void ReapInBackground(pid_t pid) {
 
 }  // namespace
 
-bool OpenWithDefaultProgram(const std::string& path) {
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  // The file's own folder as working folder, as a program opened from a book
-  // expects; a relative path keeps the current one so that it still names the file.
-  if (path.starts_with('/')) {
-    const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  }
-  char program[] = "xdg-open";
-  std::string argument = path;
-  char* argv[] = {program, argument.data(), nullptr};
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  std::vector<std::string> strings{program};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  // posix_spawnp searches PATH only for a name without '/'.
+  const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return false;
   ReapInBackground(pid);
   return true;
+}
+
+bool OpenWithDefaultProgram(const std::string& path) {
+  // The file's own folder as working folder, as a program opened from a book
+  // expects; a relative path keeps the current one so that it still names the file.
+  std::string folder;
+  if (path.starts_with('/')) folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+  return StartProgram("xdg-open", {path}, folder);
 }
 
 }  // namespace lumiread

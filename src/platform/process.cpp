@@ -30,4 +30,6 @@ std::vector<std::string> ProcessArguments() {
   return args;
 }
 
+bool IsAdministrator() { return ::geteuid() == 0; }
+
 }  // namespace lumiread

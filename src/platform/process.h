@@ -12,4 +12,7 @@ std::string ExecutablePath();
 // The process's arguments as the kernel keeps them (/proc/self/cmdline), program name first.
 std::vector<std::string> ProcessArguments();
 
+// Whether this process runs with administrator rights: an effective user id of 0.
+bool IsAdministrator();
+
 }  // namespace lumiread

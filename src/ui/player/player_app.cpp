@@ -12,6 +12,7 @@
 #include "flash/url_requests.h"
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
+#include "platform/process.h"
 #include "redirect/file_hooks.h"
 #include "text/text_codec.h"
 #include "ui/player/sibling_program.h"

@@ -1,28 +1,15 @@
 #include "ui/player/sibling_program.h"
 
-#include <spawn.h>
-#include <unistd.h>
-
+#include "platform/open_file.h"
 #include "text/text_codec.h"
-
-extern char** environ;
 
 namespace lumiread {
 
 bool StartProgramBeside(const std::string& folder, const std::string& name,
                         const std::vector<std::string>& arguments) {
-  const std::string program = folder + "/" + name;
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  // posix_spawn, not posix_spawnp: only the file in the program's folder may run.
-  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  // A name with '/' in the path: only the file in the program's folder may run.
+  return StartProgram(folder + "/" + name, arguments);
 }
-
-bool IsAdministrator() { return ::geteuid() == 0; }
 
 std::u16string NeutraliseAdminOption(std::u16string tail) {
   constexpr std::u16string_view kOption = u" /admin";

@@ -1,5 +1,4 @@
-// Programs that ship beside the player (the installer, the elevated restarter) and the
-// question whether this run has administrator rights.
+// Programs that ship beside the player: the installer and the elevated restarter.
 #pragma once
 
 #include <string>
@@ -11,9 +10,6 @@ namespace lumiread {
 // not be started. The program is never looked up on PATH.
 bool StartProgramBeside(const std::string& folder, const std::string& name,
                         const std::vector<std::string>& arguments);
-
-// An effective user id of 0 counts as administrator.
-bool IsAdministrator();
 
 // The argument tail handed to the elevated restarter: every " /admin" loses the letter a
 // to an underscore, so that the elevated copy does not restart itself again.
