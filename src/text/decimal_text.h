@@ -10,4 +10,7 @@ namespace lumiread {
 // beyond the int range is clamped to INT_MIN or INT_MAX.
 int ReadDecimal(std::u16string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char16_t c);
+
 }  // namespace lumiread

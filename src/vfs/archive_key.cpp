@@ -6,6 +6,7 @@
 
 #include "crypto/digest.h"
 #include "platform/secure_memory.h"
+#include "text/decimal_text.h"
 
 namespace lumiread {
 namespace {
@@ -39,19 +40,13 @@ std::optional<ArchiveKey> ArchiveKey::BuiltIn() {
 
 std::optional<ArchiveKey> ParseArchiveKeyHex(std::string_view hex) {
   if (hex.size() != 2 * ArchiveKey::kSize) return std::nullopt;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   SecureBuffer buffer(ArchiveKey::kSize);
   if (!buffer.valid()) return std::nullopt;
   uint8_t* bytes = buffer.data();
   bool valid = true;
   for (size_t i = 0; i < ArchiveKey::kSize && valid; ++i) {
-    const int high = nibble(hex[2 * i]);
-    const int low = nibble(hex[2 * i + 1]);
+    const int high = HexDigitValue(static_cast<unsigned char>(hex[2 * i]));
+    const int low = HexDigitValue(static_cast<unsigned char>(hex[2 * i + 1]));
     valid = high >= 0 && low >= 0;
     bytes[i] = static_cast<uint8_t>(high << 4 | low);
   }
