@@ -36,7 +36,9 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     ::close(fd);
     return false;
   }
-  bool ok = ::ftruncate(fd, 0) == 0 && WriteAll(fd, data, size);
+  // Truncating only a file that has content: ext4 flushes a file truncated to zero and
+  // rewritten when it is closed, which would make every fresh placeholder wait for the disk.
+  bool ok = (st.st_size == 0 || ::ftruncate(fd, 0) == 0) && WriteAll(fd, data, size);
   ok = (::close(fd) == 0) && ok;
   if (!ok) ::unlink(path.c_str());
   return ok;
