@@ -1,4 +1,4 @@
-// Checks the sample book: the staging step's encodings and the book's own consistency
+// Checks the sample book: the staging step's encodings and movies, and the book's own consistency
 // (contents, common entries, named links, page links and pictures all resolve).
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folders/whole_file.h"
+#include "swf-writer/swf_description.h"
 
 namespace lumiread {
 namespace {
@@ -78,8 +79,8 @@ class TempStage {
 TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
   TempStage stage;
   std::string command = std::string("\"") + CMAKE_COMMAND_PATH + "\" -DSOURCE_DIR=\"" + kRoot.string() +
-                        "\" -DSTAGE_DIR=\"" + (stage.path() / "out").string() + "\" -P \"" +
-                        SAMPLE_BOOK_STAGE_SCRIPT + "\"";
+                        "\" -DSTAGE_DIR=\"" + (stage.path() / "out").string() + "\" -DSWF_TOOL=\"" +
+                        SWF_TOOL + "\" -P \"" + SAMPLE_BOOK_STAGE_SCRIPT + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   int count = 0;
@@ -89,8 +90,16 @@ TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
     fs::path rel = fs::relative(entry.path(), kRoot);
     SCOPED_TRACE(rel.string());
     std::string source = Read(entry.path());
-    std::string staged = Read(stage.path() / "out" / rel);
     std::string ext = rel.extension().string();
+    if (ext == ".movie") {
+      // A description becomes its movie and is itself left out of the book.
+      EXPECT_FALSE(fs::exists(stage.path() / "out" / rel));
+      const SwfDescriptionResult movie = BuildSwfFromDescription(source);
+      ASSERT_TRUE(movie.ok) << movie.message;
+      EXPECT_EQ(Read(stage.path() / "out" / fs::path(rel).replace_extension(".swf")), movie.movie);
+      continue;
+    }
+    std::string staged = Read(stage.path() / "out" / rel);
     if (ext == ".txt") {
       ASSERT_GE(staged.size(), 2u);
       EXPECT_EQ(staged.substr(0, 2), "\xFF\xFE");
@@ -102,7 +111,7 @@ TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
       }
       std::string crlf = std::regex_replace(source, std::regex("\n"), "\r\n");
       EXPECT_EQ(Convert(staged.substr(2), "UTF-16LE", "UTF-8"), crlf);
-    } else if (ext == ".htm" || ext == ".html") {
+    } else if (ext == ".htm" || ext == ".html" || ext == ".inc") {
       EXPECT_EQ(Convert(staged, "WINDOWS-1251", "UTF-8"), source);
     } else {
       EXPECT_EQ(staged, source);

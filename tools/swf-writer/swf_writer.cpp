@@ -121,11 +121,12 @@ SwfActions& SwfActions::GotoFrame(uint16_t frame) {
   return Emit(0x81, payload);
 }
 
-SwfActions& SwfActions::IfVariable(std::string_view name, const SwfActions& then,
-                                   const SwfActions& otherwise) {
-  constexpr size_t kJumpSize = 5;  // code, length, offset
-  Push(name);
-  GetVariable();
+SwfActions& SwfActions::StringEquals() { return Emit(0x13); }
+
+bool SwfActions::If(const SwfActions& then, const SwfActions& otherwise) {
+  constexpr size_t kJumpSize = 5;      // code, length, offset
+  constexpr size_t kMaxJump = 0x7FFF;  // offsets are signed
+  if (otherwise.bytes().size() + kJumpSize > kMaxJump || then.bytes().size() > kMaxJump) return false;
   // ActionIf branches when true: over the otherwise part and its closing jump.
   std::string offset;
   PutU16(offset, static_cast<uint16_t>(otherwise.bytes().size() + kJumpSize));
@@ -135,6 +136,14 @@ SwfActions& SwfActions::IfVariable(std::string_view name, const SwfActions& then
   PutU16(offset, static_cast<uint16_t>(then.bytes().size()));
   Emit(0x99, offset);
   bytes_ += then.bytes();
+  return true;
+}
+
+SwfActions& SwfActions::IfVariable(std::string_view name, const SwfActions& then,
+                                   const SwfActions& otherwise) {
+  Push(name);
+  GetVariable();
+  If(then, otherwise);
   return *this;
 }
 
@@ -157,7 +166,7 @@ void SwfWriter::SetBackground(SwfRgb colour) {
                      static_cast<char>(colour.blue)});
 }
 
-void SwfWriter::PlaceRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+uint16_t SwfWriter::DefineRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
   const int32_t left = x * kTwipsPerPixel;
   const int32_t top = y * kTwipsPerPixel;
   const int32_t w = width * kTwipsPerPixel;
@@ -198,13 +207,39 @@ void SwfWriter::PlaceRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t w
   bits.Put(0, 6);  // end of shape
   shape += bits.Finish();
   Tag(2, shape);
+  return id;
+}
 
+void SwfWriter::Place(uint16_t id) {
   std::string place;
   place += '\x06';  // has character, has matrix
   PutU16(place, next_depth_++);
   PutU16(place, id);
   place += '\x00';  // identity matrix
   Tag(26, place);
+}
+
+void SwfWriter::PlaceRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+  Place(DefineRectangle(colour, x, y, width, height));
+}
+
+void SwfWriter::PlaceButton(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                            const SwfActions& on_click) {
+  const uint16_t shape = DefineRectangle(colour, x, y, width, height);
+  const uint16_t id = next_id_++;
+  std::string button;
+  PutU16(button, id);
+  // One record: the shape in all four states (hit test, down, over, up), depth 1, identity matrix.
+  button += '\x0F';
+  PutU16(button, shape);
+  PutU16(button, 1);
+  button += '\x00';
+  button += '\x00';  // end of records
+  // DefineButton runs its actions when a click is released over the button.
+  button += on_click.bytes();
+  button += '\x00';
+  Tag(7, button);
+  Place(id);
 }
 
 void SwfWriter::DoAction(const SwfActions& actions) { Tag(12, actions.bytes() + '\0'); }

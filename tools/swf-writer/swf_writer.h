@@ -1,5 +1,5 @@
 // Writes small SWF movies for tests and sample books: a stage with a background colour,
-// filled rectangles, frames and AS2 frame actions (URL requests, variable loads, stop,
+// filled rectangles, buttons, frames and AS2 frame actions (URL requests, variable loads, stop,
 // play, simple branches). Uncompressed ("FWS"), version 8 by default, so that action
 // strings are UTF-8 and a non-empty string counts as true.
 #pragma once
@@ -35,6 +35,11 @@ class SwfActions {
   SwfActions& Play();
   // Goes to a frame (0 = the first) and stays there unless Play follows.
   SwfActions& GotoFrame(uint16_t frame);
+  // Replaces the two strings on top of the stack by whether they are equal.
+  SwfActions& StringEquals();
+  // Takes the value on top of the stack: runs then when it is true, otherwise otherwise.
+  // False when a branch is too long for a jump (32 KiB).
+  bool If(const SwfActions& then, const SwfActions& otherwise);
   // Runs then when the variable name holds a true value, otherwise otherwise.
   SwfActions& IfVariable(std::string_view name, const SwfActions& then, const SwfActions& otherwise);
 
@@ -55,6 +60,10 @@ class SwfWriter {
   // Defines a filled rectangle (pixels, from the stage's top left) and places it in the
   // current frame above everything placed before.
   void PlaceRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+  // Defines a button drawn as a filled rectangle, which is also where it takes clicks, and
+  // places it like PlaceRectangle; on_click runs when a click is released over it.
+  void PlaceButton(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                   const SwfActions& on_click);
   // Frame actions of the current frame.
   void DoAction(const SwfActions& actions);
   // Ends the current frame.
@@ -65,6 +74,9 @@ class SwfWriter {
 
  private:
   void Tag(uint16_t code, std::string_view body);
+  // Defines the rectangle's shape; returns its character id.
+  uint16_t DefineRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+  void Place(uint16_t id);
 
   uint16_t width_;
   uint16_t height_;

@@ -1,0 +1,206 @@
+// The sample book's movie pages in the player, in process: the page movie and its two button
+// movies play, a movie's answer and page turn reach the frame, a movie's "data.txt" is served
+// from the page's "data.inc", and an HTML page stops the movies.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/book_stores.h"
+#include "app/command_line.h"
+#include "folders/user_folders.h"
+#include "support/temp_folder.h"
+#include "ui/movie/player_requests.h"
+#include "ui/player/player_app.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_view.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kWaitMs = 60000;  // the first movie compiles the player's WebAssembly
+// The sample movies' stage (movie-intro.movie, movie-quiz.movie, riddle.movie).
+constexpr QSize kStage(400, 300);
+
+const std::u16string kIntro = u"/Мультфильмы";
+const std::u16string kQuiz = u"/Мультфильмы/Найди квадрат";
+const std::u16string kRiddle = u"/Мультфильмы/Загадка";
+
+class MoviePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE_BOOK));
+    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+  }
+  void TearDown() override {
+    if (app_) app_->ExitInstance();
+    app_.reset();
+    ResetBookStoresForTest();
+  }
+
+  void Start(const std::u16string& page) {
+    ResetUserFoldersForTest();
+    ResetBookStoresForTest();
+    commandLine_ = ParseProcessArguments(
+        {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
+    commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
+    app_->InitInstance();
+    ASSERT_NE(frame(), nullptr) << app_->failure();
+  }
+
+  CMainFrame* frame() const { return app_->mainWindow(); }
+  CMovieWindow* mainMovie() const { return frame()->pageView()->mainMovie(); }
+  // The button movies, left first.
+  std::vector<CMovieWindow*> buttonMovies() const {
+    std::vector<CMovieWindow*> buttons;
+    for (CMovieWindow* w : frame()->pageView()->findChildren<CMovieWindow*>()) {
+      if (w != mainMovie()) buttons.push_back(w);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    return buttons;
+  }
+
+  // Waits until the entry's page is assembled and its movie plays in the shown window.
+  bool WaitForMoviePage(const std::u16string& titlePath) {
+    const ContentNode* entry = frame()->contents().Find(titlePath);
+    return entry != nullptr && QTest::qWaitFor(
+                                   [&] {
+                                     return frame()->assembledEntry() == entry && mainMovie()->IsPlaying() &&
+                                            mainMovie()->isVisible() && !frame()->pageView()->ShowsHtml();
+                                   },
+                                   kWaitMs);
+  }
+  bool WaitForEntry(const std::u16string& titlePath) {
+    const ContentNode* entry = frame()->contents().Find(titlePath);
+    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembledEntry() == entry; }, kWaitMs);
+  }
+
+  // The window's point that shows the stage point of a movie letterboxed into it.
+  static QPoint StagePoint(const QWidget* window, QPoint stage, QSize stageSize = kStage) {
+    const double scale =
+        std::min(double(window->width()) / stageSize.width(), double(window->height()) / stageSize.height());
+    const double left = (window->width() - stageSize.width() * scale) / 2;
+    const double top = (window->height() - stageSize.height() * scale) / 2;
+    return QPoint(int(left + stage.x() * scale), int(top + stage.y() * scale));
+  }
+  // Waits until the window shows colour at the stage point.
+  static bool WaitForColour(QWidget* window, QPoint stage, QColor colour, QSize stageSize = kStage) {
+    QColor seen;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          seen = window->grab().toImage().pixelColor(StagePoint(window, stage, stageSize));
+          return seen == colour;
+        },
+        kWaitMs);
+    if (!shown)
+      ADD_FAILURE() << "the movie shows " << seen.name().toStdString() << ", not "
+                    << colour.name().toStdString();
+    return shown;
+  }
+  // A click of the left button at the stage point, where the engine takes input.
+  static void Click(CMovieWindow* window, QPoint stage, QSize stageSize = kStage) {
+    QWebEngineView* view = window->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
+    const QPoint at = input->mapFrom(window, StagePoint(window, stage, stageSize));
+    QTest::mouseMove(input, at);
+    QTest::qWait(100);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+  }
+
+  testing::TempFolder home_{"lumiread-movie-page"};
+  CommandLine commandLine_;
+  std::unique_ptr<CPlayerApp> app_;
+};
+
+TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
+  Start(kIntro);
+  ASSERT_TRUE(WaitForMoviePage(kIntro));
+  // The sky of the first frame, between the house and the tree.
+  EXPECT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
+  const std::vector<CMovieWindow*> buttons = buttonMovies();
+  ASSERT_EQ(buttons.size(), 2u);
+  const QSize arrowStage(60, 300);
+  for (CMovieWindow* button : buttons) {
+    EXPECT_TRUE(button->isVisible() && button->IsPlaying());
+    EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
+  }
+  // The main movie between the two buttons, at most 4:3 wide.
+  EXPECT_LT(buttons[0]->geometry().right(), mainMovie()->x());
+  EXPECT_LT(mainMovie()->geometry().right(), buttons[1]->x());
+  EXPECT_LE(mainMovie()->width() * 3, mainMovie()->height() * 4);
+
+  // The right button ("&bts=10") opens the page's "bt1" address, go://in/.
+  Click(buttons[1], {30, 150}, arrowStage);
+  ASSERT_TRUE(WaitForMoviePage(kQuiz));
+  // Its page has no buttons.
+  for (CMovieWindow* button : buttonMovies()) EXPECT_FALSE(button->isVisible());
+
+  // The left one ("&bts=5") opens "bt0", go://prev/: the chapter before.
+  Start(kIntro);
+  ASSERT_TRUE(WaitForMoviePage(kIntro));
+  CMovieWindow* left = buttonMovies().front();
+  EXPECT_TRUE(WaitForColour(left, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
+  Click(left, {30, 150}, arrowStage);
+  EXPECT_TRUE(WaitForEntry(u"/Геометрия"));
+}
+
+TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
+  Start(kQuiz);
+  ASSERT_TRUE(WaitForMoviePage(kQuiz));
+  ASSERT_TRUE(WaitForColour(mainMovie(), {200, 40}, QColor(0xF0, 0xE0, 0xA0)));
+  // A wrong shape first: logged and stored, and the page stays.
+  Click(mainMovie(), {80, 135});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kWaitMs));
+  EXPECT_EQ(GetBookState().GetString(kQuiz),
+            u"Type=wrong&Text=Найди квадрат&Answer=квадрат&Enter=прямоугольник");
+  EXPECT_EQ(frame()->assembledEntry(), frame()->contents().Find(kQuiz));
+
+  // The square: the right answer replaces it, then the movie turns the page.
+  Click(mainMovie(), {200, 140});
+  ASSERT_TRUE(WaitForMoviePage(kRiddle));
+  EXPECT_EQ(GetBookState().GetString(kQuiz), u"Type=right&Text=Найди квадрат&Answer=квадрат&Enter=квадрат");
+  // Both answers are in this run's log, the right one last.
+  ASSERT_EQ(frame()->answers().entries().size(), 2u);
+  const AnswerEntry& entry = frame()->answers().entries().rbegin()->second;
+  EXPECT_EQ(entry.pagePath, kQuiz);
+  EXPECT_EQ(entry.type, AnswerType::kRight);
+  // Nothing was stored for the page turned to.
+  EXPECT_EQ(GetBookState().GetString(kRiddle), u"");
+}
+
+// The riddle movie turns green only when "data.txt" (which no folder holds) arrives as the
+// page's "data.inc", converted so that its Cyrillic answer matches the movie's own text.
+TEST_F(MoviePageTest, DataTxtIsServedFromTheDataInc) {
+  Start(kRiddle);
+  ASSERT_TRUE(WaitForMoviePage(kRiddle));
+  EXPECT_TRUE(WaitForColour(mainMovie(), {200, 150}, QColor(0x30, 0xB0, 0x40)));
+}
+
+TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
+  Start(kIntro);
+  ASSERT_TRUE(WaitForMoviePage(kIntro));
+  ASSERT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
+  ContentNode* lesson = frame()->contents().Find(u"/Счёт");
+  frame()->contentView()->contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->treeItem));
+  ASSERT_TRUE(WaitForEntry(u"/Счёт"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->pageDocumentShown(); }, kWaitMs));
+  EXPECT_TRUE(frame()->pageView()->ShowsHtml());
+  EXPECT_FALSE(mainMovie()->IsPlaying());
+  EXPECT_FALSE(mainMovie()->isVisible());
+  for (CMovieWindow* button : buttonMovies()) {
+    EXPECT_FALSE(button->IsPlaying());
+    EXPECT_FALSE(button->isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace lumiread
