@@ -25,12 +25,12 @@
 #include "folders/file_tree.h"
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
+#include "offscreen_run.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_view.h"
 #include "ui/web/html_view.h"
-#include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {
 namespace {
@@ -271,12 +271,7 @@ BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace lumiread
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("LUMIREAD_AUDIO", "null", 1);
-  if (::getuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  char home[] = "/tmp/lumiread-bench-XXXXXX";
-  if (::mkdtemp(home) != nullptr) ::setenv("LUMIREAD_HOME", home, 1);
-  lumiread::RegisterRunFolderScheme();
+  lumiread::OffscreenRun run;
   QApplication app(argc, argv);
   lumiread::SetPlayerFilesFolder(RUFFLE_FOLDER);
   int status = 0;
@@ -287,6 +282,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  std::filesystem::remove_all(home);
   return status;
 }

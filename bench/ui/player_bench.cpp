@@ -16,11 +16,11 @@
 
 #include "app/book_stores.h"
 #include "folders/user_folders.h"
+#include "offscreen_run.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_view.h"
 #include "ui/web/html_view.h"
-#include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {
 namespace {
@@ -157,16 +157,10 @@ BENCHMARK(BM_BareViewPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->
 }  // namespace lumiread
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("LUMIREAD_AUDIO", "null", 1);
-  if (::getuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  char home[] = "/tmp/lumiread-bench-XXXXXX";
-  if (::mkdtemp(home) != nullptr) ::setenv("LUMIREAD_HOME", home, 1);
-  lumiread::RegisterRunFolderScheme();
+  lumiread::OffscreenRun run;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(home);
   return 0;
 }

@@ -1,5 +1,5 @@
-// The web tests need a QApplication on the offscreen platform, made after the
-// run-folder scheme is declared.
+// The window tests need a QApplication on the offscreen platform, made after the
+// run-folder scheme is declared, and no sound device.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("LUMIREAD_AUDIO", "null", 1);
   // The engine's sandbox refuses to start as root.
   if (::getuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   lumiread::RegisterRunFolderScheme();
