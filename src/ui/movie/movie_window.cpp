@@ -77,6 +77,8 @@ CMovieWindow* CMovieWindow::FindByMovieId(uint64_t id) {
   return it == RunningMovies().end() ? nullptr : it->second;
 }
 
+QWebEnginePage* CMovieWindow::page() const { return page_; }
+
 bool CMovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
   PageFile movie = loader_ ? loader_(name) : PageFile{};
   if (!movie.valid()) return false;

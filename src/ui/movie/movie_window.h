@@ -12,6 +12,7 @@
 
 #include "page/page_file.h"
 
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace lumiread {
@@ -47,6 +48,9 @@ class CMovieWindow : public QWidget {
   void Stop();
 
   bool IsPlaying() const { return movie_id_ != 0; }
+
+  // The web page that plays the movie (for a look at what it has drawn).
+  QWebEnginePage* page() const;
 
   // The number in this window's movie addresses (lumiread://player/movie/<id>/...); 0 while no
   // movie runs. A new one for every movie.

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <cstdio>
 
+#include "ui/movie/movie_window.h"
 #include "ui/player/main_frame.h"
 #include "ui/views/page_view.h"
 
@@ -12,10 +13,17 @@ namespace lumiread {
 namespace {
 
 constexpr int kPollMs = 100;
-// Two animation frames after the load: by then the engine has drawn the page.
-constexpr char kRequestFrames[] =
-    "window.__lumireadPainted = false;"
-    "requestAnimationFrame(() => requestAnimationFrame(() => { window.__lumireadPainted = true; }));";
+// The movie player compiles its engine after its page has painted; a movie's first frame
+// follows within this time on the machines we run on.
+constexpr int kMovieSettleMs = 2000;
+// Two animation frames after the document's load: by then the engine has drawn it. Asked
+// anew in every document, since a page may still be replacing its first one.
+constexpr char kPaintedYet[] =
+    "if (window.__lumireadPainted === undefined) {"
+    "  window.__lumireadPainted = false;"
+    "  requestAnimationFrame(() => requestAnimationFrame(() => { window.__lumireadPainted = true; }));"
+    "}"
+    "window.__lumireadPainted === true";
 
 }  // namespace
 
@@ -30,14 +38,15 @@ ScreenshotWriter::ScreenshotWriter(CMainFrame& frame, QString path, int timeoutM
 }
 
 void ScreenshotWriter::Check() {
-  if (frame_.documentsCompleted() == 0 || !frame_.isVisible()) return;
-  QWebEnginePage* page = frame_.pageView()->htmlView()->page();
-  if (!frameRequested_) {
-    frameRequested_ = true;
-    page->runJavaScript(QString::fromLatin1(kRequestFrames));
-    return;
-  }
+  if (!frame_.isVisible()) return;
+  // A movie page is ready when its movie window has painted; an HTML page when its document is.
+  CMovieWindow* movie = frame_.pageView()->mainMovie();
+  const bool moviePage = !frame_.pageState().isHtmlPage && movie->IsPlaying();
+  if (!moviePage && frame_.documentsCompleted() == 0) return;
+  QWebEnginePage* page = moviePage ? movie->page() : frame_.pageView()->htmlView()->page();
   if (painted_) {
+    if (moviePage && !settled_.isValid()) settled_.start();
+    if (moviePage && settled_.elapsed() < kMovieSettleMs) return;
     const QPixmap picture = frame_.grab();
     if (!picture.save(path_, "PNG")) {
       Finish(1, QStringLiteral("cannot write ") + path_);
@@ -48,7 +57,7 @@ void ScreenshotWriter::Check() {
     Finish(0, {});
     return;
   }
-  page->runJavaScript(QStringLiteral("window.__lumireadPainted === true"), [this](const QVariant& v) {
+  page->runJavaScript(QString::fromLatin1(kPaintedYet), [this](const QVariant& v) {
     if (v.toBool()) painted_ = true;  // written on the next tick, after the frame reached the widget
   });
 }

@@ -1,7 +1,9 @@
-// Headless use: once the main window shows its first page, loaded and painted, a PNG of
-// the window is written and the event loop ends.
+// Headless use: once the main window shows its first page, loaded and painted (for a movie
+// page: its movie window painted and given a moment to show the first frame), a PNG of the
+// window is written and the event loop ends.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -27,8 +29,8 @@ class ScreenshotWriter : public QObject {
   QString path_;
   QTimer poll_;
   QTimer deadline_;
-  bool frameRequested_ = false;
   bool painted_ = false;
+  QElapsedTimer settled_;
 };
 
 }  // namespace lumiread

@@ -231,5 +231,22 @@ TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
   EXPECT_NE(missing.out.find("no entry"), std::string::npos) << missing.out;
 }
 
+TEST_F(PlayerTest, AScreenshotOfAMoviePageShowsItsFirstFrame) {
+  const std::string png = home_ / "movie.png";
+  const CommandResult result = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +
+                                          LUMIREAD_BIN_DIR "/lumiread --screenshot '" + png + "' --book '" +
+                                          SAMPLE_BOOK + "' --goto '/Мультфильмы/Найди квадрат'");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  // The movie's stage colour (movie-quiz.movie) fills the middle of its window.
+  const QColor stage(0xF0, 0xE0, 0xA0);
+  size_t stagePixels = 0;
+  for (int y = 0; y < image.height(); y += 5) {
+    for (int x = image.width() / 2; x < image.width(); x += 5) stagePixels += image.pixelColor(x, y) == stage;
+  }
+  EXPECT_GT(stagePixels, 200u) << "no movie frame in the picture";
+}
+
 }  // namespace
 }  // namespace lumiread
