@@ -23,12 +23,13 @@ namespace {
 
 // The plug-in host's messages. A library this system cannot load at all (a Windows
 // image, or nothing, as in books without a plug-in) is expected: movies then play in the
-// movie windows, so the reader is not bothered with a box.
+// movie windows, so nobody is told about it.
 class PluginMessages : public UserMessages {
  public:
   PluginMessages(bool loadable, MessageOutput output) : loadable_(loadable), output_(output) {}
   void ShowError(std::u16string_view text, std::u16string_view caption) override {
-    if (!loadable_ || output_ == MessageOutput::kStderr) {
+    if (!loadable_) return;
+    if (output_ == MessageOutput::kStderr) {
       std::fprintf(stderr, "lumiread: plug-in %s: %s\n", Utf16ToUtf8(caption).c_str(),
                    Utf16ToUtf8(text).c_str());
       return;
