@@ -215,10 +215,30 @@ void Print(const TreeMemory& m) { std::printf("%ld %ld %d\n", m.peakKiB, m.pssKi
 
 // The child's side: plays the movie page (the player), or the same movie in the bare view,
 // lets it run a second and prints the tree's peak.
+// The HTML page's final HTML as page assembly makes it, written into this run's folder.
+QUrl WriteBareHtmlPage() {
+  const std::string page = GetRunFolder() + "bare.htm";
+  const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
+                              QString::fromStdU16String(kHtmlPage).toStdString() + "' --html '" + page +
+                              "' >/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "movie_bench: lumiread-book page failed\n");
+    std::abort();
+  }
+  return RunFolderUrl(page);
+}
+
+// The child's side: the player on the movie page or the HTML page, or a bare view with the
+// same movie or the same final HTML; each runs a second and prints the tree's memory.
 int MeasureMemory(const std::string& side) {
-  if (side == "player") {
-    Player player(kMoviePage);
-    player.AwaitMovieFrame(player.Node(kMoviePage));
+  if (side == "player-movie" || side == "player-html") {
+    const bool movie = side == "player-movie";
+    Player player(movie ? kMoviePage : kHtmlPage);
+    if (movie) {
+      player.AwaitMovieFrame(player.Node(kMoviePage));
+    } else {
+      player.AwaitHtml(player.Node(kHtmlPage));
+    }
     QTest::qWait(1000);
     Print(MeasureTree());
   } else {
@@ -226,8 +246,12 @@ int MeasureMemory(const std::string& side) {
     BareView bare;
     bare.view.resize(1024, 768);
     bare.view.show();
-    bare.view.load(WriteBarePage());
-    Await([&] { return ShowsFirstFrame(&bare.view); });
+    if (side == "bare-movie") {
+      bare.view.load(WriteBarePage());
+      Await([&] { return ShowsFirstFrame(&bare.view); });
+    } else {
+      bare.Load(WriteBareHtmlPage());
+    }
     QTest::qWait(1000);
     Print(MeasureTree());
     DeleteTree(GetRunFolder());
@@ -246,10 +270,12 @@ TreeMemory ChildMemory(const std::string& side) {
   return m;
 }
 
+// Argument 0: the movie page; 1: an HTML page.
 void BM_PeakMemory(benchmark::State& state) {
+  const std::string page = state.range(0) == 0 ? "-movie" : "-html";
   for (auto _ : state) {
-    const TreeMemory player = ChildMemory("player");
-    const TreeMemory bare = ChildMemory("bare");
+    const TreeMemory player = ChildMemory("player" + page);
+    const TreeMemory bare = ChildMemory("bare" + page);
     if (player.peakKiB < 0 || bare.peakKiB < 0) {
       state.SkipWithError("a measuring child failed");
       return;
@@ -265,7 +291,7 @@ void BM_PeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_PlayerMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumiread
