@@ -19,13 +19,13 @@ enum class FrameTimer : int {
   kRelayout = 9,           // 0 ms once after the contents width was applied: lay out again
 };
 
-struct FrameTimerSpec {
+struct FrameTimerEntry {
   FrameTimer id;
   int periodMs;  // -1: the start delay decides
   bool singleShot;
 };
 
-inline constexpr FrameTimerSpec kFrameTimers[] = {
+inline constexpr FrameTimerEntry kFrameTimers[] = {
     {FrameTimer::kStartup, 2000, true},    {FrameTimer::kDeferredSelection, 100, true},
     {FrameTimer::kAnswerPoll, 200, false}, {FrameTimer::kScreenUpdate, 100, false},
     {FrameTimer::kStartDelay, -1, true},   {FrameTimer::kFocusWatch, 500, false},
@@ -34,8 +34,8 @@ inline constexpr FrameTimerSpec kFrameTimers[] = {
 
 // The fixed period of a timer (-1 for the start delay).
 constexpr int PeriodOf(FrameTimer id) {
-  for (const FrameTimerSpec& spec : kFrameTimers) {
-    if (spec.id == id) return spec.periodMs;
+  for (const FrameTimerEntry& timerEntry : kFrameTimers) {
+    if (timerEntry.id == id) return timerEntry.periodMs;
   }
   return -1;
 }

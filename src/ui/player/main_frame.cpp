@@ -189,8 +189,8 @@ void CMainFrame::StartTimer(TimerStart start) {
   if (timer == nullptr) {
     timer = new QTimer(this);
     const FrameTimer id = start.id;
-    for (const FrameTimerSpec& spec : kFrameTimers) {
-      if (spec.id == id) timer->setSingleShot(spec.singleShot);
+    for (const FrameTimerEntry& timerEntry : kFrameTimers) {
+      if (timerEntry.id == id) timer->setSingleShot(timerEntry.singleShot);
     }
     connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
   }
