@@ -235,6 +235,22 @@ TEST_P(RedirectTest, WithdrawnContentStaysReadableWhileOpen) {
   module().close(fd);
 }
 
+TEST_P(RedirectTest, ExposingAPathAgainReplacesItsRecord) {
+  const std::string path = Expose("again.htm", "first");
+  const std::string first_token = FileText(path);
+  WriteText(run_ + "old-token.txt", first_token);
+  Expose("again.htm", "second");
+  int fd = Open(path);
+  EXPECT_EQ(module().ReadRest(fd), "second");
+  module().close(fd);
+  // The first record is gone with its token: a file holding that token is plain.
+  fd = Open(run_ + "old-token.txt");
+  EXPECT_EQ(module().ReadRest(fd), first_token);
+  module().close(fd);
+  EXPECT_TRUE(WithdrawFile(path));
+  EXPECT_FALSE(WithdrawFile(path));
+}
+
 TEST_P(RedirectTest, DirectDescriptorsAreProbedThroughAPlainOne) {
   const std::string content = Pattern(8192);
   const std::string path = Expose("direct.bin", content);
