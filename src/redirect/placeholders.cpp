@@ -12,9 +12,13 @@
 namespace lumiread {
 namespace {
 
-// Replaces whatever is at path: a link there is removed, never followed, and the new
-// file is created exclusively, so nothing that appears there meanwhile is opened either.
+// Creates the placeholder exclusively, so nothing planted at the path is opened or
+// followed; whatever is there (a link, an earlier placeholder) is removed and the
+// creation tried once more. Trying first spares a fresh folder one lookup per file.
 bool WritePlaceholder(const std::string& path, const PlaceholderToken& token) {
+  FoldersError error = FoldersError::kNone;
+  if (WriteNewFile(path, token.data(), token.size(), &error)) return true;
+  if (error != FoldersError::kExists) return false;
   ::unlink(path.c_str());
   return WriteNewFile(path, token.data(), token.size());
 }
