@@ -85,7 +85,7 @@ TEST_F(HookitTest, ReplacesAndRestoresSlotsInTargetModulesOnly) {
   EXPECT_EQ(::read(fd, &byte, 1), 1);
   ::close(fd);
   // Applying again keeps the values saved first.
-  EXPECT_EQ(ApplyToTargetModules(*entry), 0);
+  EXPECT_TRUE(ApplyToTargetModules(*entry));
 
   UnhookAll();
   EXPECT_EQ(*lazy_slot, lazy_before);

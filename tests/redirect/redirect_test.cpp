@@ -288,7 +288,7 @@ TEST(RedirectLateModule, IsPatchedWhenHooksAreAppliedAgain) {
     int fd = late.open(path.c_str(), O_RDONLY);
     EXPECT_EQ(late.ReadRest(fd).size(), 32u);
     late.close(fd);
-    EXPECT_EQ(ApplyAllHooks(), 0);
+    EXPECT_TRUE(ApplyAllHooks());
     fd = late.open(path.c_str(), O_RDONLY);
     EXPECT_EQ(late.ReadRest(fd), "late content");
     late.close(fd);
