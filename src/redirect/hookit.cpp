@@ -67,9 +67,7 @@ void RememberSlot(const LoadedModule& module, uintptr_t* slot, uintptr_t origina
 
 }  // namespace
 
-void HookitInitialize(std::vector<std::string> target_modules) {
-  State().targets = std::move(target_modules);
-}
+void SetHookTargets(std::vector<std::string> target_modules) { State().targets = std::move(target_modules); }
 
 const HookEntry* HookImport(std::string_view library, void* system_function, void* replacement,
                             std::string_view function_name) {
