@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "support/run_command.h"
 #include "vfs_fixture.h"
@@ -202,6 +205,35 @@ TEST_F(ToolTest, ExtractSkipsNamesItCannotWriteAndNeverLeavesDest) {
             std::string::npos);
   EXPECT_NE(extracted.out.find("cannot write /linked/, skipped"), std::string::npos) << extracted.out;
   EXPECT_NE(extracted.out.find("\xEF\xBF\xBD.txt, skipped"), std::string::npos) << extracted.out;
+  EXPECT_TRUE(fs::is_empty(folder_ / "outside"));
+}
+
+// A folder of DEST swapped for a link out, and back, over and over while extract runs.
+TEST_F(ToolTest, ExtractStaysInsideDestWhileFoldersAreSwappedForLinks) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"d");
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    writer.AddFile(std::u16string(name.begin(), name.end()), "x");
+  }
+  writer.CloseFolder();
+  WriteBytes(folder_ / "many.vfs", testing::BuildImage(writer));
+  fs::create_directories(folder_ / "out");
+  fs::create_directories(folder_ / "outside");
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const std::string d = folder_ / "out/d", aside = folder_ / "out/aside";
+    while (!done) {
+      ::rename(d.c_str(), aside.c_str());
+      ::symlink((folder_ / "outside").c_str(), d.c_str());
+      ::unlink(d.c_str());
+      ::rename(aside.c_str(), d.c_str());
+    }
+  });
+  const Result extracted = Tool("extract " + Q("many.vfs") + " " + Q("out"));
+  done = true;
+  swapper.join();
+  EXPECT_TRUE(extracted.status == 0 || extracted.status == 3) << extracted.status;
   EXPECT_TRUE(fs::is_empty(folder_ / "outside"));
 }
 
