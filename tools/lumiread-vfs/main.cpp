@@ -303,7 +303,10 @@ int Run(int argc, char** argv) {
   CLI::App* cat = with_key(app.add_subcommand("cat", "write one file to standard output"));
   cat->add_option("ARCHIVE", common.archive)->required();
   cat->add_option("PATH", inner)->required();
-  CLI::App* extract = with_key(app.add_subcommand("extract", "extract every file into a folder"));
+  CLI::App* extract =
+      with_key(app.add_subcommand("extract",
+                                  "extract every file into a folder; names that cannot be written are "
+                                  "skipped, listed at the end, and give exit status 3"));
   extract->add_option("ARCHIVE", common.archive)->required();
   extract->add_option("DEST", dest)->required();
   CLI::App* verify = with_key(app.add_subcommand("verify", "decode every file and name the damaged ones"));
