@@ -344,8 +344,10 @@ class RedirectFolderTest : public RedirectTest {
     writer.CloseFolder();
     writer.CloseFolder();
     writer.CloseFolder();
-    std::string image, error;
-    EXPECT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image, &error)) << error;
+    std::string image;
+    WriterError error;
+    EXPECT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image, &error))
+        << DescribeWriterError(error);
     WriteText(run_ + "book.vfs", image);
     auto archive = MountArchive(run_ + "book.vfs", 0, *ArchiveKey::BuiltIn());
     EXPECT_NE(archive, nullptr);
