@@ -1,19 +1,25 @@
 // A redirected read through the interceptors against a plain read of the same bytes
-// from the page cache, both in 64 KiB reads of 64 MiB through the same module.
+// from the page cache, both in 64 KiB reads of 64 MiB through the same module; and
+// exposing and withdrawing page folders of many small files.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lumiread-vfs/archive_writer.h"
 #include "platform/file_buffer.h"
 #include "redirect/file_hooks.h"
 #include "redirect/placeholders.h"
+#include "vfs/archive.h"
 
 namespace lumiread {
 namespace {
@@ -104,6 +110,54 @@ void BM_PassedThroughRead(benchmark::State& state) {
   ReadAll(state, Bench().plain);
 }
 
+std::string FileName(int64_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%07lld.txt", static_cast<long long>(i));
+  return name;
+}
+
+// A mounted archive whose folder "page" holds the given number of small files.
+std::unique_ptr<VfsArchive> FolderArchive(const std::string& folder, int64_t files) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"page");
+  for (int64_t i = 0; i < files; ++i) {
+    const std::string name = FileName(i);
+    writer.AddFile(std::u16string(name.begin(), name.end()), "placeholder bench " + std::to_string(i));
+  }
+  writer.CloseFolder();
+  std::string image;
+  WriterError error;
+  const std::string path = folder + "/folder-" + std::to_string(files) + ".vfs";
+  if (!writer.Build(*ArchiveKey::BuiltIn(), {}, &image, &error) || !WriteArchiveImage(image, path, 0, &error))
+    return nullptr;
+  return MountArchive(path, 0, *ArchiveKey::BuiltIn());
+}
+
+// A page folder of N files exposed with their content, then withdrawn file by file:
+// both must stay linear in N.
+void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
+  const std::string& folder = Bench().folder;
+  std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0));
+  const std::string target = folder + "/run-page/";
+  ::mkdir(target.c_str(), 0700);
+  if (!archive) {
+    state.SkipWithError("no archive");
+    return;
+  }
+  std::vector<std::string> paths;
+  for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(target + FileName(i));
+  for (auto _ : state) {
+    const size_t exposed = ExposeFolder(*archive, "page", target, ExposeMode::kContent);
+    size_t withdrawn = 0;
+    for (const std::string& path : paths) withdrawn += WithdrawFile(path) ? 1 : 0;
+    if (exposed != paths.size() || withdrawn != paths.size())
+      state.SkipWithError("not every file was exposed");
+  }
+  ::rmdir(target.c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ExposeAndWithdrawFolder)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedirectedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassedThroughRead)->Unit(benchmark::kMillisecond);

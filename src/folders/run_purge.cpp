@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "folders/file_tree.h"
+#include "folders/run_folder.h"
 
 namespace lumiread {
 namespace {
@@ -22,28 +23,33 @@ bool IsPlainFileName(const std::string& name) {
   return IsPlainName(name) && name.find('\\') == std::string::npos;
 }
 
-void DeleteFileInside(int root_fd, const std::string& entry, const std::string& file_name) {
-  // O_NOFOLLOW: a link in the temp root must not lead the deletion outside it.
-  int fd = ::openat(root_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  ::unlinkat(fd, file_name.c_str(), 0);
-  ::close(fd);
-}
-
 }  // namespace
 
-bool PurgeRunFolders(const std::string& temp_root, const std::string& file_name, time_t now) {
-  if (!file_name.empty() && !IsPlainFileName(file_name)) return false;
+bool PurgeRunFolders(const std::string& temp_root, const std::string& file_name, time_t now,
+                     FoldersError* error) {
+  if (!file_name.empty() && !IsPlainFileName(file_name)) {
+    if (error != nullptr) *error = FoldersError::kNotPlainName;
+    return false;
+  }
   int root_fd = ::open(temp_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0) return true;
   for (const std::string& entry : ListFolderAt(root_fd)) {
     if (entry.front() == '.') continue;
     struct stat st {};
     if (::fstatat(root_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (DayNumber(now) - DayNumber(st.st_atim.tv_sec) > kRunFolderMaxAgeDays)
+    // O_NOFOLLOW: a link in the temp root must not lead the purge outside it.
+    const int fd = S_ISDIR(st.st_mode)
+                       ? ::openat(root_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+    if (fd >= 0 && !IsRunFolderHeld(fd)) {
+      // Deleted while this descriptor holds it, so a new run cannot take it meanwhile.
       DeleteTreeAt(root_fd, entry, temp_root + entry);
-    else if (!file_name.empty())
-      DeleteFileInside(root_fd, entry, file_name);
+    } else if (fd >= 0) {
+      if (!file_name.empty()) ::unlinkat(fd, file_name.c_str(), 0);
+    } else if (DayNumber(now) - DayNumber(st.st_atim.tv_sec) > kRunFolderMaxAgeDays) {
+      DeleteTreeAt(root_fd, entry, temp_root + entry);
+    }
+    if (fd >= 0) ::close(fd);
   }
   ::close(root_fd);
   return true;

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 
-#include "folders/file_tree.h"
 #include "folders/run_purge.h"
 
 namespace lumiread {
@@ -26,15 +25,14 @@ std::unique_ptr<UserFolders>& Instance() {
 
 }  // namespace
 
-UserFolders::UserFolders(const FolderLocations& locations, const RunStampSource& stamp)
+UserFolders::UserFolders(const FolderLocations& locations, const RunStampSource& stamp, FoldersError* error)
     : locations_(locations) {
   MakeFolders(locations_.data_folder, kPrivateFolderMode);
   MakeFolders(locations_.common_data_folder, kSharedFolderMode);
   MakeFolders(locations_.temp_root, kPrivateFolderMode);
-  std::string name = stamp();
-  std::optional<std::string> created = CreateRunFolder(locations_.temp_root, name);
-  owns_run_folder_ = created.has_value();
-  run_folder_ = created ? *created : locations_.temp_root + name + '/';
+  if (std::optional<RunFolder> created = CreateRunFolder(locations_.temp_root, stamp(), error))
+    run_folder_ = std::move(*created);
+  // After this run holds its own folder, so the purge cannot take it.
   PurgeRunFolders(locations_.temp_root, std::string(), std::time(nullptr));
 }
 
@@ -43,15 +41,30 @@ bool UserFolders::PurgeFromRecentRuns(const std::string& file_name) const {
   return PurgeRunFolders(locations_.temp_root, file_name, std::time(nullptr));
 }
 
-void UserFolders::DeleteRunFolder() const {
-  // Never another process's folder: a run that could not make its own does not own one.
-  if (owns_run_folder_) DeleteTree(run_folder_);
+void UserFolders::DeleteRunFolder() { run_folder_.Delete(); }
+
+namespace {
+
+UserFolders& GetUserFoldersLocked(FoldersError* error) {
+  if (!Instance()) Instance() = std::make_unique<UserFolders>(LocateFolders(), CurrentRunStamp, error);
+  return *Instance();
 }
+
+}  // namespace
 
 UserFolders& GetUserFolders() {
   std::lock_guard<std::mutex> guard(InstanceLock());
-  if (!Instance()) Instance() = std::make_unique<UserFolders>(LocateFolders());
-  return *Instance();
+  return GetUserFoldersLocked(nullptr);
+}
+
+bool PrepareUserFolders(FoldersError* error) {
+  std::lock_guard<std::mutex> guard(InstanceLock());
+  FoldersError why = FoldersError::kNone;
+  const bool has_run_folder = !GetUserFoldersLocked(&why).run_folder().empty();
+  // Set up earlier by another call, the object no longer knows why it has no folder.
+  if (!has_run_folder && error != nullptr)
+    *error = why == FoldersError::kNone ? FoldersError::kCannotCreate : why;
+  return has_run_folder;
 }
 
 const std::string& GetRunFolder() { return GetUserFolders().run_folder(); }

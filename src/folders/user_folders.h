@@ -13,34 +13,38 @@ class UserFolders {
  public:
   // Creates the data, common data and temp-root folders (a folder that cannot be
   // made, such as the common one for a normal user, is no error), then this run's
-  // folder, then purges old run folders.
-  explicit UserFolders(const FolderLocations& locations, const RunStampSource& stamp = CurrentRunStamp);
+  // folder (error says why when it cannot be made), then purges the folders of runs
+  // that have ended.
+  explicit UserFolders(const FolderLocations& locations, const RunStampSource& stamp = CurrentRunStamp,
+                       FoldersError* error = nullptr);
   UserFolders(const UserFolders&) = delete;
   UserFolders& operator=(const UserFolders&) = delete;
 
   const std::string& data_folder() const { return locations_.data_folder; }
   const std::string& common_data_folder() const { return locations_.common_data_folder; }
   const std::string& temp_root() const { return locations_.temp_root; }
-  // temp root + stamp (+ letter) + '/'. When no folder could be created the path is
-  // still given (file creations in it fail in their callers) but not owned.
-  const std::string& run_folder() const { return run_folder_; }
-  bool owns_run_folder() const { return owns_run_folder_; }
+  // temp root + stamp (+ letter) + '/', created and held by this process; empty when
+  // no folder could be created: then nothing of the run may be written anywhere.
+  const std::string& run_folder() const { return run_folder_.path(); }
 
   // Deletes file_name from every recent run folder (this one included) and purges
   // old ones. False, with nothing done, when file_name is not a plain file name.
   bool PurgeFromRecentRuns(const std::string& file_name) const;
   // Deletes this run's folder with everything in it, if this process created it.
-  void DeleteRunFolder() const;
+  void DeleteRunFolder();
 
  private:
   FolderLocations locations_;
-  std::string run_folder_;
-  bool owns_run_folder_ = false;
+  RunFolder run_folder_;
 };
 
 // The process-wide object, set up from the environment (LocateFolders) on first use.
 // Safe to call from any thread; the returned paths stay valid until ReleaseUserFolders.
 UserFolders& GetUserFolders();
+// Sets up the process-wide object and tells whether this run has a folder of its own:
+// false, with the reason, when none could be created. The player calls it first and
+// stops when it fails, since GetRunFolder is then empty.
+bool PrepareUserFolders(FoldersError* error = nullptr);
 const std::string& GetRunFolder();
 const std::string& GetDataFolder();
 const std::string& GetCommonDataFolder();

@@ -67,9 +67,7 @@ void RememberSlot(const LoadedModule& module, uintptr_t* slot, uintptr_t origina
 
 }  // namespace
 
-void HookitInitialize(std::vector<std::string> target_modules) {
-  State().targets = std::move(target_modules);
-}
+void SetHookTargets(std::vector<std::string> target_modules) { State().targets = std::move(target_modules); }
 
 const HookEntry* HookImport(std::string_view library, void* system_function, void* replacement,
                             std::string_view function_name) {
@@ -80,22 +78,22 @@ const HookEntry* HookImport(std::string_view library, void* system_function, voi
   return &State().entries.front();
 }
 
-int ApplyToTargetModules(const HookEntry& entry) {
-  int result = 1;
+bool ApplyToTargetModules(const HookEntry& entry) {
+  bool patched = false;
   for (const LoadedModule& module : LoadedModules()) {
     if (!IsTarget(module)) continue;
     if (PatchModuleImports(module, entry.library, entry.function, entry.system_function, entry.replacement) ==
         PatchResult::kReplaced)
-      result = 0;
+      patched = true;
   }
-  return result;
+  return patched;
 }
 
-int ApplyAllHooks() {
-  int result = 1;
+bool ApplyAllHooks() {
+  bool patched = false;
   for (auto it = State().entries.rbegin(); it != State().entries.rend(); ++it)
-    if (ApplyToTargetModules(*it) == 0) result = 0;
-  return result;
+    if (ApplyToTargetModules(*it)) patched = true;
+  return patched;
 }
 
 PatchResult PatchModuleImports(const LoadedModule& module, std::string_view, std::string_view function_name,

@@ -12,17 +12,26 @@
 namespace lumiread {
 namespace {
 
-// Replaces whatever is at path: a link there is removed, never followed, and the new
-// file is created without following one (WriteWholeFile refuses links).
+// Creates the placeholder exclusively, so nothing planted at the path is opened or
+// followed; whatever is there (a link, an earlier placeholder) is removed and the
+// creation tried once more. Trying first spares a fresh folder one lookup per file.
 bool WritePlaceholder(const std::string& path, const PlaceholderToken& token) {
+  FoldersError error = FoldersError::kNone;
+  if (WriteNewFile(path, token.data(), token.size(), &error)) return true;
+  if (error != FoldersError::kExists) return false;
   ::unlink(path.c_str());
-  return WriteWholeFile(path, token.data(), token.size());
+  return WriteNewFile(path, token.data(), token.size());
 }
 
+// Registers content for path, replacing the record an earlier exposure made there.
 void Register(const std::string& path, FileBuffer content, const PlaceholderToken& token) {
   auto shared = std::make_shared<const FileBuffer>(std::move(content));
-  std::lock_guard lock(Redirects().lock);
-  Redirects().records.push_back({path, std::move(shared), token});
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  auto [it, inserted] = tables.records.try_emplace(path);
+  if (!inserted) tables.contents.erase(it->second.token);
+  tables.contents.insert_or_assign(token, shared);
+  it->second = {std::move(shared), token};
 }
 
 // A placeholder that is already gone counts as deleted.
@@ -57,7 +66,6 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
     PlaceholderToken token;
     if (!MakePlaceholderToken(&token)) continue;
     const std::string path = prefix + Utf16ToUtf8(node->name);
-    WithdrawFile(path);
     WritePlaceholder(path, token);
     Register(path, std::move(content), token);
     ++registered;
@@ -74,27 +82,30 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
 }
 
 bool WithdrawFile(const std::string& path) {
-  std::lock_guard lock(Redirects().lock);
-  auto& records = Redirects().records;
-  for (auto it = records.begin(); it != records.end(); ++it) {
-    if (it->path != path) continue;
-    if (!DeletePlaceholder(it->path)) return false;
-    records.erase(it);
-    return true;
-  }
-  return false;
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  const auto it = tables.records.find(path);
+  if (it == tables.records.end() || !DeletePlaceholder(path)) return false;
+  tables.contents.erase(it->second.token);
+  tables.records.erase(it);
+  return true;
 }
 
 void WithdrawAll() {
-  std::lock_guard lock(Redirects().lock);
-  Redirects().records.remove_if(
-      [](const PlaceholderRecord& record) { return DeletePlaceholder(record.path); });
-  Redirects().handles.clear();
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  std::erase_if(tables.records, [&](const auto& entry) {
+    if (!DeletePlaceholder(entry.first)) return false;
+    tables.contents.erase(entry.second.token);
+    return true;
+  });
+  tables.handles.clear();
 }
 
 void ResetRedirects() {
   std::lock_guard lock(Redirects().lock);
   Redirects().records.clear();
+  Redirects().contents.clear();
   Redirects().handles.clear();
 }
 

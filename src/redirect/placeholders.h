@@ -19,19 +19,22 @@ enum class ExposeMode {
 };
 
 // Writes a placeholder into target_folder for every entry directly inside the archive
-// folder and registers its content. Names that could lead outside the target folder
-// (separators, "." or "..") are skipped. Returns the number of records registered.
+// folder and registers its content, replacing the records of earlier exposures at the
+// same paths. Names that could lead outside the target folder (separators, "." or "..")
+// are skipped. Returns the number of records registered. Costs O(N) for N entries.
 size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
                     ExposeMode mode);
 
-// Writes a placeholder at target_path and registers content for it. The record is
-// registered even when the placeholder cannot be written (then nothing opens as it);
-// false in that case, and also when no token can be made (nothing registered).
+// Writes a placeholder at target_path and registers content for it, replacing the
+// record of an earlier exposure there. The placeholder is created new (O_EXCL |
+// O_NOFOLLOW) after whatever was at the path is removed. The record is registered even
+// when the placeholder cannot be written (then nothing opens as it); false in that
+// case, and also when no token can be made (nothing registered).
 bool ExposeBuffer(const std::string& target_path, FileBuffer content);
 
-// Deletes the placeholder of the first record with exactly this path and forgets the
-// record. Open descriptors keep serving its content. False (nothing changed) when no
-// record has the path or its file exists and cannot be deleted.
+// Deletes the placeholder of the record with exactly this path and forgets the record.
+// Open descriptors keep serving its content. False (nothing changed) when no record has
+// the path or its file exists and cannot be deleted.
 bool WithdrawFile(const std::string& path);
 
 // WithdrawFile for every record (those whose file cannot be deleted stay), then

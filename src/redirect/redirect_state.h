@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/file_buffer.h"
@@ -19,9 +19,14 @@ namespace lumiread {
 // One exposed file. Its content never changes once registered; descriptors that
 // serve it share it, so it outlives a withdrawal while they are open.
 struct PlaceholderRecord {
-  std::string path;
   std::shared_ptr<const FileBuffer> content;
   PlaceholderToken token;
+};
+
+struct TokenHash {
+  size_t operator()(const PlaceholderToken& token) const {
+    return std::hash<std::string_view>()(std::string_view(token.data(), token.size()));
+  }
 };
 
 // What is known about one descriptor. The identity of the file it was opened on
@@ -35,9 +40,12 @@ struct HandleState {
   timespec modified{};
 };
 
+// Both indexes are hashed so that exposing and withdrawing a folder of N files, and
+// probing a descriptor, cost the same whatever the number of records.
 struct RedirectTables {
   std::mutex lock;
-  std::list<PlaceholderRecord> records;  // in the order they were added
+  std::unordered_map<std::string, PlaceholderRecord> records;  // by placeholder path
+  std::unordered_map<PlaceholderToken, std::shared_ptr<const FileBuffer>, TokenHash> contents;  // by token
   std::unordered_map<int, HandleState> handles;
 };
 

@@ -40,12 +40,10 @@ HandleState& Identify(RedirectTables& tables, int fd, const struct stat& status,
   const off_t position = ::lseek(fd, 0, SEEK_CUR);
   PlaceholderToken bytes;
   if (position < 0 || !ReadToken(probe_fd, &bytes)) return state;
-  for (const PlaceholderRecord& record : tables.records) {
-    if (record.token != bytes) continue;
-    state.content = record.content;
-    state.position = std::min<uint64_t>(static_cast<uint64_t>(position), record.content->size());
-    break;
-  }
+  const auto found = tables.contents.find(bytes);
+  if (found == tables.contents.end()) return state;
+  state.content = found->second;
+  state.position = std::min<uint64_t>(static_cast<uint64_t>(position), state.content->size());
   return state;
 }
 

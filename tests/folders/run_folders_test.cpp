@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "folders/folder_locations.h"
 #include "folders/run_folder.h"
 #include "folders/run_purge.h"
 #include "folders/temp_tree.h"
 #include "folders/user_folders.h"
+#include "folders/whole_file.h"
 
 namespace lumiread {
 namespace {
@@ -59,10 +64,17 @@ TEST(RunFolderTest, SameMillisecondGetsLettersThenGivesUpAfterY) {
   ASSERT_EQ(::stat(second.run_folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  for (char c = 'b'; c <= 'y'; ++c) EXPECT_TRUE(CreateRunFolder(tree / "temp/", kStamp).has_value()) << c;
+  std::vector<RunFolder> others;
+  for (char c = 'b'; c <= 'y'; ++c) {
+    std::optional<RunFolder> other = CreateRunFolder(tree / "temp/", kStamp);
+    ASSERT_TRUE(other.has_value()) << c;
+    others.push_back(std::move(*other));
+  }
   EXPECT_TRUE(Exists(tree / "temp/" + kStamp + "y"));
-  UserFolders crowded(LocationsIn(tree), fixed);
-  EXPECT_FALSE(crowded.owns_run_folder());
+  FoldersError error = FoldersError::kNone;
+  UserFolders crowded(LocationsIn(tree), fixed, &error);
+  EXPECT_TRUE(crowded.run_folder().empty());
+  EXPECT_EQ(error, FoldersError::kNamesTaken);
   EXPECT_FALSE(Exists(tree / "temp/" + kStamp + "z"));
   crowded.DeleteRunFolder();  // must not take the first run's folder with it
   EXPECT_TRUE(Exists(first.run_folder()));
@@ -70,10 +82,124 @@ TEST(RunFolderTest, SameMillisecondGetsLettersThenGivesUpAfterY) {
 
 TEST(RunFolderTest, MissingTempRootIsNotRetriedWithLetters) {
   TempTree tree;
-  EXPECT_FALSE(CreateRunFolder(tree / "missing/", kStamp).has_value());
+  FoldersError error = FoldersError::kNone;
+  EXPECT_FALSE(CreateRunFolder(tree / "missing/", kStamp, &error).has_value());
+  EXPECT_EQ(error, FoldersError::kCannotCreate);
 }
 
-TEST(PurgeTest, AgeLimitIsThirtyTwoWholeDays) {
+// Names taken by links planted in the temp root are passed over, never followed; when
+// every name is taken the run has no folder, and nothing it would write can land in a
+// folder it did not create.
+TEST(RunFolderTest, PlantedLinksAreNeverUsed) {
+  TempTree tree;
+  const std::string root = tree / "temp/";
+  ::mkdir(root.c_str(), 0700);
+  ::mkdir((tree / "trap").c_str(), 0777);
+  const std::string names = std::string(1, '\0') + "abcdefghijklmnopqrstuvwx";
+  for (char c : names) {
+    const std::string name = c == 0 ? std::string(kStamp) : kStamp + std::string(1, c);
+    ASSERT_EQ(::symlink((tree / "trap").c_str(), (root + name).c_str()), 0);
+  }
+  std::optional<RunFolder> last = CreateRunFolder(root, kStamp);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->path(), root + kStamp + "y/");
+  ASSERT_EQ(::symlink((tree / "trap").c_str(), (root + kStamp + "z").c_str()), 0);
+  last->Delete();
+  ASSERT_EQ(::symlink((tree / "trap").c_str(), (root + kStamp + "y").c_str()), 0);
+
+  FoldersError error = FoldersError::kNone;
+  UserFolders folders(
+      LocationsIn(tree), [] { return std::string(kStamp); }, &error);
+  EXPECT_EQ(error, FoldersError::kNamesTaken);
+  ASSERT_TRUE(folders.run_folder().empty());
+  EXPECT_FALSE(WriteWholeFile(folders.run_folder() + "fp.so", "x", 1, &error));
+  EXPECT_EQ(error, FoldersError::kNotAbsolute);
+  EXPECT_TRUE(std::filesystem::is_empty(tree / "trap"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((root + kStamp).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The folder gets mode 0700 whatever the umask left of it.
+TEST(RunFolderTest, ModeIsPrivateUnderAnyUmask) {
+  TempTree tree;
+  const mode_t saved = ::umask(0277);
+  std::optional<RunFolder> folder = CreateRunFolder(tree.dir(), kStamp);
+  ::umask(saved);
+  ASSERT_TRUE(folder.has_value());
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder->path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// A child process that makes a run folder and tells the parent its path, then waits
+// until it is killed.
+class RunInChild {
+ public:
+  explicit RunInChild(const std::string& root) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      std::optional<RunFolder> folder = CreateRunFolder(root, "child");
+      const std::string path = folder ? folder->path() : std::string();
+      if (folder) WriteFile(path + "fp.dll", "x");
+      (void)!::write(fds[1], path.data(), path.size());
+      ::close(fds[1]);
+      for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) path_.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+  }
+  ~RunInChild() { Kill(); }
+  // Ends the child as a crash would: no clean-up of its own.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+TEST(PurgeTest, FoldersOfEndedRunsGoAtOnceAndThoseOfLiveRunsStay) {
+  TempTree tree;
+  const std::string root = tree / "temp/";
+  ::mkdir(root.c_str(), 0700);
+  RunInChild child(root);
+  ASSERT_EQ(child.path(), root + "child/");
+  std::optional<RunFolder> held = CreateRunFolder(root, "held");
+  ASSERT_TRUE(held.has_value());
+  time_t now = std::time(nullptr);
+  SetAccessedDaysAgo(root + "held", 40, now);
+  ::mkdir((root + "ended").c_str(), 0700);  // a folder no run holds: its run has ended
+  WriteFile(root + "ended/page.htm", "x");
+
+  EXPECT_TRUE(PurgeRunFolders(root, "fp.dll", now));
+  EXPECT_TRUE(Exists(root + "child"));
+  EXPECT_FALSE(Exists(root + "child/fp.dll"));
+  EXPECT_TRUE(Exists(root + "held"));
+  EXPECT_FALSE(Exists(root + "ended"));
+
+  child.Kill();
+  EXPECT_TRUE(PurgeRunFolders(root, "", now));
+  EXPECT_FALSE(Exists(root + "child"));
+  EXPECT_TRUE(Exists(root + "held"));
+  held->Release();
+  EXPECT_TRUE(PurgeRunFolders(root, "", now));
+  EXPECT_FALSE(Exists(root + "held"));
+}
+
+TEST(PurgeTest, EntriesThatHoldNoRunGoAfterThirtyTwoWholeDays) {
   TempTree tree;
   const std::string root = tree / "temp/";
   ::mkdir(root.c_str(), 0700);
@@ -81,25 +207,20 @@ TEST(PurgeTest, AgeLimitIsThirtyTwoWholeDays) {
   struct Case {
     const char* name;
     int days;
-    bool folder;
     bool kept;
-  } cases[] = {{"recent", 0, true, true},
-               {"limit", 32, true, true},
-               {"stale", 33, true, false},
-               {"stale-file", 40, false, false},
-               {".hidden", 400, true, true}};
+  } cases[] = {{"recent", 0, true}, {"limit", 32, true}, {"stale", 33, false}, {".hidden", 400, true}};
   for (const Case& c : cases) {
-    if (c.folder) {
-      ::mkdir((root + c.name).c_str(), 0700);
-      WriteFile(root + c.name + "/page.htm", "x");
-    } else {
-      WriteFile(root + c.name, "x");
-    }
+    WriteFile(root + c.name, "x");
     SetAccessedDaysAgo(root + c.name, c.days, now);
   }
+  // A folder that cannot be opened cannot tell whether a run holds it.
+  ::mkdir((root + "locked").c_str(), 0700);
+  WriteFile(root + "locked/page.htm", "x");
+  ::chmod((root + "locked").c_str(), 0);
+  SetAccessedDaysAgo(root + "locked", 40, now);
   EXPECT_TRUE(PurgeRunFolders(root, "", now));
   for (const Case& c : cases) EXPECT_EQ(Exists(root + c.name), c.kept) << c.name;
-  EXPECT_TRUE(Exists(root + "limit/page.htm"));
+  EXPECT_FALSE(Exists(root + "locked"));
 }
 
 TEST(PurgeTest, DayNumbersNotElapsedHoursDecide) {
@@ -109,18 +230,19 @@ TEST(PurgeTest, DayNumbersNotElapsedHoursDecide) {
   // Just after midnight UTC, an entry touched just before midnight 32 days and a few
   // minutes earlier is 33 day numbers old although fewer than 33 * 24 hours passed.
   time_t now = 20000L * 86400 + 60;
-  ::mkdir((root + "old").c_str(), 0700);
+  WriteFile(root + "old", "x");
   timespec times[2] = {{now - 32 * 86400L - 120, 0}, {0, UTIME_OMIT}};
   ::utimensat(AT_FDCWD, (root + "old").c_str(), times, 0);
   EXPECT_TRUE(PurgeRunFolders(root, "", now));
   EXPECT_FALSE(Exists(root + "old"));
 }
 
-TEST(PurgeTest, FileNameIsDeletedFromRecentRunsOnlyAndMustBePlain) {
+TEST(PurgeTest, FileNameIsDeletedFromLiveRunsOnlyAndMustBePlain) {
   TempTree tree;
   UserFolders folders(LocationsIn(tree));
   const std::string& root = folders.temp_root();
-  ::mkdir((root + "earlier").c_str(), 0700);
+  std::optional<RunFolder> earlier = CreateRunFolder(root, "earlier");
+  ASSERT_TRUE(earlier.has_value());
   WriteFile(root + "earlier/fp.dll", "x");
   WriteFile(root + "earlier/other", "x");
   WriteFile(folders.run_folder() + "fp.dll", "x");
@@ -130,6 +252,9 @@ TEST(PurgeTest, FileNameIsDeletedFromRecentRunsOnlyAndMustBePlain) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(folders.PurgeFromRecentRuns(bad));
   }
+  FoldersError error = FoldersError::kNone;
+  EXPECT_FALSE(PurgeRunFolders(root, "..", std::time(nullptr), &error));
+  EXPECT_EQ(error, FoldersError::kNotPlainName);
   EXPECT_TRUE(Exists(root + "earlier/fp.dll"));
 
   EXPECT_TRUE(folders.PurgeFromRecentRuns("fp.dll"));
@@ -147,18 +272,22 @@ TEST(PurgeTest, NeverReachesOutsideTheTempRoot) {
   WriteFile(tree / "outside/fp.dll", "keep");
   time_t now = std::time(nullptr);
   SetAccessedDaysAgo(tree / "outside", 100, now);
-  // An old run folder holding a link out, a stale link entry and a recent link entry.
+  // An ended run's folder holding a link out, a stale link entry, a recent link entry
+  // and a live run's folder whose fp.dll is a link out.
   ::mkdir((root + "old").c_str(), 0700);
   ::symlink((tree / "outside").c_str(), (root + "old/escape").c_str());
-  SetAccessedDaysAgo(root + "old", 40, now);
   ::symlink((tree / "outside").c_str(), (root + "stale-link").c_str());
   SetAccessedDaysAgo(root + "stale-link", 40, now);
   ::symlink((tree / "outside").c_str(), (root + "recent-link").c_str());
+  std::optional<RunFolder> live = CreateRunFolder(root, "live");
+  ASSERT_TRUE(live.has_value());
+  ::symlink((tree / "outside/fp.dll").c_str(), (root + "live/fp.dll").c_str());
 
   EXPECT_TRUE(PurgeRunFolders(root, "fp.dll", now));
   EXPECT_FALSE(Exists(root + "old"));
   EXPECT_FALSE(Exists(root + "stale-link"));
   EXPECT_TRUE(Exists(root + "recent-link"));
+  EXPECT_FALSE(Exists(root + "live/fp.dll"));
   EXPECT_EQ(ReadFileText(tree / "outside/fp.dll"), "keep");
 }
 
@@ -182,10 +311,15 @@ TEST(UserFoldersTest, ProcessWideObjectFollowsLumireadHomeAndReleaseDeletesTheRu
   EXPECT_FALSE(Exists(run));
   EXPECT_TRUE(Exists(tree / "data"));
 
-  // A run that ends abnormally leaves its folder for a later purge.
+  // A run that ends abnormally leaves its folder for the next run's purge.
+  ASSERT_TRUE(PrepareUserFolders());
   const std::string next = GetRunFolder();
   ResetUserFoldersForTest();
   EXPECT_TRUE(Exists(next));
+  const std::string third = GetRunFolder();
+  EXPECT_FALSE(Exists(next));
+  EXPECT_TRUE(Exists(third));
+  ReleaseUserFolders();
 }
 
 TEST(FolderLocationsTest, EnvironmentChoosesTheFolders) {

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,12 +32,46 @@ TEST(ReadWholeFileTest, ContentIsFollowedByThreeZeroBytes) {
   EXPECT_EQ(empty.utf16()[0], u'\0');
 }
 
-TEST(ReadWholeFileTest, MissingFilesAndFoldersFail) {
+TEST(ReadWholeFileTest, MissingFilesAndFoldersFailWithTheirReason) {
   TempTree tree;
-  EXPECT_FALSE(ReadWholeFile(tree / "missing").valid());
-  EXPECT_FALSE(ReadWholeFile(tree.dir()).valid());
   ::mkfifo((tree / "fifo").c_str(), 0600);  // would block a plain open and read
-  EXPECT_FALSE(ReadWholeFile(tree / "fifo").valid());
+  const struct {
+    std::string path;
+    FoldersError error;
+  } cases[] = {{tree / "missing", FoldersError::kNotFound},
+               {tree / "missing/below", FoldersError::kNotFound},
+               {tree.dir(), FoldersError::kNotRegularFile},
+               {tree / "fifo", FoldersError::kNotRegularFile}};
+  for (const auto& c : cases) {
+    FoldersError error = FoldersError::kNone;
+    EXPECT_FALSE(ReadWholeFile(c.path, &error).valid()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
+TEST(ReadWholeFileTest, OutOfMemoryIsItsOwnReason) {
+  TempTree tree;
+  WriteFile(tree / "big", std::string(64 << 20, 'x'));
+  // In a child: an address-space limit just above its current size leaves room for the
+  // call but not for the file, and would hold back the test framework as well.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) ::_exit(3);
+    std::fclose(statm);
+    rlimit small{};
+    ::getrlimit(RLIMIT_AS, &small);
+    small.rlim_cur = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + (16 << 20);
+    if (::setrlimit(RLIMIT_AS, &small) != 0) ::_exit(3);
+    FoldersError error = FoldersError::kNone;
+    const bool read = ReadWholeFile(tree / "big", &error).valid();
+    ::_exit(read ? 1 : error == FoldersError::kNoMemory ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read anyway, 2: another reason, 3: no limit set";
 }
 
 TEST(WriteWholeFileTest, CreatesAndReplaces) {
@@ -80,6 +117,34 @@ TEST(WriteWholeFileTest, RefusesFoldersLinksAndDevicesWithoutDeletingThem) {
   }
   EXPECT_EQ(ReadWholeFile(tree / "target").view(), "kept");
   EXPECT_FALSE(WriteWholeFile(tree / "no-such-folder/f", "x", 1));
+  FoldersError error = FoldersError::kNone;
+  EXPECT_FALSE(WriteWholeFile("relative", "x", 1, &error));
+  EXPECT_EQ(error, FoldersError::kNotAbsolute);
+}
+
+TEST(WriteNewFileTest, CreatesOnlyWhatDidNotExist) {
+  TempTree tree;
+  ASSERT_TRUE(WriteNewFile(tree / "new", "content", 7));
+  EXPECT_EQ(ReadWholeFile(tree / "new").view(), "content");
+  struct stat st {};
+  ASSERT_EQ(::lstat((tree / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  WriteFile(tree / "target", "kept");
+  ::symlink((tree / "target").c_str(), (tree / "link").c_str());
+  ::symlink((tree / "absent").c_str(), (tree / "dangling").c_str());
+  for (const char* name : {"new", "link", "dangling"}) {
+    SCOPED_TRACE(name);
+    FoldersError error = FoldersError::kNone;
+    EXPECT_FALSE(WriteNewFile(tree / name, "x", 1, &error));
+    EXPECT_EQ(error, FoldersError::kExists);
+  }
+  EXPECT_EQ(ReadWholeFile(tree / "new").view(), "content");
+  EXPECT_EQ(ReadWholeFile(tree / "target").view(), "kept");
+  EXPECT_FALSE(Exists(tree / "absent"));
+  FoldersError error = FoldersError::kNone;
+  EXPECT_FALSE(WriteNewFile("new", "x", 1, &error));
+  EXPECT_EQ(error, FoldersError::kNotAbsolute);
 }
 
 TEST(WriteTextFileTest, WritesMarkThenUtf16LeWithoutTerminator) {

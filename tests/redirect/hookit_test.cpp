@@ -66,7 +66,7 @@ TEST_F(HookitTest, ReplacesAndRestoresSlotsInTargetModulesOnly) {
   // Upper case: target names are compared ignoring case.
   std::string upper = kLazyModule.name;
   for (char& c : upper) c = static_cast<char>(toupper(c));
-  HookitInitialize({upper, kNowModule.name});
+  SetHookTargets({upper, kNowModule.name});
   const LoadedModule lazy = FindModule(kLazyModule.name), now = FindModule(kNowModule.name);
   uintptr_t* lazy_slot = ReadSlot(lazy);
   uintptr_t* now_slot = ReadSlot(now);
@@ -85,7 +85,7 @@ TEST_F(HookitTest, ReplacesAndRestoresSlotsInTargetModulesOnly) {
   EXPECT_EQ(::read(fd, &byte, 1), 1);
   ::close(fd);
   // Applying again keeps the values saved first.
-  EXPECT_EQ(ApplyToTargetModules(*entry), 0);
+  EXPECT_TRUE(ApplyToTargetModules(*entry));
 
   UnhookAll();
   EXPECT_EQ(*lazy_slot, lazy_before);
@@ -100,7 +100,7 @@ TEST_F(HookitTest, ReplacesAndRestoresSlotsInTargetModulesOnly) {
 }
 
 TEST_F(HookitTest, LazyCallSlotsAreFoundByName) {
-  HookitInitialize({kLazyModule.name});
+  SetHookTargets({kLazyModule.name});
   const LoadedModule lazy = FindModule(kLazyModule.name);
   // close has not been called through the module yet: its slot holds the resolver stub.
   std::vector<ImportSlot> slots;
@@ -114,7 +114,7 @@ TEST_F(HookitTest, LazyCallSlotsAreFoundByName) {
 }
 
 TEST_F(HookitTest, RefusesNullAddressesAndReportsMissingImports) {
-  HookitInitialize({kLazyModule.name});
+  SetHookTargets({kLazyModule.name});
   EXPECT_EQ(HookImport("libc.so.6", nullptr, reinterpret_cast<void*>(&FakeRead), "read"), nullptr);
   EXPECT_EQ(HookImport("libc.so.6", SystemRead(), nullptr, "read"), nullptr);
   char byte;

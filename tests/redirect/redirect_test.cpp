@@ -235,6 +235,22 @@ TEST_P(RedirectTest, WithdrawnContentStaysReadableWhileOpen) {
   module().close(fd);
 }
 
+TEST_P(RedirectTest, ExposingAPathAgainReplacesItsRecord) {
+  const std::string path = Expose("again.htm", "first");
+  const std::string first_token = FileText(path);
+  WriteText(run_ + "old-token.txt", first_token);
+  Expose("again.htm", "second");
+  int fd = Open(path);
+  EXPECT_EQ(module().ReadRest(fd), "second");
+  module().close(fd);
+  // The first record is gone with its token: a file holding that token is plain.
+  fd = Open(run_ + "old-token.txt");
+  EXPECT_EQ(module().ReadRest(fd), first_token);
+  module().close(fd);
+  EXPECT_TRUE(WithdrawFile(path));
+  EXPECT_FALSE(WithdrawFile(path));
+}
+
 TEST_P(RedirectTest, DirectDescriptorsAreProbedThroughAPlainOne) {
   const std::string content = Pattern(8192);
   const std::string path = Expose("direct.bin", content);
@@ -272,7 +288,7 @@ TEST(RedirectLateModule, IsPatchedWhenHooksAreAppliedAgain) {
     int fd = late.open(path.c_str(), O_RDONLY);
     EXPECT_EQ(late.ReadRest(fd).size(), 32u);
     late.close(fd);
-    EXPECT_EQ(ApplyAllHooks(), 0);
+    EXPECT_TRUE(ApplyAllHooks());
     fd = late.open(path.c_str(), O_RDONLY);
     EXPECT_EQ(late.ReadRest(fd), "late content");
     late.close(fd);
@@ -328,8 +344,10 @@ class RedirectFolderTest : public RedirectTest {
     writer.CloseFolder();
     writer.CloseFolder();
     writer.CloseFolder();
-    std::string image, error;
-    EXPECT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image, &error)) << error;
+    std::string image;
+    WriterError error;
+    EXPECT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image, &error))
+        << DescribeWriterError(error);
     WriteText(run_ + "book.vfs", image);
     auto archive = MountArchive(run_ + "book.vfs", 0, *ArchiveKey::BuiltIn());
     EXPECT_NE(archive, nullptr);

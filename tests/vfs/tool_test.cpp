@@ -1,9 +1,13 @@
 // The lumiread-vfs tool run as a program on archives the writer builds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "support/run_command.h"
 #include "vfs_fixture.h"
@@ -26,6 +30,12 @@ using Result = testing::CommandResult;
 Result Tool(const std::string& arguments, const std::string& environment = "") {
   return testing::RunCommand(environment + " '" + LUMIREAD_BIN_DIR + "/lumiread-vfs' " + arguments +
                              " 2>/dev/null");
+}
+
+// The same, with what the tool says on stderr in out.
+Result ToolSaying(const std::string& arguments) {
+  return testing::RunCommand(" '" + std::string(LUMIREAD_BIN_DIR) + "/lumiread-vfs' " + arguments +
+                             " 2>&1 >/dev/null");
 }
 
 class ToolTest : public ::testing::Test {
@@ -120,6 +130,111 @@ TEST_F(ToolTest, VerifyNamesDamagedFiles) {
   EXPECT_EQ(Tool("cat " + Q("damaged.vfs") + " bad").status, 4);
   EXPECT_EQ(Tool("extract " + Q("damaged.vfs") + " " + Q("out")).status, 4);
   EXPECT_EQ(ReadBytes(folder_ / "out/good"), "fine");
+}
+
+TEST_F(ToolTest, PackTakesOnlyWhatIsInTheSourceFolder) {
+  fs::create_directories(folder_ / "outside");
+  WriteBytes(folder_ / "outside/shadow", "secret");
+  fs::create_symlink(folder_ / "outside", folder_ / "src/etc");
+  fs::create_symlink(folder_ / "outside/shadow", folder_ / "src/Book/shadow");
+  fs::create_symlink(folder_ / "src/Book/Info.txt", folder_ / "src/alias.txt");
+  fs::create_symlink("Book/Data", folder_ / "src/pages");
+  ::mkfifo((folder_ / "src/pipe").c_str(), 0600);
+
+  const Result packed = ToolSaying("pack " + Q("src") + " " + Q("book.vfs"));
+  EXPECT_EQ(packed.status, 0) << packed.out;
+  for (const char* link : {"src/etc", "src/Book/shadow", "src/alias.txt", "src/pages"})
+    EXPECT_NE(packed.out.find("symbolic link not followed: " + (folder_ / link)), std::string::npos)
+        << packed.out;
+  EXPECT_NE(packed.out.find("not a file or folder: " + (folder_ / "src/pipe")), std::string::npos);
+  const std::string plain = Tool("ls " + Q("book.vfs")).out;
+  for (const char* name : {"etc", "shadow", "alias", "pages", "pipe"})
+    EXPECT_EQ(plain.find(name), std::string::npos) << plain;
+
+  // Followed, links inside the source are packed as what they lead to; links out never.
+  const Result followed = ToolSaying("pack --follow-links " + Q("src") + " " + Q("followed.vfs"));
+  EXPECT_EQ(followed.status, 0) << followed.out;
+  EXPECT_NE(followed.out.find("leads outside the source folder: " + (folder_ / "src/etc")),
+            std::string::npos);
+  EXPECT_NE(followed.out.find("leads outside the source folder: " + (folder_ / "src/Book/shadow")),
+            std::string::npos);
+  EXPECT_EQ(Tool("cat " + Q("followed.vfs") + " alias.txt").out, "title=Книга\r\n");
+  EXPECT_EQ(Tool("cat " + Q("followed.vfs") + " pages/page.htm").out, std::string(20000, 'h'));
+  EXPECT_EQ(Tool("ls " + Q("followed.vfs")).out.find("shadow"), std::string::npos);
+}
+
+TEST_F(ToolTest, FailedPackLeavesTheOldOutputWhole) {
+  ASSERT_EQ(Tool("pack " + Q("src") + " " + Q("book.vfs")).status, 0);
+  const std::string before = ReadBytes(folder_ / "book.vfs");
+  WriteBytes(folder_ / "src/Book/info.TXT", "twin");
+  EXPECT_EQ(Tool("pack " + Q("src") + " " + Q("book.vfs")).status, 1);
+  EXPECT_EQ(ReadBytes(folder_ / "book.vfs"), before);
+  fs::remove(folder_ / "src/Book/info.TXT");
+  // Volumes that cannot all be written leave none: the folder of the set is missing.
+  EXPECT_EQ(Tool("pack --volume-size 100 " + Q("src") + " " + Q("missing/set.001")).status, 1);
+  ASSERT_EQ(Tool("pack --volume-size 100 " + Q("src") + " " + Q("set.001")).status, 0);
+  // book.vfs and the volumes set.001... only: no temporary file is left behind.
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) continue;
+    EXPECT_TRUE(name == "book.vfs" || (name.starts_with("set.") && name.size() == 7)) << name;
+  }
+}
+
+TEST_F(ToolTest, ExtractSkipsNamesItCannotWriteAndNeverLeavesDest) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  writer.AddFile(std::u16string(300, u'n'), "too long");
+  writer.AddFile(u"\xD800.txt", "first lone surrogate");
+  writer.AddFile(u"\xD801.txt", "second lone surrogate, the same name once converted");
+  writer.AddFile(u"good.txt", "good");
+  writer.CloseFolder();
+  writer.OpenFolder(u"linked");
+  writer.AddFile(u"escape.txt", "must stay inside");
+  writer.CloseFolder();
+  WriteBytes(folder_ / "names.vfs", testing::BuildImage(writer));
+  fs::create_directories(folder_ / "out");
+  fs::create_directories(folder_ / "outside");
+  // A folder of the archive already planted in DEST as a link out, as a swap mid-way would.
+  fs::create_symlink(folder_ / "outside", folder_ / "out/linked");
+
+  const Result extracted = ToolSaying("extract " + Q("names.vfs") + " " + Q("out"));
+  EXPECT_EQ(extracted.status, 3) << extracted.out;
+  EXPECT_EQ(ReadBytes(folder_ / "out/book/good.txt"), "good");
+  EXPECT_NE(extracted.out.find("cannot write /book/" + std::string(300, 'n') + ", skipped"),
+            std::string::npos);
+  EXPECT_NE(extracted.out.find("cannot write /linked/, skipped"), std::string::npos) << extracted.out;
+  EXPECT_NE(extracted.out.find("\xEF\xBF\xBD.txt, skipped"), std::string::npos) << extracted.out;
+  EXPECT_TRUE(fs::is_empty(folder_ / "outside"));
+}
+
+// A folder of DEST swapped for a link out, and back, over and over while extract runs.
+TEST_F(ToolTest, ExtractStaysInsideDestWhileFoldersAreSwappedForLinks) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"d");
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    writer.AddFile(std::u16string(name.begin(), name.end()), "x");
+  }
+  writer.CloseFolder();
+  WriteBytes(folder_ / "many.vfs", testing::BuildImage(writer));
+  fs::create_directories(folder_ / "out");
+  fs::create_directories(folder_ / "outside");
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const std::string d = folder_ / "out/d", aside = folder_ / "out/aside";
+    while (!done) {
+      ::rename(d.c_str(), aside.c_str());
+      ::symlink((folder_ / "outside").c_str(), d.c_str());
+      ::unlink(d.c_str());
+      ::rename(aside.c_str(), d.c_str());
+    }
+  });
+  const Result extracted = Tool("extract " + Q("many.vfs") + " " + Q("out"));
+  done = true;
+  swapper.join();
+  EXPECT_TRUE(extracted.status == 0 || extracted.status == 3) << extracted.status;
+  EXPECT_TRUE(fs::is_empty(folder_ / "outside"));
 }
 
 }  // namespace

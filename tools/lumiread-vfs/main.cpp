@@ -1,15 +1,19 @@
 // lumiread-vfs: builds, inspects and checks book archives.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "platform/atomic_file.h"
 #include "vfs/archive.h"
 #include "vfs/archive_format.h"
 #include "vfs/archive_name.h"
@@ -20,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUsageError = 1;
+constexpr int kSkippedEntries = 3;  // extract: some entries could not be written
+constexpr int kNoMemory = 7;
 
 int Complain(const std::string& message, int status) {
   std::fprintf(stderr, "lumiread-vfs: %s\n", message.c_str());
@@ -125,45 +131,57 @@ int Cat(const Common& common, const std::string& inner) {
   return 0;
 }
 
-bool WriteExtracted(const fs::path& path, const FileBuffer& content) {
+bool WriteExtracted(int folder_fd, const std::string& name, const FileBuffer& content) {
   // O_NOFOLLOW and O_EXCL: a link planted in the destination cannot redirect the write.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd =
+      ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0 && done == content.size();
+  bool ok = WriteAll(fd, content.data(), content.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlinkat(folder_fd, name.c_str(), 0);
+  return ok;
 }
 
-int ExtractLevel(VfsArchive& archive, VfsNode* folder, VfsNode* first, const fs::path& dest,
-                 const std::string& prefix, int* status) {
+// Opens (making it first when missing) the folder name inside folder_fd. Every folder
+// is entered through the open one above it and never through a link, so swapping a
+// folder for a link while the extraction runs cannot lead it outside DEST.
+int OpenExtractFolder(int folder_fd, const std::string& name) {
+  if (::mkdirat(folder_fd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+  return ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+struct Extraction {
+  VfsArchive& archive;
+  int status = 0;                    // the archive error of the last damaged entry
+  std::vector<std::string> skipped;  // archive paths that could not be written
+};
+
+void ExtractLevel(Extraction& run, VfsNode* folder, VfsNode* first, int folder_fd,
+                  const std::string& prefix) {
   for (VfsNode* node : Children(first)) {
-    const std::string path = prefix + "/" + Utf16ToUtf8(node->name);
+    const std::string name = Utf16ToUtf8(node->name);
+    const std::string path = prefix + "/" + name;
     // The earlier of two equal names is hidden by the later one, as in lookups.
-    if (!IsSafeEntryName(node->name) || archive.tree().Find(folder, node->name) != node) continue;
-    const fs::path target = dest / fs::path(Utf16ToUtf8(node->name));
+    if (!IsSafeEntryName(node->name) || run.archive.tree().Find(folder, node->name) != node) continue;
     if (node->is_folder()) {
-      std::error_code code;
-      fs::create_directory(target, code);
-      if (code || !fs::is_directory(fs::symlink_status(target))) {
-        return Complain("cannot create folder " + target.string(), kUsageError);
+      const int fd = OpenExtractFolder(folder_fd, name);
+      if (fd < 0) {
+        run.skipped.push_back(path + "/");
+        continue;
       }
-      if (int result = ExtractLevel(archive, node, node->first_child, target, path, status); result != 0) {
-        return result;
-      }
+      ExtractLevel(run, node, node->first_child, fd, path);
+      ::close(fd);
       continue;
     }
-    const FileBuffer content = ReadNode(archive, *node);
+    const FileBuffer content = ReadNode(run.archive, *node);
     if (!content) {
-      *status = ArchiveFailure(path, archive.last_error());
+      run.status = ArchiveFailure(path, run.archive.last_error());
       continue;
     }
-    if (!WriteExtracted(target, content)) return Complain("cannot write " + target.string(), kUsageError);
+    // A name this file system cannot hold (too long, or equal to another once
+    // converted) is passed over so the rest still comes out.
+    if (!WriteExtracted(folder_fd, name, content)) run.skipped.push_back(path);
   }
-  return 0;
 }
 
 int Extract(const Common& common, const std::string& dest) {
@@ -172,9 +190,14 @@ int Extract(const Common& common, const std::string& dest) {
   if (!archive) return status;
   std::error_code code;
   fs::create_directories(dest, code);
-  if (code) return Complain("cannot create folder " + dest, kUsageError);
-  const int result = ExtractLevel(*archive, nullptr, archive->root(), dest, "", &status);
-  return result != 0 ? result : status;
+  const int dest_fd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (code || dest_fd < 0) return Complain("cannot create folder " + dest, kUsageError);
+  Extraction run{*archive, 0, {}};
+  ExtractLevel(run, nullptr, archive->root(), dest_fd, "");
+  ::close(dest_fd);
+  for (const std::string& path : run.skipped) Complain("cannot write " + path + ", skipped", 0);
+  if (run.status != 0) return run.status;
+  return run.skipped.empty() ? 0 : kSkippedEntries;
 }
 
 int Verify(const Common& common) {
@@ -195,13 +218,21 @@ int Verify(const Common& common) {
   return damaged == 0 ? 0 : static_cast<int>(VfsError::kDamaged);
 }
 
+int WriterFailure(const WriterError& error) {
+  return Complain(DescribeWriterError(error),
+                  error.code == WriterErrorCode::kNoMemory ? kNoMemory : kUsageError);
+}
+
 int Pack(const Common& common, const std::string& source, const std::string& out, bool store, int level,
-         uint64_t volume_size) {
+         uint64_t volume_size, bool follow_links) {
   const std::optional<ArchiveKey> key = ResolveArchiveKey(common.key_hex);
   if (!key) return Complain("the archive key must be 64 hexadecimal digits", kUsageError);
   ArchiveWriter writer;
-  std::string error;
-  if (!PackFolder(source, &writer, &error)) return Complain(error, kUsageError);
+  WriterError error;
+  PackOptions pack_options;
+  pack_options.follow_links = follow_links;
+  pack_options.skipped = [](const WriterError& skipped) { Complain(DescribeWriterError(skipped), 0); };
+  if (!PackFolder(source, &writer, pack_options, &error)) return WriterFailure(error);
   WriterOptions options;
   options.store = store;
   options.level = level;
@@ -213,7 +244,7 @@ int Pack(const Common& common, const std::string& source, const std::string& out
   }
   std::string image;
   if (!writer.Build(*key, options, &image, &error) || !WriteArchiveImage(image, out, volume_size, &error)) {
-    return Complain(error, kUsageError);
+    return WriterFailure(error);
   }
   return 0;
 }
@@ -236,8 +267,8 @@ int Bundle(const Common& common, const std::string& program, const std::string& 
   if (reader.Read(image.data(), image.size()) != image.size()) {
     return ArchiveFailure(common.archive, VfsError::kDamaged);
   }
-  std::string error;
-  if (!WriteBundle(program, image, out, &error)) return Complain(error, kUsageError);
+  WriterError error;
+  if (!WriteBundle(program, image, out, &error)) return WriterFailure(error);
   return 0;
 }
 
@@ -247,6 +278,7 @@ int Run(int argc, char** argv) {
   Common common;
   std::string source, out, inner, dest, program;
   bool store = false;
+  bool follow_links = false;
   int level = -1;
   uint64_t volume_size = 0;
   auto with_key = [&](CLI::App* command) {
@@ -259,6 +291,8 @@ int Run(int argc, char** argv) {
   pack->add_option("OUT", out, "output file; with --volume-size the first volume, such as book.001")
       ->required();
   pack->add_flag("--store", store, "store every file uncompressed");
+  pack->add_flag("--follow-links", follow_links,
+                 "follow symbolic links that lead inside SRC_DIR (others are always skipped with a warning)");
   pack->add_option("--level", level, "zlib level 0-9")->check(CLI::Range(0, 9));
   pack->add_option("--volume-size", volume_size, "split into volumes of this many bytes")
       ->check(CLI::PositiveNumber);
@@ -269,7 +303,10 @@ int Run(int argc, char** argv) {
   CLI::App* cat = with_key(app.add_subcommand("cat", "write one file to standard output"));
   cat->add_option("ARCHIVE", common.archive)->required();
   cat->add_option("PATH", inner)->required();
-  CLI::App* extract = with_key(app.add_subcommand("extract", "extract every file into a folder"));
+  CLI::App* extract =
+      with_key(app.add_subcommand("extract",
+                                  "extract every file into a folder; names that cannot be written are "
+                                  "skipped, listed at the end, and give exit status 3"));
   extract->add_option("ARCHIVE", common.archive)->required();
   extract->add_option("DEST", dest)->required();
   CLI::App* verify = with_key(app.add_subcommand("verify", "decode every file and name the damaged ones"));
@@ -283,7 +320,7 @@ int Run(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kUsageError;
   }
-  if (*pack) return Pack(common, source, out, store, level, volume_size);
+  if (*pack) return Pack(common, source, out, store, level, volume_size, follow_links);
   if (*ls) return List(common, inner);
   if (*cat) return Cat(common, inner);
   if (*extract) return Extract(common, dest);
@@ -294,4 +331,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace lumiread
 
-int main(int argc, char** argv) { return lumiread::Run(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return lumiread::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("lumiread-vfs: out of memory\n", stderr);
+    return lumiread::kNoMemory;
+  }
+}

@@ -50,8 +50,8 @@ std::string Deflate(const std::string& plain) {
 std::string Image(const ArchiveWriter& writer, const ArchiveKey& key, bool top_end_marker) {
   WriterOptions options;
   options.top_end_marker = top_end_marker;
-  std::string image, error;
-  writer.Build(key, options, &image, &error);
+  std::string image;
+  writer.Build(key, options, &image);
   return std::string(1, '\2') + image;
 }
 
