@@ -185,6 +185,9 @@ class Checker {
     std::string title_path;
     std::vector<const BookNode*> folders;  // the page folders in contents order, then the common one
     std::set<const BookNode*> scanned;
+    // The page file and the fragments its rules put in it: where a reference in the built page
+    // was written.
+    std::vector<const BookNode*> sources = {};
   };
 
   void Add(FindingLevel level, FindingKind kind, const std::string& path, const std::string& detail) {
@@ -203,7 +206,9 @@ class Checker {
   void ScanPage(Page& page, const BookNode& file, const std::u16string& html);
   const BookNode* FindReference(const Page& page, std::u16string_view reference, const BookNode& file);
   void CheckAddress(Page& page, const std::u16string& address, const BookNode& file);
-  void MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask);
+  void MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask,
+                       std::vector<const BookNode*>* matched = nullptr);
+  static const BookNode& WrittenIn(const Page& page, std::u16string_view reference, const BookNode& file);
   std::string PrepareRunFolder(const std::vector<const BookNode*>& folders);
   void CheckUnreached();
 
@@ -384,15 +389,24 @@ std::string Checker::PrepareRunFolder(const std::vector<const BookNode*>& folder
   return run_folder_ + "/";
 }
 
-void Checker::MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask) {
+void Checker::MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask,
+                              std::vector<const BookNode*>* matched) {
   const std::string pattern = U8(LowerCase(mask));
   for (const BookNode* folder : folders) {
     for (const auto& [name, node] : folder->children) {
       if (!node.folder && ::fnmatch(pattern.c_str(), U8(name).c_str(), FNM_NOESCAPE) == 0) {
         reached_files_.insert(&node);
+        if (matched != nullptr) matched->push_back(&node);
       }
     }
   }
+}
+
+const BookNode& Checker::WrittenIn(const Page& page, std::u16string_view reference, const BookNode& file) {
+  for (const BookNode* source : page.sources) {
+    if (Cp1251ToUtf16(source->content).find(reference) != std::u16string::npos) return *source;
+  }
+  return file;
 }
 
 void Checker::CheckEntry(const ContentNode& entry) {
@@ -412,6 +426,8 @@ void Checker::CheckEntry(const ContentNode& entry) {
   const std::u16string common_folder = CommonFolder(entry.common);
   const BookNode* common = common_folder.empty() ? nullptr : image_.Find(PageFolderPath(common_folder));
   if (common != nullptr && common->folder) page.folders.push_back(common);
+  // With a folder missing, what the page lacks is already said.
+  const size_t folder_count = SplitPageFolders(entry.folders).size() + (common != nullptr && common->folder);
   if (page.folders.empty()) return;
 
   // The page settings: the last page folder with a PageConfig.txt, else the common one.
@@ -466,6 +482,7 @@ void Checker::CheckEntry(const ContentNode& entry) {
 
   for (const BookNode* file : pages) {
     reached_files_.insert(file);
+    page.sources = {file};
     const std::u16string raw = Cp1251ToUtf16(file->content);
     // The rules whose tag the page uses must find something.
     for (size_t start = 0; start < replace.size();) {
@@ -481,8 +498,8 @@ void Checker::CheckEntry(const ContentNode& entry) {
       const bool name = value.starts_with(u"fn(") && value.size() > 4;
       if ((!whole && !name) || raw.find(tag) == std::u16string::npos) continue;
       const std::u16string_view mask = value.substr(whole ? 2 : 3, value.size() - (whole ? 3 : 4));
-      MarkMaskMatches(page.folders, mask);
-      if (ResolveRuleValue(value, files).empty()) {
+      MarkMaskMatches(page.folders, mask, whole ? &page.sources : nullptr);
+      if (ResolveRuleValue(value, files).empty() && page.folders.size() == folder_count) {
         Add(FindingLevel::kError, FindingKind::kMissingFile, page.title_path,
             file->origin + " uses " + U8(tag) + ", whose rule " + U8(value) +
                 " matches no file in the page's folders");
@@ -535,13 +552,14 @@ const BookNode* Checker::FindReference(const Page& page, std::u16string_view ref
     }
     if (!exact) {
       Add(FindingLevel::kWarning, FindingKind::kCaseMismatch, page.title_path,
-          file.origin + " names " + U8(reference) + ", stored as " + found->origin +
-              " (it works, letter case aside)");
+          WrittenIn(page, reference, file).origin + " names " + U8(reference) + ", stored as " +
+              found->origin + " (it works, letter case aside)");
     }
     return found;
   }
   Add(FindingLevel::kError, FindingKind::kMissingFile, page.title_path,
-      file.origin + " names " + U8(reference) + ", which none of the page's folders holds");
+      WrittenIn(page, reference, file).origin + " names " + U8(reference) +
+          ", which none of the page's folders holds");
   return nullptr;
 }
 
@@ -557,10 +575,10 @@ void Checker::CheckAddress(Page& page, const std::u16string& address, const Book
     moves_[entry].insert(host_.selected);
   } else if (move) {
     Add(FindingLevel::kWarning, FindingKind::kDeadMove, page.title_path,
-        file.origin + ": " + U8(address) + " goes nowhere from this entry");
+        WrittenIn(page, address, file).origin + ": " + U8(address) + " goes nowhere from this entry");
   } else {
     Add(FindingLevel::kError, FindingKind::kBrokenLink, page.title_path,
-        file.origin + ": " + U8(address) + " names no title");
+        WrittenIn(page, address, file).origin + ": " + U8(address) + " names no title");
   }
   tree_.SetCurrent(nullptr);
 }
