@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "book-maker/book_image.h"
+#include "book-maker/source_conversion.h"
 #include "support/temp_folder.h"
 #include "swf-writer/swf_description.h"
 #include "text/text_codec.h"

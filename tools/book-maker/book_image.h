@@ -12,36 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "book-maker/findings.h"
 #include "vfs/archive_key.h"
 
 namespace lumiread {
-
-enum class FindingLevel { kError, kWarning };
-
-enum class FindingKind {
-  kMissingFolder,  // a contents entry names a page folder the book lacks
-  kBrokenLink,     // an inner:// address names no title
-  kDeadMove,       // a go:// move that can never go anywhere from its entry
-  kMissingFile,    // a file a page or settings file names is in none of its folders
-  kCaseMismatch,   // a reference that differs from the stored name only in letter case
-  kUnreachable,    // a page folder, page file or entry that nothing reaches
-  kEncoding,       // a file not in the encoding its kind needs
-  kUnknownKey,     // a settings key that looks like a misspelt known one
-  kSource,         // a source folder that cannot be made into a book as it is
-};
-
-// "missing-folder", "broken-link", ...
-const char* FindingKindName(FindingKind kind);
-const char* FindingLevelName(FindingLevel level);
-
-struct Finding {
-  FindingLevel level = FindingLevel::kError;
-  FindingKind kind = FindingKind::kSource;
-  std::string path;    // a title path ("/Глава/Урок") or a file path
-  std::string detail;  // what is wrong, for a person
-};
-
-bool HasErrors(const std::vector<Finding>& findings);
 
 // One file or folder of the book.
 struct BookNode {
@@ -72,22 +46,6 @@ class BookImage {
  private:
   BookNode root_{.folder = true};
 };
-
-// The conversions of one source file into the book's encodings, by the ending of its name:
-//   ".txt" (settings and contents): UTF-8 (an optional mark dropped) or UTF-16 with a mark, to
-//          FF FE and UTF-16LE with CR LF line ends;
-//   ".htm", ".html", ".inc": UTF-8 to windows-1251, unless the page declares a code page other
-//          than windows-1251 (then as it is);
-//   ".movie": the movie its description builds (the book file is named ".swf");
-//   anything else: as it is.
-struct ConvertedFile {
-  std::string name;     // the book file's name (UTF-8)
-  std::string content;  // in the book's encoding; a lossy conversion when problem is set
-  // What stops the file from converting: "line 3: ..." for a person; empty when it converted.
-  std::string problem;
-  FindingKind kind = FindingKind::kEncoding;
-};
-ConvertedFile ConvertSourceFile(std::string_view name, std::string_view bytes);
 
 // Reads a readable source folder into image, converting every file. Symbolic links and special
 // files are skipped with a warning and never followed; names equal once lower-cased, names that
