@@ -155,6 +155,24 @@ TEST_F(CheckTest, WarningsAloneExitZeroAndTextOutputNamesEachFinding) {
   EXPECT_EQ(Tool("check '" + (folder_ / "none.vfs") + "'").status, 2);
 }
 
+// start: addresses name files beside the book, whatever their letter case; a source folder's book
+// may end up anywhere, so they are not checked there.
+TEST_F(CheckTest, StartAddressesNameFilesBesideAPackedBook) {
+  const std::string source = folder_ / "src", book = folder_ / "shelf/book.vfs";
+  WriteSourceFile(source, "book/content.txt", "0\tx\tОдна\ta/\n");
+  WriteSourceFile(source, "book/common/x.txt", "; no shared folder\n");
+  WriteSourceFile(
+      source, "book/data/a/data.htm",
+      "<a href=\"start://Docs//Guide%20one.PDF\">guide</a> <a href=\"start://none.pdf\">none</a>\n");
+  WriteSourceFile(folder_.path(), "shelf/docs/guide one.pdf", "pdf");
+  ASSERT_EQ(Tool("make '" + source + "' '" + book + "'").status, 0) << Errors();
+  const json findings = json::parse(Tool("check --json '" + book + "'").out);
+  ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
+  EXPECT_TRUE(
+      Holds(findings, {"error", "missing-file", "/Одна", "start://none.pdf names no file beside the book"}));
+  EXPECT_EQ(Tool("check '" + source + "'").status, 0);
+}
+
 TEST_F(CheckTest, SampleBookHasNoErrors) {
   const std::string root = std::string(LUMIREAD_SOURCE_DIR) + "/examples/sample-book/root";
   const std::string book = folder_ / "sample.vfs";

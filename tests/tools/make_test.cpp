@@ -155,6 +155,15 @@ TEST_F(MakeTest, SymbolicLinksAreSkippedNeverFollowed) {
   EXPECT_EQ(listing.find("outside"), std::string::npos) << listing;
 }
 
+TEST_F(MakeTest, ABookMadeInsideItsSourceLeavesItselfOut) {
+  WriteSmallBook(source());
+  const std::string inside = source() + "/book.vfs";
+  ASSERT_EQ(Tool("make '" + source() + "' '" + inside + "'").status, 0) << Errors();
+  const uint64_t size = fs::file_size(inside);
+  ASSERT_EQ(Tool("make '" + source() + "' '" + inside + "'").status, 0) << Errors();
+  EXPECT_EQ(fs::file_size(inside), size);
+}
+
 TEST_F(MakeTest, WrongFolderGetsAHint) {
   WriteSmallBook(fs::path(source()) / "root");
   EXPECT_EQ(Tool("make '" + source() + "' '" + book() + "'").status, 3);

@@ -20,6 +20,7 @@
 #include "book/navigation.h"
 #include "book/page_sound.h"
 #include "book/page_template.h"
+#include "book/text_ops.h"
 #include "page/page_folders.h"
 #include "stats/answer_log.h"
 #include "text/case_fold.h"
@@ -171,7 +172,8 @@ std::u16string NumberedForm(std::u16string_view key) {
 
 class Checker {
  public:
-  explicit Checker(const BookImage& image) : image_(image), source_(image) {}
+  Checker(const BookImage& image, std::string book_folder)
+      : image_(image), book_folder_(std::move(book_folder)), source_(image) {}
   ~Checker() {
     std::error_code code;
     if (!run_folder_.empty()) fs::remove_all(run_folder_, code);
@@ -206,6 +208,7 @@ class Checker {
   void ScanPage(Page& page, const BookNode& file, const std::u16string& html);
   const BookNode* FindReference(const Page& page, std::u16string_view reference, const BookNode& file);
   void CheckAddress(Page& page, const std::u16string& address, const BookNode& file);
+  void CheckStartAddress(const Page& page, const std::u16string& address, const BookNode& file);
   void MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask,
                        std::vector<const BookNode*>* matched = nullptr);
   static const BookNode& WrittenIn(const Page& page, std::u16string_view reference, const BookNode& file);
@@ -213,6 +216,7 @@ class Checker {
   void CheckUnreached();
 
   const BookImage& image_;
+  const std::string book_folder_;
   ImageSource source_;
   ContentTree tree_;
   CheckHost host_;
@@ -564,6 +568,7 @@ const BookNode* Checker::FindReference(const Page& page, std::u16string_view ref
 }
 
 void Checker::CheckAddress(Page& page, const std::u16string& address, const BookNode& file) {
+  if (LowerCase(address).starts_with(u"start:")) return CheckStartAddress(page, address, file);
   ContentNode* entry = const_cast<ContentNode*>(page.entry);
   const bool move = LowerCase(address).starts_with(u"go://");
   // A move starts from the entry; a title is looked up from nowhere, so that even the entry itself
@@ -581,6 +586,42 @@ void Checker::CheckAddress(Page& page, const std::u16string& address, const Book
         WrittenIn(page, address, file).origin + ": " + U8(address) + " names no title");
   }
   tree_.SetCurrent(nullptr);
+}
+
+// A file beside the book, each name matched without regard to case as on the book's own system.
+bool ExistsBeside(const std::string& folder, std::u16string_view relative) {
+  fs::path at = folder;
+  std::error_code code;
+  for (size_t start = 0; start <= relative.size();) {
+    size_t end = relative.find(u'/', start);
+    if (end == std::u16string_view::npos) end = relative.size();
+    const std::u16string part = LowerCase(relative.substr(start, end - start));
+    start = end + 1;
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") return false;
+    bool found = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(at, code)) {
+      if (LowerCase(Utf8ToUtf16(entry.path().filename().string())) == part) {
+        at = entry.path();
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+void Checker::CheckStartAddress(const Page& page, const std::u16string& address, const BookNode& file) {
+  if (book_folder_.empty() || address.size() <= 8) return;
+  // As the player opens it: the text after "start://", "%20" for a blank, separators collapsed.
+  std::u16string path = ReplaceAll(address.substr(8), u"%20", u" ");
+  std::replace(path.begin(), path.end(), u'\\', u'/');
+  if (!ExistsBeside(book_folder_, path)) {
+    Add(FindingLevel::kError, FindingKind::kMissingFile, page.title_path,
+        WrittenIn(page, address, file).origin + ": " + U8(address) + " names no file beside the book in " +
+            book_folder_);
+  }
 }
 
 void Checker::CheckTitle() {
@@ -653,8 +694,8 @@ void Checker::CheckUnreached() {
 
 }  // namespace
 
-std::vector<Finding> CheckBook(const BookImage& image) {
-  Checker checker(image);
+std::vector<Finding> CheckBook(const BookImage& image, const std::string& book_folder) {
+  Checker checker(image, book_folder);
   return checker.Run();
 }
 

@@ -69,9 +69,12 @@ int BookMakerCommands::RunMake() const {
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   BookImage image;
   std::vector<Finding> findings;
-  const bool read = ReadSourceBook(source_, &image, &findings, [&](size_t done, size_t total) {
-    if (terminal) ShowProgress("converting", done, total);
-  });
+  const bool read = ReadSourceBook(
+      source_, &image, &findings,
+      [&](size_t done, size_t total) {
+        if (terminal) ShowProgress("converting", done, total);
+      },
+      out_);
   const BookNode* book = image.Find(u"book");
   if (read && (book == nullptr || !book->folder)) {
     std::error_code code;
@@ -111,7 +114,8 @@ int BookMakerCommands::RunCheck() const {
   BookImage image;
   std::vector<Finding> findings;
   std::error_code code;
-  if (fs::is_directory(source_, code)) {
+  const bool is_source = fs::is_directory(source_, code);
+  if (is_source) {
     ReadSourceBook(source_, &image, &findings);
   } else {
     const std::optional<ArchiveKey> key = ResolveArchiveKey(key_hex_);
@@ -124,7 +128,8 @@ int BookMakerCommands::RunCheck() const {
       return kNotArchive;
     }
   }
-  const std::vector<Finding> book = CheckBook(image);
+  const std::vector<Finding> book =
+      CheckBook(image, is_source ? std::string() : fs::absolute(source_).parent_path().string());
   findings.insert(findings.end(), book.begin(), book.end());
   if (json_) {
     nlohmann::json out = nlohmann::json::array();

@@ -29,7 +29,7 @@ struct SourceFile {
 
 // Walks one source folder: folders into the image at once, files into files (converted later).
 void WalkSource(const fs::path& folder, const std::string& relative, int depth, BookNode* node,
-                std::vector<SourceFile>* files, std::vector<Finding>* findings) {
+                const fs::path& leave_out, std::vector<SourceFile>* files, std::vector<Finding>* findings) {
   auto problem = [&](FindingLevel level, const std::string& path, const std::string& detail) {
     findings->push_back({level, FindingKind::kSource, path, detail});
   };
@@ -64,8 +64,8 @@ void WalkSource(const fs::path& folder, const std::string& relative, int depth, 
         problem(FindingLevel::kError, path, "the same name as " + it->second.origin + " once lower-cased");
         continue;
       }
-      WalkSource(entry.path(), path, depth + 1, &it->second, files, findings);
-    } else {
+      WalkSource(entry.path(), path, depth + 1, &it->second, leave_out, files, findings);
+    } else if (leave_out.empty() || fs::weakly_canonical(entry.path(), code) != leave_out) {
       files->push_back({entry.path(), path, node});
     }
   }
@@ -152,7 +152,7 @@ size_t BookImage::FileCount() const {
 }
 
 bool ReadSourceBook(const std::string& source, BookImage* image, std::vector<Finding>* findings,
-                    const std::function<void(size_t, size_t)>& progress) {
+                    const std::function<void(size_t, size_t)>& progress, const std::string& leave_out) {
   const size_t first_finding = findings->size();
   std::error_code code;
   if (!fs::is_directory(source, code)) {
@@ -160,7 +160,8 @@ bool ReadSourceBook(const std::string& source, BookImage* image, std::vector<Fin
     return false;
   }
   std::vector<SourceFile> files;
-  WalkSource(source, "", 0, &image->root(), &files, findings);
+  const fs::path left_out = leave_out.empty() ? fs::path() : fs::weakly_canonical(leave_out, code);
+  WalkSource(source, "", 0, &image->root(), left_out, &files, findings);
   size_t done = 0;
   for (const SourceFile& file : files) {
     const std::string spelled = file.path.filename().string();

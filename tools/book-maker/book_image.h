@@ -52,9 +52,11 @@ class BookImage {
 // are not UTF-8 and files that do not convert are errors. Every problem is added to findings
 // with the file's path relative to the source; the image holds everything that could be read
 // (lossy where a file did not convert). False when some file could not be made part of the book.
-// progress (may be empty) is called after each file with the files done and the total.
+// progress (may be empty) is called after each file with the files done and the total. The file
+// leave_out (the book being made, when it is written inside its own source) is passed over.
 bool ReadSourceBook(const std::string& source, BookImage* image, std::vector<Finding>* findings,
-                    const std::function<void(size_t done, size_t total)>& progress = {});
+                    const std::function<void(size_t done, size_t total)>& progress = {},
+                    const std::string& leave_out = {});
 
 // Reads a packed book (a .vfs file, the first volume of a set, or a program file with an appended
 // archive) into image: the whole tree, and the contents of the files check reads (settings and

@@ -101,6 +101,8 @@ void ReadAddresses(std::u16string_view html, PageReferences& out) {
       length = 8;
     } else if (lowered.compare(at, 5, u"go://") == 0) {
       length = 5;
+    } else if (lowered.compare(at, 6, u"start:") == 0) {
+      length = 6;
     } else {
       continue;
     }

@@ -1,5 +1,6 @@
 // What a page names: the files it loads (pictures, scripts, styles, frames, sounds, movies) and the
-// book addresses it opens (inner:// titles and go:// moves, in links, scripts and flashvars).
+// book addresses it opens (inner:// titles, go:// moves and start: files beside the book, in
+// links, scripts and flashvars).
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ struct PageReferences {
   // of CSS url(...), as written; those with an address scheme ("x:") or only a "#" part are left
   // out.
   std::vector<std::u16string> files;
-  // Every inner://... and go://... text wherever it stands: up to the quote mark that opened it,
+  // Every inner://..., go://... and start:... text wherever it stands: up to the quote mark that opened it,
   // else up to a quote mark, '&', '<', '>' or a blank.
   std::vector<std::u16string> addresses;
 };
