@@ -36,11 +36,24 @@ std::string Summary(const std::vector<Finding>& findings) {
   return std::to_string(errors) + " errors, " + std::to_string(findings.size() - errors) + " warnings";
 }
 
-// A line on the terminal that rewrites itself; nothing when standard error is not one.
-void ShowProgress(const char* what, uint64_t done, uint64_t total) {
-  std::fprintf(stderr, "\r%s: %3u%%", what, static_cast<unsigned>(total == 0 ? 100 : done * 100 / total));
-  if (done == total) std::fputc('\n', stderr);
-}
+// A line on standard error that rewrites itself when the percentage changes; nothing when standard
+// error is not a terminal.
+class Progress {
+ public:
+  explicit Progress(const char* what) : what_(what), terminal_(::isatty(STDERR_FILENO) != 0) {}
+  void operator()(uint64_t done, uint64_t total) {
+    const int percent = static_cast<int>(total == 0 ? 100 : done * 100 / total);
+    if (!terminal_ || percent == last_) return;
+    last_ = percent;
+    std::fprintf(stderr, "\r%s: %3d%%", what_, percent);
+    if (done == total) std::fputc('\n', stderr);
+  }
+
+ private:
+  const char* what_;
+  bool terminal_;
+  int last_ = -1;
+};
 
 }  // namespace
 
@@ -66,15 +79,10 @@ int BookMakerCommands::RunMake() const {
     std::fprintf(stderr, "lumiread-book: the archive key must be 64 hexadecimal digits\n");
     return kUsageError;
   }
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
   BookImage image;
   std::vector<Finding> findings;
-  const bool read = ReadSourceBook(
-      source_, &image, &findings,
-      [&](size_t done, size_t total) {
-        if (terminal) ShowProgress("converting", done, total);
-      },
-      out_);
+  Progress converting("converting");
+  const bool read = ReadSourceBook(source_, &image, &findings, std::ref(converting), out_);
   const BookNode* book = image.Find(u"book");
   if (read && (book == nullptr || !book->folder)) {
     std::error_code code;
@@ -90,10 +98,9 @@ int BookMakerCommands::RunMake() const {
     return kBookErrors;
   }
   std::string archive, message;
-  const auto progress = [&](uint64_t done, uint64_t total) {
-    if (terminal) ShowProgress("packing", done, total);
-  };
-  if (!PackBookImage(image, *key, progress, &archive, &message)) {
+  Progress packing("packing");
+  const size_t files = image.FileCount();
+  if (!PackBookImage(std::move(image), *key, std::ref(packing), &archive, &message)) {
     std::fprintf(stderr, "lumiread-book: %s\n", message.c_str());
     return kUsageError;
   }
@@ -106,7 +113,7 @@ int BookMakerCommands::RunMake() const {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::chmod(out_.c_str(), 0666 & ~mask);
-  std::printf("%s: %zu files, %zu bytes\n", out_.c_str(), image.FileCount(), archive.size());
+  std::printf("%s: %zu files, %zu bytes\n", out_.c_str(), files, archive.size());
   return 0;
 }
 

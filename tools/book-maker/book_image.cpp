@@ -71,14 +71,14 @@ void WalkSource(const fs::path& folder, const std::string& relative, int depth, 
   }
 }
 
-void AddTree(const BookNode& folder, ArchiveWriter* writer) {
-  for (const auto& [name, node] : folder.children) {
+void AddTree(BookNode& folder, ArchiveWriter* writer) {
+  for (auto& [name, node] : folder.children) {
     if (node.folder) {
       writer->OpenFolder(name);
       AddTree(node, writer);
       writer->CloseFolder();
     } else {
-      writer->AddFile(name, node.content);
+      writer->AddFile(name, std::move(node.content));
     }
   }
 }
@@ -204,7 +204,7 @@ bool ReadPackedBook(const std::string& path, const ArchiveKey& key, BookImage* i
   return ReadArchiveLevel(*archive, archive->root(), "", 0, &image->root(), findings);
 }
 
-bool PackBookImage(const BookImage& image, const ArchiveKey& key,
+bool PackBookImage(BookImage image, const ArchiveKey& key,
                    const std::function<void(uint64_t, uint64_t)>& progress, std::string* archive,
                    std::string* message) {
   ArchiveWriter writer;

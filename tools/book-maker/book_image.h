@@ -64,9 +64,10 @@ bool ReadSourceBook(const std::string& source, BookImage* image, std::vector<Fin
 bool ReadPackedBook(const std::string& path, const ArchiveKey& key, BookImage* image,
                     std::vector<Finding>* findings);
 
-// The archive image of the book, every file in name order. False with a message (zlib or the
-// random source failed).
-bool PackBookImage(const BookImage& image, const ArchiveKey& key,
+// The archive image of the book, every file in name order; the image's file contents move into
+// it, so that a large book is not held twice. False with a message (zlib or the random source
+// failed).
+bool PackBookImage(BookImage image, const ArchiveKey& key,
                    const std::function<void(uint64_t done, uint64_t total)>& progress, std::string* archive,
                    std::string* message);
 
