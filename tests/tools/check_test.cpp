@@ -173,14 +173,14 @@ TEST_F(CheckTest, StartAddressesNameFilesBesideAPackedBook) {
   EXPECT_EQ(Tool("check '" + source + "'").status, 0);
 }
 
-TEST_F(CheckTest, SampleBookHasNoErrors) {
+TEST_F(CheckTest, SampleBookHasNothingToReport) {
   const std::string root = std::string(LUMIREAD_SOURCE_DIR) + "/examples/sample-book/root";
   const std::string book = folder_ / "sample.vfs";
   ASSERT_EQ(Tool("make '" + root + "' '" + book + "'").status, 0) << Errors();
   for (const std::string& target : {root, book}) {
     const testing::CommandResult r = Tool("check --json '" + target + "'");
     EXPECT_EQ(r.status, 0) << r.out;
-    for (const json& f : json::parse(r.out)) EXPECT_NE(f["level"], "error") << f.dump();
+    EXPECT_EQ(json::parse(r.out), json::array()) << "not even a warning";
   }
 }
 

@@ -17,6 +17,7 @@
 #include "book-maker/page_references.h"
 #include "book/address_handler.h"
 #include "book/content_tree.h"
+#include "book/movie_markup.h"
 #include "book/navigation.h"
 #include "book/page_sound.h"
 #include "book/page_template.h"
@@ -445,6 +446,7 @@ void Checker::CheckEntry(const ContentNode& entry) {
     }
   }
 
+  const std::u16string buttons = settings.GetString(u"bt-swf");
   const BookNode* primary = page.folders.front() == common ? nullptr : page.folders.front();
   std::set<const BookNode*> pages;
   for (const bool large : {false, true}) {
@@ -509,12 +511,18 @@ void Checker::CheckEntry(const ContentNode& entry) {
                 " matches no file in the page's folders");
       }
     }
-    const PageHtml built = BuildPageHtml(file->content, replace, files, {}, template_settings);
+    PageHtml built = BuildPageHtml(file->content, replace, files, {}, template_settings);
+    // Without a button movie the buttons' addresses are never offered.
+    if (buttons.empty()) {
+      for (const std::optional<std::string>& flashvars : ParseObjectParams(built.html).buttons) {
+        const size_t at = flashvars ? built.html.find(*flashvars) : std::string::npos;
+        if (at != std::string::npos) built.html.replace(at, flashvars->size(), flashvars->size(), ' ');
+      }
+    }
     ScanPage(page, *file, Cp1251ToUtf16(built.html));
   }
 
   // Files the page settings name.
-  const std::u16string buttons = settings.GetString(u"bt-swf");
   if (!buttons.empty()) FindReference(page, buttons, **pages.begin());
   if (settings.GetBool(u"remap-data", false)) MarkMaskMatches(page.folders, u"data.inc");
 }
