@@ -155,6 +155,24 @@ TEST_F(CheckTest, WarningsAloneExitZeroAndTextOutputNamesEachFinding) {
   EXPECT_EQ(Tool("check '" + (folder_ / "none.vfs") + "'").status, 2);
 }
 
+// Without a contents pane an entry is reached only through the start, links and moves.
+TEST_F(CheckTest, EntriesNothingLeadsToInABookWithoutContentsPane) {
+  const std::string source = folder_ / "src";
+  WriteSourceFile(source, "book/info.txt", "content=false\n");
+  WriteSourceFile(source, "book/link.txt", "c=/Третья\n");
+  WriteSourceFile(source, "book/content.txt",
+                  "0\tx\tПервая\ta/\n0\tx\tВторая\tb/\n0\tx\tТретья\tc/\n0\tx\tЧетвёртая\td/\n");
+  WriteSourceFile(source, "book/common/x.txt", "; no shared folder\n");
+  WriteSourceFile(source, "book/data/a/data.htm", "<a href=\"go://next/\">дальше</a>\n");
+  for (const char* folder : {"b", "c", "d"}) {
+    WriteSourceFile(source, std::string("book/data/") + folder + "/data.htm",
+                    "<a href=\"go://root/\">начало</a>\n");
+  }
+  const json findings = json::parse(Tool("check --json '" + source + "'").out);
+  ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
+  EXPECT_TRUE(Holds(findings, {"warning", "unreachable", "/Четвёртая", "no link or move leads here"}));
+}
+
 // start: addresses name files beside the book, whatever their letter case; a source folder's book
 // may end up anywhere, so they are not checked there.
 TEST_F(CheckTest, StartAddressesNameFilesBesideAPackedBook) {

@@ -124,6 +124,7 @@ TEST_F(MakeTest, BadSourcesAreNamedAndNothingIsPacked) {
        {"book/data/m/film.movie", "line 2"}},
       {"names equal once lower-cased", "book/data/g1a/pic.png", "other", {"pic.png", "lower-cased"}},
       {"a movie beside its own built name", "book/data/m/FILM.swf", "swf", {"film.swf"}},
+      {"folders equal once lower-cased", "book/data/G1/more.htm", "<p></p>", {"book/data/g1", "lower-cased"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
