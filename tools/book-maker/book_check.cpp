@@ -15,6 +15,7 @@
 
 #include "app/settings_store.h"
 #include "book-maker/page_references.h"
+#include "book-maker/source_conversion.h"
 #include "book/address_handler.h"
 #include "book/content_tree.h"
 #include "book/movie_markup.h"
@@ -35,11 +36,9 @@ namespace {
 
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
-bool EndsWith(std::u16string_view name, std::u16string_view ending) {
-  return name.size() >= ending.size() && LowerCase(name.substr(name.size() - ending.size())) == ending;
-}
+bool EndsWith(std::u16string_view name, std::string_view ending) { return NameEndsWith(U8(name), ending); }
 
-bool IsPageName(std::u16string_view name) { return EndsWith(name, u".htm") || EndsWith(name, u".html"); }
+bool IsPageName(std::u16string_view name) { return EndsWith(name, ".htm") || EndsWith(name, ".html"); }
 
 // The book read from an image: what the template and navigation code of the player read through.
 class ImageSource : public BookSource {
@@ -283,7 +282,7 @@ void Checker::CheckSettingsFiles() {
   }
   if (const BookNode* folder = image_.Find(u"/book/common"); folder != nullptr && folder->folder) {
     for (const auto& [name, node] : folder->children) {
-      if (!node.folder && EndsWith(name, u".txt")) CheckSettingsFile(node, common_key, common);
+      if (!node.folder && EndsWith(name, ".txt")) CheckSettingsFile(node, common_key, common);
     }
   }
   // Every "PageConfig.txt" below the data folder.
@@ -461,7 +460,7 @@ void Checker::CheckEntry(const ContentNode& entry) {
       std::vector<std::u16string> names;
       for (const BookNode* folder : page.folders) {
         for (const auto& [name, node] : folder->children) {
-          if (!node.folder && EndsWith(name, u".htm")) names.push_back(name);
+          if (!node.folder && EndsWith(name, ".htm")) names.push_back(name);
         }
       }
       std::sort(names.begin(), names.end());
