@@ -113,10 +113,13 @@ TEST_F(CheckTest, FindsEachKindInAMadeBook) {
 }
 
 // Settings files the player misreads: only a book packed by another tool can hold them.
-TEST_F(CheckTest, SettingsNotInUtf16OrWithLfLinesAreEncodingErrors) {
+TEST_F(CheckTest, SettingsNotInUtf16OrWithLfLinesAndDamagedFilesAreErrors) {
   ArchiveWriter writer;
   writer.OpenFolder(u"book");
   writer.AddFile(u"info.txt", "caption=utf-8\r\n");
+  EntryShape damaged;
+  damaged.damage = true;
+  writer.AddFile(u"link.txt", "\xFF\xFE" + EncodeUtf16Le(u"a=/A\r\n"), damaged);
   writer.AddFile(u"content.txt", "\xFF\xFE" + EncodeUtf16Le(u"0\tx\tA\ta/\n1\tx\tB\tb/\n"));
   writer.OpenFolder(u"data");
   writer.OpenFolder(u"a");
@@ -133,6 +136,7 @@ TEST_F(CheckTest, SettingsNotInUtf16OrWithLfLinesAreEncodingErrors) {
   EXPECT_TRUE(Holds(findings, {"error", "encoding", "/book/info.txt", "byte-order mark"}))
       << findings.dump(2);
   EXPECT_TRUE(Holds(findings, {"error", "encoding", "/book/content.txt", "LF alone"})) << findings.dump(2);
+  EXPECT_TRUE(Holds(findings, {"error", "source", "/book/link.txt", "damaged data"})) << findings.dump(2);
 }
 
 TEST_F(CheckTest, SourceFilesNotInUtf8AreEncodingErrors) {

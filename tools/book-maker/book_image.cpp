@@ -101,11 +101,12 @@ bool ReadArchiveLevel(VfsArchive& archive, VfsNode* first, const std::string& pr
       if (!ReadArchiveLevel(archive, node->first_child, path, depth + 1, &child, findings)) return false;
     } else if (IsTextFile(spelled)) {
       const FileBuffer content = ReadNode(archive, *node);
-      if (!content) {
-        findings->push_back({FindingLevel::kError, FindingKind::kSource, path, "damaged data"});
-        return false;
+      if (content) {
+        child.content.assign(content.view());
+      } else {
+        findings->push_back(
+            {FindingLevel::kError, FindingKind::kSource, path, "damaged data: cannot be read"});
       }
-      child.content.assign(content.view());
     }
     // Siblings are listed last first: the first one met is the later, which lookups find.
     folder->children.emplace(LowerCase(child.name), std::move(child));

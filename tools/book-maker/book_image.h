@@ -60,7 +60,8 @@ bool ReadSourceBook(const std::string& source, BookImage* image, std::vector<Fin
 
 // Reads a packed book (a .vfs file, the first volume of a set, or a program file with an appended
 // archive) into image: the whole tree, and the contents of the files check reads (settings and
-// pages). False, with a finding saying why, when it cannot be opened or a file is damaged.
+// pages); a damaged one is a finding and stays empty. False, with a finding saying why, when the
+// archive cannot be opened.
 bool ReadPackedBook(const std::string& path, const ArchiveKey& key, BookImage* image,
                     std::vector<Finding>* findings);
 
