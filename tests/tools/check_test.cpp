@@ -44,8 +44,10 @@ void WriteBrokenBook(const fs::path& root) {
                   "<a href=\"go://in/\">дальше</a>\n"
                   "<script>function f() { location.href = 'inner://Глава/Нет%20урока'; }</script>\n"
                   "<img src=\"missing.png\"> <img src=\"Pic.PNG\"> <img src=\"img\\dot.png\">\n"
-                  "<img src=\"more.png\"> <iframe src=\"frame.htm\"></iframe>\n");
+                  "<img src=\"more.png\"> <iframe src=\"frame.htm\"></iframe>\n"
+                  "<img src=\"ЁЖ.svg\"> <img src=\"%D1%91%D0%B6.svg\">\n");
   WriteSourceFile(root, "book/data/u/pic.png", "png");
+  WriteSourceFile(root, "book/data/u/ёж.svg", "<svg/>");
   WriteSourceFile(root, "book/data/u/img/dot.png", "png");
   WriteSourceFile(root, "book/data/u/frame.htm", "<img src=\"framed.png\">\n");
   WriteSourceFile(root, "book/data/u/unused.htm", "<p>nothing shows this</p>\n");
@@ -96,6 +98,7 @@ TEST_F(CheckTest, FindsEachKindInAMadeBook) {
       {"error", "missing-file", "/Глава/Урок", "names missing.png"},
       {"error", "missing-file", "/Глава/Урок", "frame.htm names framed.png"},
       {"warning", "case-mismatch", "/Глава/Урок", "names Pic.PNG, stored as /book/data/u/pic.png"},
+      {"warning", "case-mismatch", "/Глава/Урок", "names ЁЖ.svg, stored as /book/data/u/ёж.svg"},
       {"warning", "unreachable", "/book/data/orphan", "no contents entry uses this folder"},
       {"warning", "unreachable", "/book/data/u/unused.htm", "no entry shows this page"},
       {"warning", "unknown-key", "/book/info.txt", "\"bgpgae\" (did you mean \"bgpage\"?)"},
