@@ -28,9 +28,9 @@ void WriteBrokenBook(const fs::path& root) {
                   "1\tlesson\tУрок\tu/|u-more/\n"
                   "1\tlesson\tПропавший\tnowhere/\n");
   WriteSourceFile(root, "book/common/lesson.txt", "path=common/lesson/\nreplace=<task>=f(task*.htm)\n");
-  WriteSourceFile(
-      root, "book/data/common/lesson/data.htm",
-      "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><task></body></html>\n");
+  WriteSourceFile(root, "book/data/common/lesson/data.htm",
+                  "<html><head><link rel=\"stylesheet\" href=\"style.css\"><script "
+                  "src=\"//cdn.example.org/a.js\"></script></head><body><task></body></html>\n");
   WriteSourceFile(root, "book/data/common/lesson/style.css", "body { background: url('paper.png') }\n");
   WriteSourceFile(root, "book/data/common/lesson/paper.png", "png");
   WriteSourceFile(root, "book/data/common/lesson/PageConfig.txt", "bas-swf=false\n");

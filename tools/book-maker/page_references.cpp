@@ -14,9 +14,10 @@ bool IsNameChar(char16_t c) {
          c == u'_' || c == u':';
 }
 
-// A value that starts with a scheme ("http:", "go:") or is only a fragment names no file of the book.
+// A value that starts with a scheme ("http:", "go:") or a host ("//host/"), or is only a fragment,
+// names no file of the book.
 bool NamesFile(std::u16string_view value) {
-  if (value.empty() || value.front() == u'#') return false;
+  if (value.empty() || value.front() == u'#' || value.starts_with(u"//")) return false;
   for (char16_t c : value) {
     if (c == u':') return false;
     if (c == u'/' || c == u'\\' || c == u'.' || c == u'?' || c == u'#') break;

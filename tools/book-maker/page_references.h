@@ -11,8 +11,8 @@ namespace lumiread {
 
 struct PageReferences {
   // Values of src, href, background and data attributes, of the value of a movie <param>, and
-  // of CSS url(...), as written; those with an address scheme ("x:") or only a "#" part are left
-  // out.
+  // of CSS url(...), as written; those with an address scheme ("x:") or a host ("//host/"), and
+  // those with only a "#" part, are left out.
   std::vector<std::u16string> files;
   // Every inner://..., go://... and start:... text wherever it stands: up to the quote mark that opened it,
   // else up to a quote mark, '&', '<', '>' or a blank.
