@@ -49,7 +49,8 @@ void WriteBrokenBook(const fs::path& root) {
   WriteSourceFile(root, "book/data/u/pic.png", "png");
   WriteSourceFile(root, "book/data/u/ёж.svg", "<svg/>");
   WriteSourceFile(root, "book/data/u/img/dot.png", "png");
-  WriteSourceFile(root, "book/data/u/frame.htm", "<img src=\"framed.png\">\n");
+  WriteSourceFile(root, "book/data/u/frame.htm",
+                  "<img src=\"framed.png\"> <!-- <img src=\"old.png\"> <a href=\"go://in/\"> -->\n");
   WriteSourceFile(root, "book/data/u/unused.htm", "<p>nothing shows this</p>\n");
   WriteSourceFile(root, "book/data/u-more/more.png", "png");
   WriteSourceFile(root, "book/data/orphan/data.htm", "<p>no entry</p>\n");

@@ -1,5 +1,7 @@
 #include "book-maker/page_references.h"
 
+#include <algorithm>
+
 #include "text/case_fold.h"
 #include "text/decimal_text.h"
 #include "text/text_codec.h"
@@ -127,7 +129,16 @@ void ReadAddresses(std::u16string_view html, PageReferences& out) {
 
 }  // namespace
 
-PageReferences ExtractPageReferences(std::u16string_view html) {
+PageReferences ExtractPageReferences(std::u16string_view page) {
+  // What stands in a comment is no reference: blanked out, so positions stay as they were.
+  std::u16string text(page);
+  for (size_t at = text.find(u"<!--"); at != std::u16string::npos; at = text.find(u"<!--", at)) {
+    const size_t end = text.find(u"-->", at + 4);
+    const size_t stop = end == std::u16string::npos ? text.size() : end + 3;
+    std::fill(text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(stop), u' ');
+    at = stop;
+  }
+  const std::u16string_view html = text;
   PageReferences out;
   for (size_t at = html.find(u'<'); at != std::u16string_view::npos; at = html.find(u'<', at)) {
     ++at;

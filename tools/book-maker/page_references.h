@@ -20,6 +20,7 @@ struct PageReferences {
 };
 
 // The references of page HTML (or a fragment), read leniently: any text gives some result.
+// Comments (<!-- ... -->) are passed over.
 PageReferences ExtractPageReferences(std::u16string_view html);
 
 // A file reference as a path relative to the page's folders: the "?" and "#" parts cut off,
