@@ -146,8 +146,10 @@ constexpr std::array<std::u16string_view, 20> kTitleKeys = {
     u"scroll", u"caption", u"bt",   u"btx",  u"bty",   u"text#",  u"flag#", u"size#",  u"font#",  u"y#"};
 constexpr std::u16string_view kTitleColourKey = u"color#";
 
-// Levenshtein distance with transpositions, for short keys.
+// Levenshtein distance with transpositions, for short keys; 3 stands for "3 or more".
 size_t EditDistance(std::u16string_view a, std::u16string_view b) {
+  // Lengths apart by more than that are never close: no table for a hostile long key.
+  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 3;
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
   for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
@@ -527,17 +529,24 @@ void Checker::CheckEntry(const ContentNode& entry) {
 }
 
 void Checker::ScanPage(Page& page, const BookNode& file, const std::u16string& html) {
-  if (!page.scanned.insert(&file).second) return;
-  const PageReferences references = ExtractPageReferences(html);
-  for (const std::u16string& reference : references.files) {
-    if (reference.find(u'<') != std::u16string::npos) continue;  // a template tag the page left as it is
-    const BookNode* found = FindReference(page, reference, file);
-    if (found != nullptr && !found->folder && IsPageName(found->name)) {
-      reached_files_.insert(found);
-      ScanPage(page, *found, Cp1251ToUtf16(found->content));
+  // Frames and linked pages are read in turn, not by recursion, however long their chain.
+  std::vector<std::pair<const BookNode*, std::u16string>> pending;
+  pending.emplace_back(&file, html);
+  while (!pending.empty()) {
+    const auto [current, text] = std::move(pending.back());
+    pending.pop_back();
+    if (!page.scanned.insert(current).second) continue;
+    const PageReferences references = ExtractPageReferences(text);
+    for (const std::u16string& reference : references.files) {
+      if (reference.find(u'<') != std::u16string::npos) continue;  // a template tag the page left as it is
+      const BookNode* found = FindReference(page, reference, *current);
+      if (found != nullptr && !found->folder && IsPageName(found->name)) {
+        reached_files_.insert(found);
+        if (!page.scanned.count(found)) pending.emplace_back(found, Cp1251ToUtf16(found->content));
+      }
     }
+    for (const std::u16string& address : references.addresses) CheckAddress(page, address, *current);
   }
-  for (const std::u16string& address : references.addresses) CheckAddress(page, address, file);
 }
 
 const BookNode* Checker::FindReference(const Page& page, std::u16string_view reference,
