@@ -1,8 +1,8 @@
-// Checks the sample book: the staging step's encodings and movies, and the book's own consistency
-// (contents, common entries, named links, page links and pictures all resolve).
+// Checks the sample book: the encodings and movies of the made book (unpacked into the stage folder),
+// and the book's own consistency (contents, common entries, named links, page links and pictures
+// all resolve).
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,26 +63,15 @@ std::map<std::string, std::string> Settings(const fs::path& path) {
   return entries;
 }
 
-class TempStage {
- public:
-  TempStage() {
-    std::string templ = (fs::temp_directory_path() / "lumiread-stage-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempStage() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+// The made book stores every name lower-cased.
+fs::path Lowered(const fs::path& path) {
+  std::string text = path.string();
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return text;
+}
 
- private:
-  fs::path path_;
-};
-
-TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
-  TempStage stage;
-  std::string command = std::string("\"") + CMAKE_COMMAND_PATH + "\" -DSOURCE_DIR=\"" + kRoot.string() +
-                        "\" -DSTAGE_DIR=\"" + (stage.path() / "out").string() + "\" -DSWF_TOOL=\"" +
-                        SWF_TOOL + "\" -P \"" + SAMPLE_BOOK_STAGE_SCRIPT + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
+TEST(SampleBookStagingTest, TheMadeBookHoldsEveryFileInTheBookEncodings) {
+  const fs::path stage = SAMPLE_BOOK_STAGE;
   int count = 0;
   for (const auto& entry : fs::recursive_directory_iterator(kRoot)) {
     if (!entry.is_regular_file()) continue;
@@ -91,15 +80,16 @@ TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
     SCOPED_TRACE(rel.string());
     std::string source = Read(entry.path());
     std::string ext = rel.extension().string();
+    const fs::path staged_path = stage / Lowered(rel);
     if (ext == ".movie") {
       // A description becomes its movie and is itself left out of the book.
-      EXPECT_FALSE(fs::exists(stage.path() / "out" / rel));
+      EXPECT_FALSE(fs::exists(staged_path));
       const SwfDescriptionResult movie = BuildSwfFromDescription(source);
       ASSERT_TRUE(movie.ok) << movie.message;
-      EXPECT_EQ(Read(stage.path() / "out" / fs::path(rel).replace_extension(".swf")), movie.movie);
+      EXPECT_EQ(Read(fs::path(staged_path).replace_extension(".swf")), movie.movie);
       continue;
     }
-    std::string staged = Read(stage.path() / "out" / rel);
+    std::string staged = Read(staged_path);
     if (ext == ".txt") {
       ASSERT_GE(staged.size(), 2u);
       EXPECT_EQ(staged.substr(0, 2), "\xFF\xFE");
@@ -118,6 +108,11 @@ TEST(SampleBookStagingTest, ConvertsEveryFileIntoTheBookEncodings) {
     }
   }
   EXPECT_GT(count, 20);
+}
+
+TEST(SampleBookTest, CheckFindsNoErrors) {
+  const std::string command = std::string("'") + BOOK_TOOL + "' check '" + kRoot.string() + "' >&2";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 struct Entry {

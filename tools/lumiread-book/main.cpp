@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/book_stores.h"
+#include "book-maker/book_commands.h"
 #include "book/address_handler.h"
 #include "book/archive_book_source.h"
 #include "book/content_tree.h"
@@ -332,12 +333,14 @@ int Main(int argc, char** argv) {
   page->add_option("--sensor", options.sensor, "the user's sensor-type (0 computer, 1 table, 2 board)");
   page->add_option("--session", options.session, "the session text movies set");
   page->add_option("--html", options.htmlOut, "write the final page HTML to this file");
+  const BookMakerCommands maker(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? 0 : kUsageError;
   }
+  if (maker.parsed()) return maker.Run();
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);
