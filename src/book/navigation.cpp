@@ -20,19 +20,19 @@ ContentNode* NthFrom(ContentNode* first, int n) {
 void Navigation::SelectNode(ContentNode* node) {
   if (node == nullptr || node == tree_.current()) return;
   tree_.SetCurrent(node);
-  host_.PostFrameCommand(FrameCmd::kEntryCurrent, node);
+  host_.EntryBecameCurrent(node);
   if (tree_.sink() != nullptr && node->treeItem != nullptr) tree_.sink()->SelectItem(node->treeItem);
 }
 
 void Navigation::GoRoot() {
   if (tree_.root() == nullptr) {
-    host_.PostFrameCommand(FrameCmd::kEntryCurrent, nullptr);
+    host_.EntryBecameCurrent(nullptr);
     return;
   }
   SelectNode(tree_.root());
 }
 
-void Navigation::Reload() { host_.PostFrameCommand(FrameCmd::kEntryCurrent, tree_.current()); }
+void Navigation::Reload() { host_.EntryBecameCurrent(tree_.current()); }
 
 void Navigation::ShowCurrent() {
   const ContentNode* current = tree_.current();

@@ -1,4 +1,4 @@
-// Stand-ins for the archive, the main frame and the contents tree control.
+// Stand-ins for the archive, the program around navigation and the contents tree control.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +64,7 @@ class FakeBook : public BookSource {
 
 class RecordingHost : public NavigationHost {
  public:
-  void PostFrameCommand(FrameCmd code, ContentNode* node) override { posts.emplace_back(code, node); }
+  void EntryBecameCurrent(ContentNode* entry) override { current_entries.push_back(entry); }
   void PlayWave(std::string_view wave) override { waves.emplace_back(wave); }
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
@@ -78,7 +78,7 @@ class RecordingHost : public NavigationHost {
   std::string ProgramFolder() override { return programFolder; }
   bool Closing() override { return closing; }
 
-  std::vector<std::pair<FrameCmd, ContentNode*>> posts;
+  std::vector<ContentNode*> current_entries;
   std::vector<std::string> waves;
   std::vector<std::string> opened;
   std::vector<std::pair<std::u16string, std::u16string>> messages;

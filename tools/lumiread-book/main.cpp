@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "app/book_stores.h"
-#include "book/address_handler.h"
 #include "book/archive_book_source.h"
-#include "book/content_tree.h"
-#include "book/navigation.h"
-#include "book/page_sound.h"
 #include "folders/user_folders.h"
-#include "page/page_assembler.h"
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 #include "text/text_codec.h"
 #include "vfs/book_archive.h"
 #include "vfs/vfs_error.h"
@@ -38,38 +33,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The program around navigation when no window exists: the page is "assembled" as
-// soon as an entry becomes current, which is when the player remembers the position.
-class ToolHost : public NavigationHost {
- public:
-  explicit ToolHost(std::string programFolder) : programFolder_(std::move(programFolder)) {}
-
-  void PostFrameCommand(FrameCmd code, ContentNode*) override {
-    if (code == FrameCmd::kEntryCurrent) assemblyPending_ = true;
-  }
-  void PlayWave(std::string_view) override {}
-  bool OpenFile(const std::string& path) override {
-    std::cerr << "lumiread-book: would open " << path << "\n";
-    return true;
-  }
-  void ShowMessage(const std::u16string& text, const std::u16string& caption) override {
-    std::cerr << U8(caption) << ": " << U8(text) << "\n";
-  }
-  SettingsStore& BookState() override { return GetBookState(); }
-  void SaveBookState() override {
-    if (!lumiread::SaveBookState()) std::cerr << "lumiread-book: cannot save " << BookStatePath() << "\n";
-  }
-  std::string ProgramFolder() override { return programFolder_; }
-  bool Closing() override { return false; }
-
-  // True once after an entry became current.
-  bool TakeAssembly() { return std::exchange(assemblyPending_, false); }
-
- private:
-  std::string programFolder_;
-  bool assemblyPending_ = false;
-};
-
 struct Options {
   std::string book;
   std::string keyHex;
@@ -82,6 +45,45 @@ struct Options {
   std::optional<int> sensor;
   std::string session;
   std::string htmlOut;
+};
+
+// The program around navigation when no window exists: the page is "assembled" as
+// soon as an entry becomes current, which is when the player remembers the position.
+class ToolHost : public NavigationHost {
+ public:
+  explicit ToolHost(std::string program_folder) : program_folder_(std::move(program_folder)) {}
+
+  void EntryBecameCurrent(ContentNode*) override { assembly_pending_ = true; }
+  void PlayWave(std::string_view) override {}
+  bool OpenFile(const std::string& path) override {
+    std::cerr << "lumiread-book: would open " << path << "\n";
+    return true;
+  }
+  void ShowMessage(const std::u16string& text, const std::u16string& caption) override {
+    std::cerr << U8(caption) << ": " << U8(text) << "\n";
+  }
+  SettingsStore& BookState() override { return GetBookState(); }
+  void SaveBookState() override {
+    if (!lumiread::SaveBookState()) std::cerr << "lumiread-book: cannot save " << BookStatePath() << "\n";
+  }
+  std::string ProgramFolder() override { return program_folder_; }
+  bool Closing() override { return false; }
+
+  // True once after an entry became current.
+  bool TakeAssembly() { return std::exchange(assembly_pending_, false); }
+
+ private:
+  std::string program_folder_;
+  bool assembly_pending_ = false;
+};
+
+// The mounted book as the player opens it.
+struct ToolBook {
+  explicit ToolBook(const Options& options) : host(FolderOf(options.book)) {}
+
+  ArchiveBookSource source{*GetBookArchive(), GetBookInfo()};
+  ToolHost host;
+  BookSession session{source, host};
 };
 
 // Mounts the book named on the command line; prints why not and returns the exit status.
@@ -119,9 +121,9 @@ std::string CommonKey(const ContentTree& tree, const ContentNode& node) {
 }
 
 int RunToc(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  if (!tree.Load(source, nullptr)) {
+  ToolBook book(options);
+  const ContentTree& tree = book.session.contents();
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
@@ -150,16 +152,11 @@ bool IsMovieMessage(const std::string& step) {
 }
 
 int RunNav(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  ToolHost host(FolderOf(options.book));
-  Navigation navigation(tree, source, host);
-  PageSound sound(source, host);
-  AnswerLog answers;
-  PageExchange exchange;
-  AddressHandler addresses(tree, navigation, sound, host, answers, exchange);
-
-  if (!tree.Load(source, nullptr)) {
+  ToolBook book(options);
+  const ContentTree& tree = book.session.contents();
+  Navigation& navigation = book.session.navigation();
+  AddressHandler& addresses = book.session.addresses();
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
@@ -170,7 +167,7 @@ int RunNav(const Options& options) {
   }
   // The player remembers the position at the end of every page assembly.
   auto assemble = [&] {
-    if (host.TakeAssembly()) navigation.RememberPosition();
+    if (book.host.TakeAssembly()) navigation.RememberPosition();
   };
   assemble();
 
@@ -239,27 +236,24 @@ bool WriteHtml(const std::string& path, const std::string& html) {
 }
 
 int RunPage(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  ToolHost host(FolderOf(options.book));
-  Navigation navigation(tree, source, host);
+  ToolBook book(options);
   ToolPageView view;
   ToolPageFrame frame;
-  PageState state;
+  PageState& state = book.session.page();
   state.largeField = !options.smallField;
   state.exchange.session = Utf8ToUtf16(options.session);
-  SettingsStore& userConfig = GetUserConfig();
-  if (options.sensor) userConfig.SetInt(u"sensor-type", *options.sensor);
-  const CommandLine commandLine;
-  PageAssembler assembler({*GetBookArchive(), source, userConfig, commandLine, tree, navigation, host, view,
-                           frame, GetRunFolder()},
+  SettingsStore& user_config = GetUserConfig();
+  if (options.sensor) user_config.SetInt(u"sensor-type", *options.sensor);
+  const CommandLine command_line;
+  PageAssembler assembler(book.session.PageServicesFor(book.source.archive(), user_config, command_line, view,
+                                                       frame, GetRunFolder()),
                           state);
 
-  if (!tree.Load(source, nullptr)) {
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
-  ContentNode* entry = navigation.FindByTitlePath(Utf8ToUtf16(options.titlePath));
+  ContentNode* entry = book.session.navigation().FindByTitlePath(Utf8ToUtf16(options.titlePath));
   if (entry == nullptr) {
     std::cerr << "lumiread-book: no entry " << options.titlePath << "\n";
     return static_cast<int>(VfsError::kNotFound);

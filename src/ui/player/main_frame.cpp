@@ -73,12 +73,11 @@ int VirtualKeyOf(int key) {
 CMainFrame::CMainFrame(VfsArchive& archive, CommandLine& commandLine, MessageOutput messages)
     : commandLine_(commandLine),
       messages_(messages),
+      book_(archive, GetBookInfo()),
+      session_(book_, *this),
       bookInfo_(book_.BookInfo()),
       setup_(DecideFrameSetup(bookInfo_, commandLine)),
       chrome_(DecideChrome(bookInfo_, commandLine)),
-      navigation_(contents_, book_, *this),
-      sound_(book_, *this),
-      addresses_(contents_, navigation_, sound_, *this, answers_, page_.exchange),
       contentWidth_(ContentWidthModelFromBook(bookInfo_)),
       music_(player_, musicSettings_) {
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -86,15 +85,15 @@ CMainFrame::CMainFrame(VfsArchive& archive, CommandLine& commandLine, MessageOut
   setMinimumSize(kMinimumFrameSize.width, kMinimumFrameSize.height);
   menuBar()->hide();  // the menu commands live elsewhere; the bar shows only when they exist
   BuildPanes();
-  assembler_ =
-      std::make_unique<PageAssembler>(PageServices{archive, book_, GetUserConfig(), commandLine_, contents_,
-                                                   navigation_, *this, *pageView_, *this, GetRunFolder()},
-                                      page_);
-  pageView_->SetMovieHandlers([this](std::string_view name) { return assembler_->ReadPageFile(name); },
-                              [this](std::string_view command) { HandleMovieMessage(command); },
-                              [this](std::u16string_view address) { addresses_.HandleUrl(address); });
+  assembler_ = std::make_unique<PageAssembler>(
+      session_.PageServicesFor(archive, GetUserConfig(), commandLine_, *pageView_, *this, GetRunFolder()),
+      session_.page());
+  pageView_->SetMovieHandlers(
+      [this](std::string_view name) { return assembler_->ReadPageFile(name); },
+      [this](std::string_view command) { HandleMovieMessage(command); },
+      [this](std::u16string_view address) { session_.addresses().HandleUrl(address); });
   if (setup_.hideContentAtStart) ApplyContentWidth();
-  contents_.Load(book_, contentView_ != nullptr ? contentView_->contentsTree() : nullptr);
+  session_.LoadContents(contentView_ != nullptr ? contentView_->contentsTree() : nullptr);
   RefreshStatistics();
   music_.Restore();
   for (const TimerStart& timer : setup_.timers) StartTimer(timer);
@@ -130,11 +129,7 @@ void CMainFrame::BuildPanes() {
 }
 
 bool CMainFrame::OpenFirstPage(const std::u16string& gotoPath) {
-  if (gotoPath.empty()) {
-    navigation_.OpenStartPage(commandLine_.start);
-    return true;
-  }
-  return navigation_.FindByTitlePath(gotoPath) != nullptr;
+  return session_.OpenFirstPage(gotoPath, commandLine_.start);
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -168,7 +163,7 @@ void CMainFrame::OnFrameCommand(FrameCommandEvent& command) {
       emit documentCompleted();
       break;
     case FrameCmd::kBeforeNavigate:
-      command.setResult(addresses_.HandleUrl(command.address()));
+      command.setResult(session_.addresses().HandleUrl(command.address()));
       break;
     case FrameCmd::kContentPaneResized:
       if (splitter_ != nullptr && !isMinimized() && contentWidth_.OnUserWidth(splitter_->sizes().value(0))) {
@@ -204,7 +199,7 @@ void CMainFrame::OnTimer(FrameTimer id) {
     case FrameTimer::kDeferredSelection:
       if (const auto pending = selection_.Take()) {
         if (pending->target == SelectionTarget::kContents) {
-          navigation_.SelectNode(static_cast<ContentNode*>(pending->item));
+          session_.navigation().SelectNode(static_cast<ContentNode*>(pending->item));
         } else if (const auto text = AnswerText(static_cast<const AnswerEntry*>(pending->item))) {
           ShowMessage(Cp1251ToUtf16(*text), windowTitle().toStdU16String());
         }
@@ -221,7 +216,8 @@ void CMainFrame::OnTimer(FrameTimer id) {
       ApplyWindowMode(LayoutFlags(fullScreen_, chrome_.normalFlags));
       break;
     case FrameTimer::kFocusWatch:
-      if (page_.isHtmlPage && contentView_ != nullptr && pageView_->htmlView()->isAncestorOf(focusWidget())) {
+      if (session_.page().isHtmlPage && contentView_ != nullptr &&
+          pageView_->htmlView()->isAncestorOf(focusWidget())) {
         contentView_->contentsTree()->setFocus();
       }
       break;
@@ -234,7 +230,7 @@ void CMainFrame::OnTimer(FrameTimer id) {
 void CMainFrame::PollAnswer() {
   // Only the document of the page last assembled: an earlier page's answer must never be
   // stored under the entry that has just become current.
-  if (!pageDocumentShown_ || !page_.isHtmlPage) return;
+  if (!pageDocumentShown_ || !session_.page().isHtmlPage) return;
   const int page = pagesAssembled_;
   pageView_->htmlView()->GetElementValue(u"fStoreInfo", [this, page](std::u16string value) {
     // A page without the element (or with an empty one) has no answer; it must not wipe the
@@ -244,20 +240,21 @@ void CMainFrame::PollAnswer() {
 }
 
 void CMainFrame::StoreAnswer(const std::u16string& text) {
-  addresses_.HandleStoreInfo(text);
+  session_.addresses().HandleStoreInfo(text);
   RefreshStatistics();
 }
 
 void CMainFrame::HandleMovieMessage(std::string_view message) {
-  addresses_.HandleMovieMessage(message);
+  session_.addresses().HandleMovieMessage(message);
   RefreshStatistics();
 }
 
 void CMainFrame::RefreshStatistics() {
   if (contentView_ == nullptr) return;
-  if (renderedAnswers_ == answers_.entries().size() && renderedAnswers_ != 0) return;
-  renderedAnswers_ = answers_.entries().size();
-  contentView_->statisticsTree()->Show(answers_);
+  const AnswerLog& answers = session_.answers();
+  if (renderedAnswers_ == answers.entries().size() && renderedAnswers_ != 0) return;
+  renderedAnswers_ = answers.entries().size();
+  contentView_->statisticsTree()->Show(answers);
 }
 
 void CMainFrame::ApplyContentWidth() {
@@ -317,7 +314,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const QWidget* client = centralWidget();
   if (client != nullptr && contentWidth_.OnFrameSize(client->width(), client->height())) ApplyContentWidth();
-  navigation_.ShowCurrent();
+  session_.navigation().ShowCurrent();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -333,7 +330,7 @@ bool CMainFrame::FilterKeyEvent(QKeyEvent& key) {
   const int virtualKey = VirtualKeyOf(key.key());
   if (virtualKey == 0) return false;
   QWidget* movie = pageView_->mainMovie();
-  const KeyDecision decision = FilterKey(virtualKey, PageKeySettingsFrom(page_.pageSettings), true,
+  const KeyDecision decision = FilterKey(virtualKey, PageKeySettingsFrom(session_.page().pageSettings), true,
                                          movie->isAncestorOf(QApplication::focusWidget()));
   if (!decision.redirectToMovie) return false;
   movie->setFocus();
@@ -344,8 +341,8 @@ bool CMainFrame::FilterKeyEvent(QKeyEvent& key) {
   return true;
 }
 
-void CMainFrame::PostFrameCommand(FrameCmd code, ContentNode* node) {
-  lumiread::PostFrameCommand(this, code, node);
+void CMainFrame::EntryBecameCurrent(ContentNode* entry) {
+  lumiread::PostFrameCommand(this, FrameCmd::kEntryCurrent, entry);
 }
 
 void CMainFrame::PlayWave(std::string_view waveImage) {

@@ -13,15 +13,9 @@
 #include "app/command_line.h"
 #include "audio/music_commands.h"
 #include "audio/user_config_settings.h"
-#include "book/address_handler.h"
 #include "book/archive_book_source.h"
-#include "book/content_tree.h"
-#include "book/navigation.h"
-#include "book/page_sound.h"
-#include "page/page_assembler.h"
 #include "page/page_frame.h"
-#include "page/page_state.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 #include "ui/model/content_width_model.h"
 #include "ui/model/frame_setup.h"
 #include "ui/model/frame_timers.h"
@@ -58,9 +52,9 @@ class CMainFrame : public QMainWindow, public NavigationHost, public PageFrame {
 
   CContentView* contentView() const { return contentView_; }
   CPageView* pageView() const { return pageView_; }
-  ContentTree& contents() { return contents_; }
-  const AnswerLog& answers() const { return answers_; }
-  const PageState& pageState() const { return page_; }
+  ContentTree& contents() { return session_.contents(); }
+  const AnswerLog& answers() { return session_.answers(); }
+  const PageState& pageState() { return session_.page(); }
   const ContentWidthModel& contentWidth() const { return contentWidth_; }
   // How many pages were assembled and how many documents the browser completed.
   int pagesAssembled() const { return pagesAssembled_; }
@@ -79,7 +73,7 @@ class CMainFrame : public QMainWindow, public NavigationHost, public PageFrame {
 
  private:
   // NavigationHost
-  void PostFrameCommand(FrameCmd code, ContentNode* node) override;
+  void EntryBecameCurrent(ContentNode* entry) override;
   void PlayWave(std::string_view waveImage) override;
   bool OpenFile(const std::string& path) override;
   void ShowMessage(const std::u16string& text, const std::u16string& caption) override;
@@ -108,15 +102,10 @@ class CMainFrame : public QMainWindow, public NavigationHost, public PageFrame {
   CommandLine& commandLine_;
   MessageOutput messages_;
   ArchiveBookSource book_;
+  BookSession session_;
   const SettingsStore& bookInfo_;
   const FrameSetup setup_;
   ChromeDecision chrome_;
-  ContentTree contents_;
-  Navigation navigation_;
-  PageSound sound_;
-  AnswerLog answers_;
-  PageState page_;
-  AddressHandler addresses_;
   ContentWidthModel contentWidth_;
   DeferredSelection<void*> selection_;
   UserConfigMp3Settings musicSettings_;

@@ -6,11 +6,21 @@
 #include <QEvent>
 #include <string>
 
-#include "book/navigation_host.h"
-
 class QObject;
 
 namespace lumiread {
+
+// Sub-commands of the main frame's private message.
+enum class FrameCmd : int {
+  kContentsSelection = 1,    // a contents tree item was selected (deferred by 100 ms)
+  kEntryCurrent = 2,         // an entry became current: assemble its page (null: an empty page)
+  kNavigationCompleted = 3,  // the HTML view finished a navigation
+  kDocumentCompleted = 4,
+  kBeforeNavigate = 5,       // an address is about to be opened
+  kStatisticsSelection = 6,  // a statistics tree item was selected
+  kContentPaneResized = 8,
+  kToggleHiddenMenu = 9,
+};
 
 class FrameCommandEvent : public QEvent {
  public:
