@@ -29,7 +29,7 @@
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
 
 namespace lumiread {
@@ -96,28 +96,27 @@ struct Player {
     commandLine = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
     commandLine.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app = std::make_unique<CPlayerApp>(commandLine, MessageOutput::kStderr);
-    app->InitInstance();
-    if (app->mainWindow() == nullptr) {
+    app = std::make_unique<PlayerApp>(commandLine, MessageOutput::kStderr);
+    if (app->main_window() == nullptr) {
       std::fprintf(stderr, "movie_bench: %s\n", app->failure().c_str());
       std::abort();
     }
   }
-  ~Player() { app->ExitInstance(); }
-  CMainFrame& frame() { return *app->mainWindow(); }
-  ContentNode* Node(const std::u16string& page) { return frame().contents().Find(page); }
+
+  MainWindow& frame() { return *app->main_window(); }
+  ContentNode* Node(const std::u16string& page) { return frame().session().contents().Find(page); }
   void Select(ContentNode* node) {
-    frame().contentView()->contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->treeItem));
+    frame().content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->treeItem));
   }
   void AwaitMovieFrame(ContentNode* node) {
-    CMovieWindow* movie = frame().pageView()->mainMovie();
-    Await([&] { return frame().assembledEntry() == node && movie->IsPlaying() && ShowsFirstFrame(movie); });
+    MovieWindow* movie = frame().page_pane()->main_movie();
+    Await([&] { return frame().assembled_entry() == node && movie->IsPlaying() && ShowsFirstFrame(movie); });
   }
   void AwaitHtml(ContentNode* node) {
-    Await([&] { return frame().assembledEntry() == node && frame().pageDocumentShown(); });
+    Await([&] { return frame().assembled_entry() == node && frame().page_document_shown(); });
   }
   CommandLine commandLine;
-  std::unique_ptr<CPlayerApp> app;
+  std::unique_ptr<PlayerApp> app;
 };
 
 struct BareView {
@@ -155,9 +154,9 @@ void BM_PlayerMovieFirstFrame(benchmark::State& state) {
 void BM_BareViewMovieFirstFrame(benchmark::State& state) {
   Player player(kMoviePage);  // the player host's server, and a movie page as big as the bench's
   player.AwaitMovieFrame(player.Node(kMoviePage));
-  const QSize size = player.frame().pageView()->mainMovie()->size();
+  const QSize size = player.frame().page_pane()->main_movie()->size();
   const QUrl url = WriteBarePage();
-  player.app->mainWindow()->hide();
+  player.app->main_window()->hide();
   BareView bare;
   bare.view.resize(size);
   bare.view.show();

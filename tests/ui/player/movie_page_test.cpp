@@ -19,7 +19,7 @@
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 
 namespace lumiread {
 namespace {
@@ -40,28 +40,27 @@ class MoviePageTest : public ::testing::Test {
     SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
   }
   void TearDown() override {
-    if (app_) app_->ExitInstance();
     app_.reset();
     ResetBookStoresForTest();
   }
 
   void Start(const std::u16string& page) {
+    app_.reset();  // a run ends before the next one starts
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
     commandLine_ = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
     commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
-    app_->InitInstance();
+    app_ = std::make_unique<PlayerApp>(commandLine_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
   }
 
-  CMainFrame* frame() const { return app_->mainWindow(); }
-  CMovieWindow* mainMovie() const { return frame()->pageView()->mainMovie(); }
+  MainWindow* frame() const { return app_->main_window(); }
+  MovieWindow* mainMovie() const { return frame()->page_pane()->main_movie(); }
   // The button movies, left first.
-  std::vector<CMovieWindow*> buttonMovies() const {
-    std::vector<CMovieWindow*> buttons;
-    for (CMovieWindow* w : frame()->pageView()->findChildren<CMovieWindow*>()) {
+  std::vector<MovieWindow*> buttonMovies() const {
+    std::vector<MovieWindow*> buttons;
+    for (MovieWindow* w : frame()->page_pane()->findChildren<MovieWindow*>()) {
       if (w != mainMovie()) buttons.push_back(w);
     }
     std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
@@ -70,17 +69,17 @@ class MoviePageTest : public ::testing::Test {
 
   // Waits until the entry's page is assembled and its movie plays in the shown window.
   bool WaitForMoviePage(const std::u16string& titlePath) {
-    const ContentNode* entry = frame()->contents().Find(titlePath);
+    const ContentNode* entry = frame()->session().contents().Find(titlePath);
     return entry != nullptr && QTest::qWaitFor(
                                    [&] {
-                                     return frame()->assembledEntry() == entry && mainMovie()->IsPlaying() &&
-                                            mainMovie()->isVisible() && !frame()->pageView()->ShowsHtml();
+                                     return frame()->assembled_entry() == entry && mainMovie()->IsPlaying() &&
+                                            mainMovie()->isVisible() && !frame()->page_pane()->ShowsHtml();
                                    },
                                    kWaitMs);
   }
   bool WaitForEntry(const std::u16string& titlePath) {
-    const ContentNode* entry = frame()->contents().Find(titlePath);
-    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembledEntry() == entry; }, kWaitMs);
+    const ContentNode* entry = frame()->session().contents().Find(titlePath);
+    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembled_entry() == entry; }, kWaitMs);
   }
 
   // The window's point that shows the stage point of a movie letterboxed into it.
@@ -106,7 +105,7 @@ class MoviePageTest : public ::testing::Test {
     return shown;
   }
   // A click of the left button at the stage point, where the engine takes input.
-  static void Click(CMovieWindow* window, QPoint stage, QSize stageSize = kStage) {
+  static void Click(MovieWindow* window, QPoint stage, QSize stageSize = kStage) {
     QWebEngineView* view = window->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
@@ -118,7 +117,7 @@ class MoviePageTest : public ::testing::Test {
 
   testing::TempFolder home_{"lumiread-movie-page"};
   CommandLine commandLine_;
-  std::unique_ptr<CPlayerApp> app_;
+  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
@@ -126,10 +125,10 @@ TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
   ASSERT_TRUE(WaitForMoviePage(kIntro));
   // The sky of the first frame, between the house and the tree.
   EXPECT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
-  const std::vector<CMovieWindow*> buttons = buttonMovies();
+  const std::vector<MovieWindow*> buttons = buttonMovies();
   ASSERT_EQ(buttons.size(), 2u);
   const QSize arrowStage(60, 300);
-  for (CMovieWindow* button : buttons) {
+  for (MovieWindow* button : buttons) {
     EXPECT_TRUE(button->isVisible() && button->IsPlaying());
     EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
   }
@@ -142,12 +141,12 @@ TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
   Click(buttons[1], {30, 150}, arrowStage);
   ASSERT_TRUE(WaitForMoviePage(kQuiz));
   // Its page has no buttons.
-  for (CMovieWindow* button : buttonMovies()) EXPECT_FALSE(button->isVisible());
+  for (MovieWindow* button : buttonMovies()) EXPECT_FALSE(button->isVisible());
 
   // The left one ("&bts=5") opens "bt0", go://prev/: the chapter before.
   Start(kIntro);
   ASSERT_TRUE(WaitForMoviePage(kIntro));
-  CMovieWindow* left = buttonMovies().front();
+  MovieWindow* left = buttonMovies().front();
   EXPECT_TRUE(WaitForColour(left, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
   Click(left, {30, 150}, arrowStage);
   EXPECT_TRUE(WaitForEntry(u"/Геометрия"));
@@ -159,18 +158,18 @@ TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
   ASSERT_TRUE(WaitForColour(mainMovie(), {200, 40}, QColor(0xF0, 0xE0, 0xA0)));
   // A wrong shape first: logged and stored, and the page stays.
   Click(mainMovie(), {80, 135});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kWaitMs));
   EXPECT_EQ(GetBookState().GetString(kQuiz),
             u"Type=wrong&Text=Найди квадрат&Answer=квадрат&Enter=прямоугольник");
-  EXPECT_EQ(frame()->assembledEntry(), frame()->contents().Find(kQuiz));
+  EXPECT_EQ(frame()->assembled_entry(), frame()->session().contents().Find(kQuiz));
 
   // The square: the right answer replaces it, then the movie turns the page.
   Click(mainMovie(), {200, 140});
   ASSERT_TRUE(WaitForMoviePage(kRiddle));
   EXPECT_EQ(GetBookState().GetString(kQuiz), u"Type=right&Text=Найди квадрат&Answer=квадрат&Enter=квадрат");
   // Both answers are in this run's log, the right one last.
-  ASSERT_EQ(frame()->answers().entries().size(), 2u);
-  const AnswerEntry& entry = frame()->answers().entries().rbegin()->second;
+  ASSERT_EQ(frame()->session().answers().entries().size(), 2u);
+  const AnswerEntry& entry = frame()->session().answers().entries().rbegin()->second;
   EXPECT_EQ(entry.pagePath, kQuiz);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   // Nothing was stored for the page turned to.
@@ -189,14 +188,14 @@ TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
   Start(kIntro);
   ASSERT_TRUE(WaitForMoviePage(kIntro));
   ASSERT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
-  ContentNode* lesson = frame()->contents().Find(u"/Счёт");
-  frame()->contentView()->contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->treeItem));
+  ContentNode* lesson = frame()->session().contents().Find(u"/Счёт");
+  frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->treeItem));
   ASSERT_TRUE(WaitForEntry(u"/Счёт"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->pageDocumentShown(); }, kWaitMs));
-  EXPECT_TRUE(frame()->pageView()->ShowsHtml());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->page_document_shown(); }, kWaitMs));
+  EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
   EXPECT_FALSE(mainMovie()->IsPlaying());
   EXPECT_FALSE(mainMovie()->isVisible());
-  for (CMovieWindow* button : buttonMovies()) {
+  for (MovieWindow* button : buttonMovies()) {
     EXPECT_FALSE(button->IsPlaying());
     EXPECT_FALSE(button->isVisible());
   }

@@ -24,7 +24,7 @@
 #include "text/text_codec.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/web/run_folder_scheme.h"
 #include "vfs/book_archive.h"
 
@@ -46,75 +46,74 @@ class PlayerTest : public ::testing::Test {
 
   // Starts the player on the sample book with the given extra arguments.
   void Start(std::vector<std::string> arguments = {}) {
+    app_.reset();  // a run ends before the next one starts
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
     arguments.insert(arguments.begin(), {"lumiread", "--book", SAMPLE_BOOK});
     commandLine_ = ParseProcessArguments(arguments);
     commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
-    app_->InitInstance();
+    app_ = std::make_unique<PlayerApp>(commandLine_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
     WaitForDocuments(1);
   }
   void Stop() {
     if (!app_) return;
-    app_->ExitInstance();
     app_.reset();
     ResetBookStoresForTest();
   }
 
-  CMainFrame* frame() const { return app_->mainWindow(); }
-  std::u16string Current() { return frame()->contents().GetTitlePath(); }
+  MainWindow* frame() const { return app_->main_window(); }
+  std::u16string Current() { return frame()->session().contents().GetTitlePath(); }
 
   void WaitForDocuments(int count) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documentsCompleted() >= count; }, kTimeoutMs))
-        << "documents completed: " << frame()->documentsCompleted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documents_completed() >= count; }, kTimeoutMs))
+        << "documents completed: " << frame()->documents_completed();
   }
   // Waits for the page of entry titlePath to be assembled and loaded.
   void WaitForPage(const std::u16string& titlePath) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          const ContentNode* entry = frame()->contents().Find(titlePath);
-          return entry != nullptr && frame()->assembledEntry() == entry && frame()->pageDocumentShown() &&
-                 frame()->pageView()->htmlView()->url() == RunFolderUrl(frame()->pageState().pagePath);
+          const ContentNode* entry = frame()->session().contents().Find(titlePath);
+          return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
+                 frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
         },
         kTimeoutMs))
         << Utf16(Current());
   }
   static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
 
-  void RunScript(const QString& script) { frame()->pageView()->htmlView()->page()->runJavaScript(script); }
+  void RunScript(const QString& script) { frame()->page_pane()->html_view()->page()->runJavaScript(script); }
 
   QTreeWidgetItem* TreeItem(const std::u16string& titlePath) {
-    ContentNode* node = frame()->contents().Find(titlePath);
+    ContentNode* node = frame()->session().contents().Find(titlePath);
     return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->treeItem);
   }
   void Select(const std::u16string& titlePath) {
     QTreeWidgetItem* item = TreeItem(titlePath);
     ASSERT_NE(item, nullptr) << Utf16(titlePath);
-    frame()->contentView()->contentsTree()->setCurrentItem(item);
+    frame()->content_view()->contents_tree()->setCurrentItem(item);
   }
 
   testing::TempFolder home_{"lumiread-player"};
   CommandLine commandLine_;
-  std::unique_ptr<CPlayerApp> app_;
+  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
   Start();
   WaitForPage(u"/Обложка");
-  EXPECT_EQ(frame()->pagesAssembled(), 1);
+  EXPECT_EQ(frame()->pages_assembled(), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isVisible(); }, kTimeoutMs));
   EXPECT_GE(frame()->width(), 720);
   EXPECT_GE(frame()->height(), 480);
   EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Весёлая математика — 1 класс"));
   std::optional<QString> title;
-  frame()->pageView()->htmlView()->page()->runJavaScript(QStringLiteral("document.title"),
-                                                         [&](const QVariant& v) { title = v.toString(); });
+  frame()->page_pane()->html_view()->page()->runJavaScript(QStringLiteral("document.title"),
+                                                           [&](const QVariant& v) { title = v.toString(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return title.has_value(); }, kTimeoutMs));
   EXPECT_EQ(*title, QStringLiteral("Весёлая математика"));
   // The tabs of a book that keeps the search and marks and has no statistics key.
-  QTabBar* tabs = frame()->contentView()->tabBar();
+  QTabBar* tabs = frame()->content_view()->tab_bar();
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Поиск"));
 }
@@ -122,12 +121,12 @@ TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
 TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Start();
   WaitForPage(u"/Обложка");
-  const int before = frame()->pagesAssembled();
+  const int before = frame()->pages_assembled();
   Select(u"/Счёт");
   QTest::qWait(30);
-  EXPECT_EQ(frame()->pagesAssembled(), before) << "a selection waits 100 ms";
+  EXPECT_EQ(frame()->pages_assembled(), before) << "a selection waits 100 ms";
   WaitForPage(u"/Счёт");
-  EXPECT_EQ(frame()->pagesAssembled(), before + 1);
+  EXPECT_EQ(frame()->pages_assembled(), before + 1);
 
   // Quick arrow-key steps through the tree: one page, the last one.
   Select(u"/Счёт/Считаем до пяти");
@@ -135,7 +134,7 @@ TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Select(u"/Счёт/Больше, меньше, поровну");
   WaitForPage(u"/Счёт/Больше, меньше, поровну");
   QTest::qWait(300);
-  EXPECT_EQ(frame()->pagesAssembled(), before + 2);
+  EXPECT_EQ(frame()->pages_assembled(), before + 2);
 }
 
 TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
@@ -152,24 +151,24 @@ TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
                      "document.body.appendChild(a); a.click();"));
   WaitForPage(u"/Сложение и вычитание/Сложение/Прибавляем один");
   // None of those addresses ever became the browser's page.
-  EXPECT_EQ(frame()->pageView()->htmlView()->url().scheme(), QStringLiteral("lumiread"));
+  EXPECT_EQ(frame()->page_pane()->html_view()->url().scheme(), QStringLiteral("lumiread"));
 }
 
 TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   Start({"--goto", "/Сложение и вычитание/Проверь себя"});
   const std::u16string page = u"/Сложение и вычитание/Проверь себя";
   WaitForPage(page);
-  EXPECT_TRUE(frame()->answers().entries().empty());
+  EXPECT_TRUE(frame()->session().answers().entries().empty());
   RunScript(QStringLiteral("document.getElementById('answer-3').click()"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
   QTest::qWait(700);  // several more polls of the same value
-  ASSERT_EQ(frame()->answers().entries().size(), 1u);
-  const AnswerEntry& entry = frame()->answers().entries().begin()->second;
+  ASSERT_EQ(frame()->session().answers().entries().size(), 1u);
+  const AnswerEntry& entry = frame()->session().answers().entries().begin()->second;
   EXPECT_EQ(entry.pagePath, page);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
   // The statistics tree shows this run's log.
-  QTreeWidget* stats = frame()->contentView()->statisticsTree();
+  QTreeWidget* stats = frame()->content_view()->statistics_tree();
   bool shown = false;
   for (QTreeWidgetItemIterator it(stats); *it; ++it) {
     shown |= (*it)->text(0).endsWith(QStringLiteral(" - /Сложение и вычитание/Проверь себя"));
@@ -180,7 +179,7 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   Select(u"/Геометрия");
   WaitForPage(u"/Геометрия");
   QTest::qWait(500);
-  EXPECT_EQ(frame()->answers().entries().size(), 1u);
+  EXPECT_EQ(frame()->session().answers().entries().size(), 1u);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
 }
 
@@ -188,7 +187,9 @@ TEST_F(PlayerTest, ARestartResumesAtTheStoredPageAndNothingIsLeft) {
   Start();
   WaitForPage(u"/Обложка");
   const std::string runFolder = GetRunFolder();
-  EXPECT_TRUE(std::filesystem::exists(runFolder + kPluginFileName));
+  EXPECT_TRUE(std::filesystem::exists(runFolder));
+  // The book's plug-in library is a Windows image: it is never copied out for loading.
+  EXPECT_FALSE(std::filesystem::exists(runFolder + "fp.so"));
   Select(u"/Геометрия/Фигуры");
   WaitForPage(u"/Геометрия/Фигуры");
   Stop();

@@ -1,108 +1,71 @@
-// The main window's other decisions: what it builds at creation, its timers, the start
-// delay, deferred selections, the hidden menu, the contents font and the key filter.
+// The main window's other decisions: what it builds at creation, its timers, deferred
+// selections, the hidden menu, the contents font and the key filter.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/settings_store.h"
 #include "ui/model/content_font.h"
-#include "ui/model/frame_setup.h"
-#include "ui/model/frame_timers.h"
 #include "ui/model/key_filter.h"
+#include "ui/model/window_setup.h"
+#include "ui/model/window_timers.h"
 
 namespace lumiread {
 namespace {
 
-FrameSetup SetupFor(std::u16string_view info, std::u16string_view options) {
+WindowSetup SetupFor(std::u16string_view info, std::u16string_view options) {
   SettingsStore book;
   book.Parse(info);
-  return DecideFrameSetup(book, ParseCommandLine(std::u16string(u"player.exe") + std::u16string(options)));
+  return DecideWindowSetup(book, ParseCommandLine(std::u16string(u"player.exe") + std::u16string(options)));
 }
 
-TEST(FrameSetupTest, DefaultsOfAnEmptyBook) {
-  const FrameSetup setup = SetupFor(u"", u"");
+TEST(WindowSetupTest, DefaultsOfAnEmptyBook) {
+  const WindowSetup setup = SetupFor(u"", u"");
   EXPECT_TRUE(setup.splitter);
   EXPECT_EQ(setup.caption, u"Lumi Read");
-  EXPECT_EQ(setup.hiddenSeconds, 3);
-  EXPECT_FALSE(setup.hideContentAtStart);
-  EXPECT_EQ(setup.contentFontName, u"Calibri");
-  EXPECT_EQ(setup.contentFontSize, 12);
-  EXPECT_EQ(setup.timers,
-            (std::vector<TimerStart>{{FrameTimer::kStartup, 2000}, {FrameTimer::kAnswerPoll, 200}}));
+  EXPECT_EQ(setup.hidden_seconds, 3);
+  EXPECT_FALSE(setup.hide_content_at_start);
+  EXPECT_EQ(setup.content_font_name, u"Calibri");
+  EXPECT_EQ(setup.content_font_size, 12);
+  EXPECT_FALSE(setup.focus_watch);
+  EXPECT_FALSE(setup.screen_update);
 }
 
-TEST(FrameSetupTest, BookWithoutContentsShowsThePageAloneUnlessWine) {
+TEST(WindowSetupTest, BookWithoutContentsShowsThePageAloneUnlessWine) {
   EXPECT_FALSE(SetupFor(u"content=false\r\n", u"").splitter);
   EXPECT_TRUE(SetupFor(u"content=false\r\n", u" /wine").splitter);
-  const FrameSetup setup = SetupFor(
+  const WindowSetup setup = SetupFor(
       u"caption=Азбука\r\nhidden-seconds=5\r\nhide-content=1\r\nscreen-update=true\r\n"
       u"content-font-name=system\r\ncontent-font-size=10\r\n",
       u" /wine");
   EXPECT_EQ(setup.caption, u"Азбука");
-  EXPECT_EQ(setup.hiddenSeconds, 5);
-  EXPECT_TRUE(setup.hideContentAtStart);
-  EXPECT_EQ(setup.contentFontName, u"system");
-  EXPECT_EQ(setup.contentFontSize, 10);
-  EXPECT_EQ(setup.timers, (std::vector<TimerStart>{{FrameTimer::kStartup, 2000},
-                                                   {FrameTimer::kAnswerPoll, 200},
-                                                   {FrameTimer::kFocusWatch, 500},
-                                                   {FrameTimer::kScreenUpdate, 100}}));
+  EXPECT_EQ(setup.hidden_seconds, 5);
+  EXPECT_TRUE(setup.hide_content_at_start);
+  EXPECT_EQ(setup.content_font_name, u"system");
+  EXPECT_EQ(setup.content_font_size, 10);
+  EXPECT_TRUE(setup.focus_watch);
+  EXPECT_TRUE(setup.screen_update);
 }
 
-TEST(FrameTimersTest, StartDelayPrefersTheCommandLine) {
-  struct Case {
-    int commandLine, book, ms;
-  } cases[] = {
-      {25, 7, 2500},         {0, 7, 0}, {-1, 7, 700}, {-1, 0, 0},
-      {-1, -5, 0},            // a negative book value does not make a negative period
-      {INT_MAX, 0, INT_MAX},  // nor does a huge one overflow
-  };
-  for (const Case& c : cases) EXPECT_EQ(StartDelayMs(c.commandLine, c.book), c.ms) << c.commandLine << c.book;
-}
-
-TEST(FrameTimersTest, StartDelayIsArmedOnce) {
-  StartDelay delay;
-  EXPECT_FALSE(delay.started());
-  EXPECT_EQ(delay.Arm(25, 3), (TimerStart{FrameTimer::kStartDelay, 2500}));
-  EXPECT_TRUE(delay.started());
-  EXPECT_EQ(delay.Arm(25, 3), std::nullopt);
-}
-
-TEST(FrameTimersTest, QuickSelectionsCountOnce) {
-  DeferredSelection<int> selection;
+TEST(WindowTimersTest, QuickSelectionsCountOnce) {
+  DeferredSelection<std::variant<int, std::string>> selection;
   EXPECT_FALSE(selection.Take().has_value());
-  EXPECT_EQ(selection.Select(SelectionTarget::kContents, 1),
-            (TimerStart{FrameTimer::kDeferredSelection, 100}));
-  selection.Select(SelectionTarget::kContents, 2);
-  selection.Select(SelectionTarget::kStatistics, 3);
+  EXPECT_EQ(kDeferredSelectionMs, 100);
+  selection.Select(1);
+  selection.Select(2);
+  selection.Select(std::string("answer"));
   auto pending = selection.Take();
   ASSERT_TRUE(pending.has_value());
-  EXPECT_EQ(pending->target, SelectionTarget::kStatistics);
-  EXPECT_EQ(pending->item, 3);
+  EXPECT_EQ(*pending, (std::variant<int, std::string>(std::string("answer"))));
   EXPECT_FALSE(selection.Take().has_value());
 }
 
-TEST(FrameTimersTest, PollTick) {
-  struct Case {
-    bool htmlVisible, autoAdvance, playing, helpKnown, helpExists;
-    PollTick tick;
-  } cases[] = {
-      {true, false, false, false, false, {true, false, false}},
-      {false, true, false, false, false, {false, true, false}},
-      {false, true, true, false, false, {false, false, false}},
-      {false, false, false, true, false, {false, false, true}},
-      {false, false, false, true, true, {false, false, false}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecidePollTick(c.htmlVisible, c.autoAdvance, c.playing, c.helpKnown, c.helpExists), c.tick);
-  }
-}
-
-TEST(FrameSetupTest, HiddenMenuTogglesOnlyWhenTheBookHasOne) {
+TEST(WindowSetupTest, HiddenMenuTogglesOnlyWhenTheBookHasOne) {
   EXPECT_EQ(ToggleHiddenMenu(false, true), std::nullopt);
   EXPECT_EQ(ToggleHiddenMenu(true, true), false);
   EXPECT_EQ(ToggleHiddenMenu(true, false), true);
