@@ -30,8 +30,8 @@ constexpr double kSelectionDelaySeconds = 0.1;
 
 // A measurement that never finishes is no measurement.
 template <typename Condition>
-void Await(Condition condition, int timeoutMs) {
-  if (QTest::qWaitFor(condition, timeoutMs)) return;
+void Await(Condition condition, int timeout_ms) {
+  if (QTest::qWaitFor(condition, timeout_ms)) return;
   std::fprintf(stderr, "player_bench: timed out\n");
   std::abort();
 }
@@ -54,16 +54,16 @@ struct Player {
   Player() {
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
-    commandLine = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
-    commandLine.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app = std::make_unique<PlayerApp>(commandLine, MessageOutput::kStderr);
+    command_line = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
+    command_line.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app = std::make_unique<PlayerApp>(command_line, MessageOutput::kStderr);
   }
 
   MainWindow& frame() { return *app->main_window(); }
   void WaitForDocument() {
     Await([&] { return frame().page_document_shown() && frame().isVisible(); }, kTimeoutMs);
   }
-  CommandLine commandLine;
+  CommandLine command_line;
   std::unique_ptr<PlayerApp> app;
 };
 
@@ -110,7 +110,7 @@ void BM_PlayerPageChange(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     player.frame().content_view()->contents_tree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(node->treeItem));
+        static_cast<QTreeWidgetItem*>(node->tree_item));
     Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
           kTimeoutMs);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9 - kSelectionDelaySeconds);
@@ -125,7 +125,7 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   for (const std::u16string& page : kPages) {
     ContentNode* node = player.frame().session().contents().Find(page);
     player.frame().content_view()->contents_tree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(node->treeItem));
+        static_cast<QTreeWidgetItem*>(node->tree_item));
     Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
           kTimeoutMs);
     urls.push_back(RunFolderUrl(player.frame().session().page().pagePath));

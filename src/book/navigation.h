@@ -39,12 +39,12 @@ class Navigation {
   void GoThis(int n);
 
   // Resolves the title path (see ContentTree::Find) and selects the entry; null when nothing matches.
-  ContentNode* FindByTitlePath(std::u16string_view titlePath);
+  ContentNode* FindByTitlePath(std::u16string_view title_path);
 
   // Chooses the first entry: the link named by the start argument in "/book/link.txt"; else, when
   // BookInfo "store-content" (default true) is set, the remembered position; else (or when the
   // target does not resolve) the root.
-  void OpenStartPage(const std::u16string& startArgument);
+  void OpenStartPage(const std::u16string& start_argument);
 
   // Remembers the current entry as the reader's position (when "store-content" is set) and saves the
   // book state; called at the end of every page assembly.

@@ -7,8 +7,8 @@
 namespace lumiread {
 
 struct StartPath {
-  std::string fullPath;  // program folder + "/" + the decoded path, as the reader would name it
-  std::string realPath;  // the resolved file inside the program folder; empty when refused
+  std::string full_path;  // program folder + "/" + the decoded path, as the reader would name it
+  std::string real_path;  // the resolved file inside the program folder; empty when refused
 };
 
 // Decodes the path of a "start://" address (the text from its ninth character: "%20" is a blank,

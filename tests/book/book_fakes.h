@@ -68,7 +68,7 @@ class RecordingHost : public NavigationHost {
   void PlayWave(std::string_view wave) override { waves.emplace_back(wave); }
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
-    return openSucceeds;
+    return open_succeeds;
   }
   void ShowMessage(const std::u16string& text, const std::u16string& caption) override {
     messages.emplace_back(text, caption);
@@ -85,7 +85,7 @@ class RecordingHost : public NavigationHost {
   SettingsStore state;
   int saves = 0;
   std::string programFolder;
-  bool openSucceeds = true;
+  bool open_succeeds = true;
   bool closing = false;
 };
 

@@ -193,7 +193,7 @@ TEST_F(NavigationTest, OpensTheStartPage) {
   book.Add(u"/book/link.txt", Lines({u"lesson=/Chapter 2/Task", u"broken=/Nowhere"}));
   const struct {
     const char16_t* start;
-    const char16_t* storeContent;  // BookInfo "store-content"; null when absent
+    const char16_t* store_content;  // BookInfo "store-content"; null when absent
     const char16_t* to;
   } cases[] = {
       {u"lesson", u"false", u"/Chapter 2/Task"},
@@ -206,7 +206,7 @@ TEST_F(NavigationTest, OpensTheStartPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start, c.start + std::char_traits<char16_t>::length(c.start)));
     book.info.Remove(u"store-content");
-    if (c.storeContent != nullptr) book.info.Set(u"store-content", c.storeContent);
+    if (c.store_content != nullptr) book.info.Set(u"store-content", c.store_content);
     host.state.Set(u"content-path", u"/b/c");
     tree.SetCurrent(nullptr);
     StartAt(nullptr);
@@ -301,7 +301,7 @@ TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
 }
 
 TEST_F(StartAddressTest, ReportsAFileTheSystemCouldNotOpen) {
-  host.openSucceeds = false;
+  host.open_succeeds = false;
   EXPECT_TRUE(handler.HandleUrl(u"start://docs/read%20me.pdf"));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].first,

@@ -35,16 +35,16 @@ std::string FolderOf(const std::string& path) {
 
 struct Options {
   std::string book;
-  std::string keyHex;
+  std::string key_hex;
   bool json = false;
   std::string start;
   std::string from;
   std::vector<std::string> steps;
-  std::string titlePath;
-  bool smallField = false;
+  std::string title_path;
+  bool small_field = false;
   std::optional<int> sensor;
   std::string session;
-  std::string htmlOut;
+  std::string html_out;
 };
 
 // The program around navigation when no window exists: the page is "assembled" as
@@ -89,7 +89,7 @@ struct ToolBook {
 // Mounts the book named on the command line; prints why not and returns the exit status.
 int MountBook(const Options& options) {
   SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.keyHex);
+  SetBookArchiveKeyHex(options.key_hex);
   if (GetBookArchive() != nullptr) return 0;
   std::cerr << "lumiread-book: " << options.book << ": cannot mount the book archive\n";
   return static_cast<int>(VfsError::kNotArchive);
@@ -114,7 +114,7 @@ int Depth(const ContentNode& node) {
 }
 
 std::string CommonKey(const ContentTree& tree, const ContentNode& node) {
-  for (const auto& [key, entry] : tree.commonEntries()) {
+  for (const auto& [key, entry] : tree.common_entries()) {
     if (&entry == node.common) return U8(key);
   }
   return {};
@@ -196,7 +196,9 @@ int RunNav(const Options& options) {
 class ToolPageView : public PageView {
  public:
   bool HasHtmlView() const override { return true; }
-  void LoadMainMovie(const std::string&, const std::string& flashvars) override { mainFlashvars = flashvars; }
+  void LoadMainMovie(const std::string&, const std::string& flashvars) override {
+    main_flashvars = flashvars;
+  }
   void LoadLeftButtonMovie(const std::string&, const std::string& flashvars) override { left = flashvars; }
   void LoadRightButtonMovie(const std::string&, const std::string& flashvars) override { right = flashvars; }
   void SetAspectRatio(int, int) override {}
@@ -206,7 +208,7 @@ class ToolPageView : public PageView {
   void StopMainMovie() override {}
   bool NavigateHtml(const std::string&) override { return true; }
 
-  std::string mainFlashvars, left, right;
+  std::string main_flashvars, left, right;
 };
 
 class ToolPageFrame : public PageFrame {
@@ -240,7 +242,7 @@ int RunPage(const Options& options) {
   ToolPageView view;
   ToolPageFrame frame;
   PageState& state = book.session.page();
-  state.largeField = !options.smallField;
+  state.largeField = !options.small_field;
   state.exchange.session = Utf8ToUtf16(options.session);
   SettingsStore& user_config = GetUserConfig();
   if (options.sensor) user_config.SetInt(u"sensor-type", *options.sensor);
@@ -253,17 +255,17 @@ int RunPage(const Options& options) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
-  ContentNode* entry = book.session.navigation().FindByTitlePath(Utf8ToUtf16(options.titlePath));
+  ContentNode* entry = book.session.navigation().FindByTitlePath(Utf8ToUtf16(options.title_path));
   if (entry == nullptr) {
-    std::cerr << "lumiread-book: no entry " << options.titlePath << "\n";
+    std::cerr << "lumiread-book: no entry " << options.title_path << "\n";
     return static_cast<int>(VfsError::kNotFound);
   }
   assembler.AssemblePage(entry);
   const std::optional<std::string> html = ReadExposedFile(state.pagePath);
   // The player withdraws every placeholder at exit; the run folder goes with the user folders.
   WithdrawAll();
-  if (!options.htmlOut.empty() && !WriteHtml(options.htmlOut, html.value_or(std::string()))) {
-    std::cerr << "lumiread-book: cannot write " << options.htmlOut << "\n";
+  if (!options.html_out.empty() && !WriteHtml(options.html_out, html.value_or(std::string()))) {
+    std::cerr << "lumiread-book: cannot write " << options.html_out << "\n";
     return kUsageError;
   }
 
@@ -279,7 +281,7 @@ int RunPage(const Options& options) {
                       {"folders", folders},
                       {"settings", settings},
                       {"swf", U8(state.movieSwfName)},
-                      {"flashvars", view.mainFlashvars},
+                      {"flashvars", view.main_flashvars},
                       {"bt", {left, right}},
                       {"page_file", state.pagePath}};
     // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
@@ -292,7 +294,7 @@ int RunPage(const Options& options) {
     std::cout << "setting\t" << U8(key) << "=" << U8(value) << "\n";
   }
   std::cout << "swf\t" << U8(state.movieSwfName) << "\n"
-            << "flashvars\t" << view.mainFlashvars << "\n"
+            << "flashvars\t" << view.main_flashvars << "\n"
             << "bt-left\t" << left << "\n"
             << "bt-right\t" << right << "\n"
             << "page_file\t" << state.pagePath << "\n";
@@ -307,7 +309,7 @@ int Main(int argc, char** argv) {
     command
         ->add_option("BOOK", options.book, "a .vfs file, the first file of a volume set, or a program file")
         ->required();
-    command->add_option("--key", options.keyHex,
+    command->add_option("--key", options.key_hex,
                         "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
     command->add_flag("--json", options.json, "print JSON");
     return command;
@@ -320,12 +322,12 @@ int Main(int argc, char** argv) {
   nav->add_option("--from", options.from, "title path to start from instead of the stored position");
   nav->add_option("STEP", options.steps, "go://..., inner://..., session=..., cmd=..., StoreInfo=...");
   CLI::App* page = common(app.add_subcommand("page", "assemble the page of an entry as the player does"));
-  page->add_option("TITLEPATH", options.titlePath, "title path of the entry, such as /Chapter 1/Task")
+  page->add_option("TITLEPATH", options.title_path, "title path of the entry, such as /Chapter 1/Task")
       ->required();
-  page->add_flag("--small-field", options.smallField, "the page-size toggle off: data.htm before data2.htm");
+  page->add_flag("--small-field", options.small_field, "the page-size toggle off: data.htm before data2.htm");
   page->add_option("--sensor", options.sensor, "the user's sensor-type (0 computer, 1 table, 2 board)");
   page->add_option("--session", options.session, "the session text movies set");
-  page->add_option("--html", options.htmlOut, "write the final page HTML to this file");
+  page->add_option("--html", options.html_out, "write the final page HTML to this file");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

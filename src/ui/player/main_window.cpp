@@ -235,7 +235,7 @@ void MainWindow::OnHiddenMenuRequested() {
   }
 }
 
-void MainWindow::ShowWindow() { ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normalFlags)); }
+void MainWindow::ShowWindow() { ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags)); }
 
 void MainWindow::StoreAnswer(const std::u16string& text) {
   session_.addresses().HandleStoreInfo(text);
@@ -269,18 +269,18 @@ void MainWindow::ApplyWindowMode(uint8_t flags) {
   for (QScreen* screen : screens)
     input.screens.push_back({ToRect(screen->geometry()), ToRect(screen->availableGeometry())});
   input.primary = std::max<int>(0, screens.indexOf(QGuiApplication::primaryScreen()));
-  input.contentHidden = splitter_ != nullptr && content_width_.mode() == kContentHidden;
+  input.content_hidden = splitter_ != nullptr && content_width_.mode() == kContentHidden;
   input.maximised = isMaximized();
-  input.firstShow = first_show_;
+  input.first_show = first_show_;
   const WindowModePlan plan = PlanWindowMode(input);
-  first_show_ = plan.firstShow;
+  first_show_ = plan.first_show;
 
   Qt::WindowFlags window_flags = windowFlags();
-  window_flags.setFlag(Qt::FramelessWindowHint, !plan.titleBar);
+  window_flags.setFlag(Qt::FramelessWindowHint, !plan.title_bar);
   if (plan.topmost) window_flags.setFlag(Qt::WindowStaysOnTopHint, *plan.topmost);
   const bool was_visible = isVisible();
   if (window_flags != windowFlags()) setWindowFlags(window_flags);  // hides the window
-  if (statusBar() != nullptr) statusBar()->setVisible(plan.statusBar);
+  if (statusBar() != nullptr) statusBar()->setVisible(plan.status_bar);
   if (plan.geometry)
     setGeometry(plan.geometry->x, plan.geometry->y, plan.geometry->width, plan.geometry->height);
   switch (plan.show) {
@@ -325,7 +325,7 @@ bool MainWindow::FilterKeyEvent(QKeyEvent& key) {
   QWidget* movie = page_pane_->main_movie();
   const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().pageSettings), true,
                                          movie->isAncestorOf(QApplication::focusWidget()));
-  if (!decision.redirectToMovie) return false;
+  if (!decision.redirect_to_movie) return false;
   movie->setFocus();
   // The movie's player reads Enter as the key the page expects; the key goes on as typed.
   QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : movie;
@@ -360,12 +360,12 @@ void MainWindow::SaveBookState() {
 
 void MainWindow::HideContentPane() {
   if (content_width_.ApplyPageRequest(true, false)) ApplyContentWidth();
-  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normalFlags));
+  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
 }
 
 void MainWindow::ShowContentPane() {
   if (content_width_.ApplyPageRequest(false, true)) ApplyContentWidth();
-  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normalFlags));
+  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
 }
 
 }  // namespace lumiread

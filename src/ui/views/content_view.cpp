@@ -57,7 +57,7 @@ void ContentView::ApplyContentFont(const std::u16string& face_name, int size_fac
   QFont font = contents_->font();
   const ContentFont decided = DecideContentFont(QFontInfo(font).pixelSize(), face_name, size_factor);
   if (decided.face) font.setFamily(QString::fromStdU16String(*decided.face));
-  font.setPixelSize(decided.pixelHeight);
+  font.setPixelSize(decided.pixel_height);
   contents_->setFont(font);
 }
 

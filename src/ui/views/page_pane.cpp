@@ -108,8 +108,8 @@ void PagePane::Layout() {
       LayoutPageView({width(), height()}, buttons_, aspect_, vscroll_, scroll_bar_width_);
   html_->setGeometry(ToQRect(layout.browser));
   main_->setGeometry(ToQRect(layout.main));
-  left_button_->setGeometry(ToQRect(layout.leftButton));
-  right_button_->setGeometry(ToQRect(layout.rightButton));
+  left_button_->setGeometry(ToQRect(layout.left_button));
+  right_button_->setGeometry(ToQRect(layout.right_button));
 }
 
 void PagePane::MeasureScrollBar() {

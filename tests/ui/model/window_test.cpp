@@ -100,7 +100,7 @@ TEST(KeyFilterTest, EnterAndTypingKeysOnMoviePages) {
     const char* name;
     int key;
     PageKeySettings page;
-    bool hasPageView, movieFocused;
+    bool has_page_view, movie_focused;
     KeyDecision decision;
   } cases[] = {
       {"enter remapped and redirected", 13, movie, true, false, {7, true}},
@@ -121,20 +121,20 @@ TEST(KeyFilterTest, EnterAndTypingKeysOnMoviePages) {
       {"no page view", 13, movie, false, false, {13, false}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FilterKey(c.key, c.page, c.hasPageView, c.movieFocused), c.decision) << c.name;
+    EXPECT_EQ(FilterKey(c.key, c.page, c.has_page_view, c.movie_focused), c.decision) << c.name;
 }
 
 TEST(KeyFilterTest, SettingsFromThePage) {
   SettingsStore page;
   const PageKeySettings defaults = PageKeySettingsFrom(page);
-  EXPECT_FALSE(defaults.baseSwf);
-  EXPECT_TRUE(defaults.remapEnter);
-  EXPECT_TRUE(defaults.swfFocus);
+  EXPECT_FALSE(defaults.base_swf);
+  EXPECT_TRUE(defaults.remap_enter);
+  EXPECT_TRUE(defaults.swf_focus);
   page.Parse(u"base-swf=true\r\nremap-enter=false\r\nswf-focus=0\r\n");
   const PageKeySettings set = PageKeySettingsFrom(page);
-  EXPECT_TRUE(set.baseSwf);
-  EXPECT_FALSE(set.remapEnter);
-  EXPECT_FALSE(set.swfFocus);
+  EXPECT_TRUE(set.base_swf);
+  EXPECT_FALSE(set.remap_enter);
+  EXPECT_FALSE(set.swf_focus);
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ class PlayerTest : public ::testing::Test {
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
     arguments.insert(arguments.begin(), {"lumiread", "--book", SAMPLE_BOOK});
-    commandLine_ = ParseProcessArguments(arguments);
-    commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<PlayerApp>(commandLine_, MessageOutput::kStderr);
+    command_line_ = ParseProcessArguments(arguments);
+    command_line_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
     WaitForDocuments(1);
   }
@@ -69,11 +69,11 @@ class PlayerTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documents_completed() >= count; }, kTimeoutMs))
         << "documents completed: " << frame()->documents_completed();
   }
-  // Waits for the page of entry titlePath to be assembled and loaded.
-  void WaitForPage(const std::u16string& titlePath) {
+  // Waits for the page of entry title_path to be assembled and loaded.
+  void WaitForPage(const std::u16string& title_path) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          const ContentNode* entry = frame()->session().contents().Find(titlePath);
+          const ContentNode* entry = frame()->session().contents().Find(title_path);
           return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
                  frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
         },
@@ -84,18 +84,18 @@ class PlayerTest : public ::testing::Test {
 
   void RunScript(const QString& script) { frame()->page_pane()->html_view()->page()->runJavaScript(script); }
 
-  QTreeWidgetItem* TreeItem(const std::u16string& titlePath) {
-    ContentNode* node = frame()->session().contents().Find(titlePath);
-    return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->treeItem);
+  QTreeWidgetItem* TreeItem(const std::u16string& title_path) {
+    ContentNode* node = frame()->session().contents().Find(title_path);
+    return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->tree_item);
   }
-  void Select(const std::u16string& titlePath) {
-    QTreeWidgetItem* item = TreeItem(titlePath);
-    ASSERT_NE(item, nullptr) << Utf16(titlePath);
+  void Select(const std::u16string& title_path) {
+    QTreeWidgetItem* item = TreeItem(title_path);
+    ASSERT_NE(item, nullptr) << Utf16(title_path);
     frame()->content_view()->contents_tree()->setCurrentItem(item);
   }
 
   testing::TempFolder home_{"lumiread-player"};
-  CommandLine commandLine_;
+  CommandLine command_line_;
   std::unique_ptr<PlayerApp> app_;
 };
 
@@ -186,14 +186,14 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
 TEST_F(PlayerTest, ARestartResumesAtTheStoredPageAndNothingIsLeft) {
   Start();
   WaitForPage(u"/Обложка");
-  const std::string runFolder = GetRunFolder();
-  EXPECT_TRUE(std::filesystem::exists(runFolder));
+  const std::string run_folder = GetRunFolder();
+  EXPECT_TRUE(std::filesystem::exists(run_folder));
   // The book's plug-in library is a Windows image: it is never copied out for loading.
-  EXPECT_FALSE(std::filesystem::exists(runFolder + "fp.so"));
+  EXPECT_FALSE(std::filesystem::exists(run_folder + "fp.so"));
   Select(u"/Геометрия/Фигуры");
   WaitForPage(u"/Геометрия/Фигуры");
   Stop();
-  EXPECT_FALSE(std::filesystem::exists(runFolder)) << runFolder;
+  EXPECT_FALSE(std::filesystem::exists(run_folder)) << run_folder;
 
   Start();
   WaitForPage(u"/Геометрия/Фигуры");
@@ -221,9 +221,9 @@ TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
   }
   EXPECT_GT(colours.size(), 10u) << "the picture is blank";
   // Nothing of the run is left in the temp root.
-  size_t runFolders = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home_ / "temp")) runFolders += e.is_directory();
-  EXPECT_EQ(runFolders, 0u);
+  size_t run_folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home_ / "temp")) run_folders += e.is_directory();
+  EXPECT_EQ(run_folders, 0u);
 
   const CommandResult missing = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +
                                            LUMIREAD_BIN_DIR "/lumiread --screenshot '" + png + "' --book '" +
@@ -242,11 +242,12 @@ TEST_F(PlayerTest, AScreenshotOfAMoviePageShowsItsFirstFrame) {
   ASSERT_FALSE(image.isNull());
   // The movie's stage colour (movie-quiz.movie) fills the middle of its window.
   const QColor stage(0xF0, 0xE0, 0xA0);
-  size_t stagePixels = 0;
+  size_t stage_pixels = 0;
   for (int y = 0; y < image.height(); y += 5) {
-    for (int x = image.width() / 2; x < image.width(); x += 5) stagePixels += image.pixelColor(x, y) == stage;
+    for (int x = image.width() / 2; x < image.width(); x += 5)
+      stage_pixels += image.pixelColor(x, y) == stage;
   }
-  EXPECT_GT(stagePixels, 200u) << "no movie frame in the picture";
+  EXPECT_GT(stage_pixels, 200u) << "no movie frame in the picture";
 }
 
 }  // namespace

@@ -88,14 +88,14 @@ TEST(PagePane, TheThreeCornerHoldRequestsTheHiddenMenu) {
   QSignalSpy requests(&view, &PagePane::HiddenMenuRequested);
   view.resize(800, 600);
   view.show();
-  const QPoint topLeft(10, 10), topRight(790, 10), rightSide(790, 500);
-  for (const QPoint& p : {topLeft, topRight}) {
+  const QPoint top_left(10, 10), top_right(790, 10), right_side(790, 500);
+  for (const QPoint& p : {top_left, top_right}) {
     QTest::mousePress(&view, Qt::LeftButton, {}, p);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, p);
   }
-  QTest::mousePress(&view, Qt::LeftButton, {}, rightSide);
+  QTest::mousePress(&view, Qt::LeftButton, {}, right_side);
   EXPECT_EQ(requests.count(), 0);
-  QTest::mouseRelease(&view, Qt::LeftButton, {}, rightSide);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, right_side);
   EXPECT_EQ(requests.count(), 1);
 }
 
