@@ -19,15 +19,15 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-StartPath ResolveStartPath(const std::string& programFolder, std::u16string_view url) {
+StartPath ResolveStartPath(const std::string& program_folder, std::u16string_view url) {
   constexpr size_t kPathStart = 8;  // after "start://"
   std::u16string path(url.size() > kPathStart ? url.substr(kPathStart) : std::u16string_view());
   path = ReplaceAll(std::move(path), u"%20", u" ");
   while (path.find(u"//") != std::u16string::npos) path = ReplaceAll(std::move(path), u"//", u"/");
 
   StartPath result;
-  result.full_path = programFolder + "/" + Utf16ToUtf8(path);
-  const std::string folder = RealPath(programFolder);
+  result.full_path = program_folder + "/" + Utf16ToUtf8(path);
+  const std::string folder = RealPath(program_folder);
   const std::string real = RealPath(result.full_path);
   // A NUL would cut the path the system sees short of the one checked here.
   if (path.find(u'\0') != std::u16string::npos || folder.empty() || real.empty()) return result;

@@ -14,6 +14,6 @@ struct StartPath {
 // Decodes the path of a "start://" address (the text from its ninth character: "%20" is a blank,
 // "//" collapses to "/") and places it in the program folder. The file must exist and, with every
 // symbolic link and ".." resolved, lie inside the program folder (or be that folder).
-StartPath ResolveStartPath(const std::string& programFolder, std::u16string_view url);
+StartPath ResolveStartPath(const std::string& program_folder, std::u16string_view url);
 
 }  // namespace lumiread

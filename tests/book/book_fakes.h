@@ -75,7 +75,7 @@ class RecordingHost : public NavigationHost {
   }
   SettingsStore& BookState() override { return state; }
   void SaveBookState() override { ++saves; }
-  std::string ProgramFolder() override { return programFolder; }
+  std::string ProgramFolder() override { return program_folder; }
   bool Closing() override { return closing; }
 
   std::vector<ContentNode*> current_entries;
@@ -84,7 +84,7 @@ class RecordingHost : public NavigationHost {
   std::vector<std::pair<std::u16string, std::u16string>> messages;
   SettingsStore state;
   int saves = 0;
-  std::string programFolder;
+  std::string program_folder;
   bool open_succeeds = true;
   bool closing = false;
 };

@@ -253,7 +253,7 @@ class StartAddressTest : public NavigationTest {
   StartAddressTest() {
     std::string templ = (std::filesystem::temp_directory_path() / "lumiread-start-XXXXXX").string();
     root_ = ::mkdtemp(templ.data());
-    host.programFolder = (root_ / "program").string();
+    host.program_folder = (root_ / "program").string();
     std::filesystem::create_directories(root_ / "program" / "docs");
     std::ofstream(root_ / "program" / "docs" / "read me.pdf") << "pdf";
     std::ofstream(root_ / "outside.txt") << "secret";
@@ -294,7 +294,7 @@ TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
     } else {
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_EQ(host.messages[0].first,
-                u"Не удалось открыть файл " + Utf8ToUtf16(host.programFolder + c.shown));
+                u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + c.shown));
       EXPECT_EQ(host.messages[0].second, u"Ошибка");
     }
   }
@@ -305,7 +305,7 @@ TEST_F(StartAddressTest, ReportsAFileTheSystemCouldNotOpen) {
   EXPECT_TRUE(handler.HandleUrl(u"start://docs/read%20me.pdf"));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].first,
-            u"Не удалось открыть файл " + Utf8ToUtf16(host.programFolder + "/docs/read me.pdf"));
+            u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + "/docs/read me.pdf"));
 }
 
 }  // namespace

@@ -65,11 +65,9 @@ void ContentWidthModel::CycleMode() {
   dragged_ = false;
 }
 
-bool ContentWidthModel::ApplyPageRequest(bool hide, bool show) {
-  if (hide) SetMode(kContentHidden);
-  if (show) SetMode(kContentNormal);
-  if (hide || show) dragged_ = false;
-  return hide || show;
+void ContentWidthModel::ApplyPageRequest(int mode) {
+  SetMode(mode);
+  dragged_ = false;
 }
 
 bool ContentWidthModel::OnFrameSize(int cx, int cy) {

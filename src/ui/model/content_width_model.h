@@ -49,10 +49,10 @@ class ContentWidthModel {
   // The next allowed mode; the dragged width ends.
   void CycleMode();
 
-  // A page that finished loading asks to hide (hidden) and then to show (normal) the pane.
-  // Each request ends the dragged width, or it would not be seen. True when the width
-  // should be applied again.
-  bool ApplyPageRequest(bool hide, bool show);
+  // A page that finished loading asks to hide (kContentHidden) or to show (kContentNormal)
+  // the pane; a page asking both asks in that order. Each request ends the dragged width,
+  // or it would not be seen; the width is applied again after it.
+  void ApplyPageRequest(int mode);
 
   // The window's client area changed: recompute the normal and the wide width. True when
   // the pane must be laid out again (not while dragged or hidden).

@@ -18,10 +18,9 @@ PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings) {
           pageSettings.GetBool(u"swf-focus", true)};
 }
 
-KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool has_page_view,
-                      bool movie_has_focus) {
+KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_has_focus) {
   KeyDecision decision{virtual_key, false};
-  if (!has_page_view || !page.base_swf) return decision;
+  if (!page.base_swf) return decision;
   if (page.remap_enter && virtual_key == kVirtualKeyEnter) decision.key = kMovieEnterKey;
   decision.redirect_to_movie = page.swf_focus && IsTypingKey(virtual_key) && !movie_has_focus;
   return decision;

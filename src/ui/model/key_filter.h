@@ -27,8 +27,8 @@ struct KeyDecision {
   friend bool operator==(const KeyDecision&, const KeyDecision&) = default;
 };
 
-// For key-down and key-up messages only. Without a page view or on a page that is not a
-// movie page the key passes unchanged.
-KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool has_page_view, bool movie_has_focus);
+// For key-down and key-up messages only. On a page that is not a movie page the key passes
+// unchanged.
+KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_has_focus);
 
 }  // namespace lumiread

@@ -323,7 +323,7 @@ bool MainWindow::FilterKeyEvent(QKeyEvent& key) {
   const int virtual_key = VirtualKeyOf(key.key());
   if (virtual_key == 0) return false;
   QWidget* movie = page_pane_->main_movie();
-  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().pageSettings), true,
+  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().pageSettings),
                                          movie->isAncestorOf(QApplication::focusWidget()));
   if (!decision.redirect_to_movie) return false;
   movie->setFocus();
@@ -359,12 +359,14 @@ void MainWindow::SaveBookState() {
 }
 
 void MainWindow::HideContentPane() {
-  if (content_width_.ApplyPageRequest(true, false)) ApplyContentWidth();
+  content_width_.ApplyPageRequest(kContentHidden);
+  ApplyContentWidth();
   if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
 }
 
 void MainWindow::ShowContentPane() {
-  if (content_width_.ApplyPageRequest(false, true)) ApplyContentWidth();
+  content_width_.ApplyPageRequest(kContentNormal);
+  ApplyContentWidth();
   if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
 }
 

@@ -176,19 +176,20 @@ TEST(ContentWidthModelTest, ToggleReturnsToNormalOrFree) {
 TEST(ContentWidthModelTest, PageRequestsHideThenShowAndEndTheDrag) {
   ContentWidthModel model = NormalAndWide(kContentNormal);
   model.OnUserWidth(600);
-  EXPECT_TRUE(model.ApplyPageRequest(true, false));
+  model.ApplyPageRequest(kContentHidden);
   EXPECT_EQ(model.mode(), kContentHidden);
   EXPECT_EQ(model.EffectiveWidth(), 0);
-  EXPECT_TRUE(model.ApplyPageRequest(true, true));
+  // A page asking both: hidden, then normal.
+  model.ApplyPageRequest(kContentHidden);
+  model.ApplyPageRequest(kContentNormal);
   EXPECT_EQ(model.mode(), kContentNormal);
-  EXPECT_FALSE(model.ApplyPageRequest(false, false));
 
   // A book that cannot hide the pane, or has no normal width, gets the next allowed mode.
   ContentWidthModel no_hide = Book(u"page-prop-y=3\r\nwide-content=60\r\nno-hide-content=1\r\n");
-  no_hide.ApplyPageRequest(true, false);
+  no_hide.ApplyPageRequest(kContentHidden);
   EXPECT_EQ(no_hide.mode(), kContentNormal);
   ContentWidthModel free_only = Book(u"");
-  free_only.ApplyPageRequest(false, true);
+  free_only.ApplyPageRequest(kContentNormal);
   EXPECT_EQ(free_only.mode(), kContentFree);
 }
 

@@ -100,28 +100,26 @@ TEST(KeyFilterTest, EnterAndTypingKeysOnMoviePages) {
     const char* name;
     int key;
     PageKeySettings page;
-    bool has_page_view, movie_focused;
+    bool movie_focused;
     KeyDecision decision;
   } cases[] = {
-      {"enter remapped and redirected", 13, movie, true, false, {7, true}},
-      {"enter remapped, movie focused", 13, movie, true, true, {7, false}},
-      {"enter not remapped", 13, {true, false, true}, true, false, {13, true}},
-      {"letter", 'Q', movie, true, false, {'Q', true}},
-      {"digit", '0', movie, true, false, {'0', true}},
-      {"space", 32, movie, true, false, {32, true}},
-      {"punctuation 186", 186, movie, true, false, {186, true}},
-      {"punctuation 192", 192, movie, true, false, {192, true}},
-      {"punctuation 219", 219, movie, true, false, {219, true}},
-      {"punctuation 222", 222, movie, true, false, {222, true}},
-      {"193 is not typing", 193, movie, true, false, {193, false}},
-      {"arrow", 37, movie, true, false, {37, false}},
-      {"F1", 112, movie, true, false, {112, false}},
-      {"no focus redirection", 'Q', {true, true, false}, true, false, {'Q', false}},
-      {"HTML page", 13, {false, true, true}, true, false, {13, false}},
-      {"no page view", 13, movie, false, false, {13, false}},
+      {"enter remapped and redirected", 13, movie, false, {7, true}},
+      {"enter remapped, movie focused", 13, movie, true, {7, false}},
+      {"enter not remapped", 13, {true, false, true}, false, {13, true}},
+      {"letter", 'Q', movie, false, {'Q', true}},
+      {"digit", '0', movie, false, {'0', true}},
+      {"space", 32, movie, false, {32, true}},
+      {"punctuation 186", 186, movie, false, {186, true}},
+      {"punctuation 192", 192, movie, false, {192, true}},
+      {"punctuation 219", 219, movie, false, {219, true}},
+      {"punctuation 222", 222, movie, false, {222, true}},
+      {"193 is not typing", 193, movie, false, {193, false}},
+      {"arrow", 37, movie, false, {37, false}},
+      {"F1", 112, movie, false, {112, false}},
+      {"no focus redirection", 'Q', {true, true, false}, false, {'Q', false}},
+      {"HTML page", 13, {false, true, true}, false, {13, false}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FilterKey(c.key, c.page, c.has_page_view, c.movie_focused), c.decision) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FilterKey(c.key, c.page, c.movie_focused), c.decision) << c.name;
 }
 
 TEST(KeyFilterTest, SettingsFromThePage) {
