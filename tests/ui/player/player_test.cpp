@@ -3,8 +3,10 @@
 // clean-up at exit; and the program itself writing a screenshot.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,20 +68,27 @@ class PlayerTest : public ::testing::Test {
   MainWindow* frame() const { return app_->main_window(); }
   std::u16string Current() { return frame()->session().contents().GetTitlePath(); }
 
+  // Waits on the window's DocumentShown signal until done() holds (a page is only ever
+  // shown when a document completes).
+  bool WaitForShown(const std::function<bool()>& done) {
+    QSignalSpy shown(frame(), &MainWindow::DocumentShown);
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!done()) {
+      if (!shown.wait(static_cast<int>(deadline.remainingTime()))) return done();
+    }
+    return true;
+  }
   void WaitForDocuments(int count) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documents_completed() >= count; }, kTimeoutMs))
+    ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= count; }))
         << "documents completed: " << frame()->documents_completed();
   }
   // Waits for the page of entry title_path to be assembled and loaded.
   void WaitForPage(const std::u16string& title_path) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const ContentNode* entry = frame()->session().contents().Find(title_path);
-          return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
-                 frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
-        },
-        kTimeoutMs))
-        << Utf16(Current());
+    ASSERT_TRUE(WaitForShown([&] {
+      const ContentNode* entry = frame()->session().contents().Find(title_path);
+      return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
+             frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
+    })) << Utf16(Current());
   }
   static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
 
