@@ -55,7 +55,7 @@ class BenchBook : public BookSource {
 
 class QuietHost : public NavigationHost {
  public:
-  void PostFrameCommand(FrameCmd, ContentNode*) override {}
+  void EntryBecameCurrent(ContentNode*) override {}
   void PlayWave(std::string_view) override {}
   bool OpenFile(const std::string&) override { return true; }
   void ShowMessage(const std::u16string&, const std::u16string&) override {}

@@ -29,7 +29,7 @@
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
 
 namespace lumiread {
@@ -93,31 +93,30 @@ struct Player {
   explicit Player(const std::u16string& page) {
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
-    commandLine = ParseProcessArguments(
+    command_line = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    commandLine.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app = std::make_unique<CPlayerApp>(commandLine, MessageOutput::kStderr);
-    app->InitInstance();
-    if (app->mainWindow() == nullptr) {
+    command_line.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app = std::make_unique<PlayerApp>(command_line, MessageOutput::kStderr);
+    if (app->main_window() == nullptr) {
       std::fprintf(stderr, "movie_bench: %s\n", app->failure().c_str());
       std::abort();
     }
   }
-  ~Player() { app->ExitInstance(); }
-  CMainFrame& frame() { return *app->mainWindow(); }
-  ContentNode* Node(const std::u16string& page) { return frame().contents().Find(page); }
+
+  MainWindow& frame() { return *app->main_window(); }
+  ContentNode* Node(const std::u16string& page) { return frame().session().contents().Find(page); }
   void Select(ContentNode* node) {
-    frame().contentView()->contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->treeItem));
+    frame().content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->tree_item));
   }
   void AwaitMovieFrame(ContentNode* node) {
-    CMovieWindow* movie = frame().pageView()->mainMovie();
-    Await([&] { return frame().assembledEntry() == node && movie->IsPlaying() && ShowsFirstFrame(movie); });
+    MovieWindow* movie = frame().page_pane()->main_movie();
+    Await([&] { return frame().assembled_entry() == node && movie->IsPlaying() && ShowsFirstFrame(movie); });
   }
   void AwaitHtml(ContentNode* node) {
-    Await([&] { return frame().assembledEntry() == node && frame().pageDocumentShown(); });
+    Await([&] { return frame().assembled_entry() == node && frame().page_document_shown(); });
   }
-  CommandLine commandLine;
-  std::unique_ptr<CPlayerApp> app;
+  CommandLine command_line;
+  std::unique_ptr<PlayerApp> app;
 };
 
 struct BareView {
@@ -155,9 +154,9 @@ void BM_PlayerMovieFirstFrame(benchmark::State& state) {
 void BM_BareViewMovieFirstFrame(benchmark::State& state) {
   Player player(kMoviePage);  // the player host's server, and a movie page as big as the bench's
   player.AwaitMovieFrame(player.Node(kMoviePage));
-  const QSize size = player.frame().pageView()->mainMovie()->size();
+  const QSize size = player.frame().page_pane()->main_movie()->size();
   const QUrl url = WriteBarePage();
-  player.app->mainWindow()->hide();
+  player.app->main_window()->hide();
   BareView bare;
   bare.view.resize(size);
   bare.view.show();
@@ -172,8 +171,8 @@ void BM_BareViewMovieFirstFrame(benchmark::State& state) {
 }
 
 struct TreeMemory {
-  long peakKiB = 0;  // the sum of VmHWM: every process's own peak, shared pages counted in each
-  long pssKiB = 0;   // the sum of Pss now: shared pages divided among their processes
+  long peak_kib = 0;  // the sum of VmHWM: every process's own peak, shared pages counted in each
+  long pss_kib = 0;   // the sum of Pss now: shared pages divided among their processes
   int processes = 0;
 };
 
@@ -201,17 +200,17 @@ TreeMemory MeasureTree() {
     ++total.processes;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) total.peakKiB += std::atol(line.c_str() + 6);
+      if (line.rfind("VmHWM:", 0) == 0) total.peak_kib += std::atol(line.c_str() + 6);
     }
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(rollup, line);) {
-      if (line.rfind("Pss:", 0) == 0) total.pssKiB += std::atol(line.c_str() + 4);
+      if (line.rfind("Pss:", 0) == 0) total.pss_kib += std::atol(line.c_str() + 4);
     }
   }
   return total;
 }
 
-void Print(const TreeMemory& m) { std::printf("%ld %ld %d\n", m.peakKiB, m.pssKiB, m.processes); }
+void Print(const TreeMemory& m) { std::printf("%ld %ld %d\n", m.peak_kib, m.pss_kib, m.processes); }
 
 // The child's side: plays the movie page (the player), or the same movie in the bare view,
 // lets it run a second and prints the tree's peak.
@@ -264,8 +263,8 @@ TreeMemory ChildMemory(const std::string& side) {
       "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --memory=" + side;
   FILE* child = ::popen(command.c_str(), "r");
   TreeMemory m;
-  if (child == nullptr || std::fscanf(child, "%ld %ld %d", &m.peakKiB, &m.pssKiB, &m.processes) != 3)
-    m.peakKiB = -1;
+  if (child == nullptr || std::fscanf(child, "%ld %ld %d", &m.peak_kib, &m.pss_kib, &m.processes) != 3)
+    m.peak_kib = -1;
   if (child != nullptr) ::pclose(child);
   return m;
 }
@@ -276,14 +275,14 @@ void BM_PeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     const TreeMemory player = ChildMemory("player" + page);
     const TreeMemory bare = ChildMemory("bare" + page);
-    if (player.peakKiB < 0 || bare.peakKiB < 0) {
+    if (player.peak_kib < 0 || bare.peak_kib < 0) {
       state.SkipWithError("a measuring child failed");
       return;
     }
-    state.counters["player_hwm_MiB"] = player.peakKiB / 1024.0;
-    state.counters["bare_hwm_MiB"] = bare.peakKiB / 1024.0;
-    state.counters["player_pss_MiB"] = player.pssKiB / 1024.0;
-    state.counters["bare_pss_MiB"] = bare.pssKiB / 1024.0;
+    state.counters["player_hwm_MiB"] = player.peak_kib / 1024.0;
+    state.counters["bare_hwm_MiB"] = bare.peak_kib / 1024.0;
+    state.counters["player_pss_MiB"] = player.pss_kib / 1024.0;
+    state.counters["bare_pss_MiB"] = bare.pss_kib / 1024.0;
     state.counters["player_procs"] = player.processes;
     state.counters["bare_procs"] = bare.processes;
   }

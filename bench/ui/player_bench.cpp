@@ -19,7 +19,7 @@
 #include "offscreen_run.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
 
 namespace lumiread {
@@ -30,8 +30,8 @@ constexpr double kSelectionDelaySeconds = 0.1;
 
 // A measurement that never finishes is no measurement.
 template <typename Condition>
-void Await(Condition condition, int timeoutMs) {
-  if (QTest::qWaitFor(condition, timeoutMs)) return;
+void Await(Condition condition, int timeout_ms) {
+  if (QTest::qWaitFor(condition, timeout_ms)) return;
   std::fprintf(stderr, "player_bench: timed out\n");
   std::abort();
 }
@@ -54,18 +54,17 @@ struct Player {
   Player() {
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
-    commandLine = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
-    commandLine.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app = std::make_unique<CPlayerApp>(commandLine, MessageOutput::kStderr);
-    app->InitInstance();
+    command_line = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
+    command_line.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app = std::make_unique<PlayerApp>(command_line, MessageOutput::kStderr);
   }
-  ~Player() { app->ExitInstance(); }
-  CMainFrame& frame() { return *app->mainWindow(); }
+
+  MainWindow& frame() { return *app->main_window(); }
   void WaitForDocument() {
-    Await([&] { return frame().pageDocumentShown() && frame().isVisible(); }, kTimeoutMs);
+    Await([&] { return frame().page_document_shown() && frame().isVisible(); }, kTimeoutMs);
   }
-  CommandLine commandLine;
-  std::unique_ptr<CPlayerApp> app;
+  CommandLine command_line;
+  std::unique_ptr<PlayerApp> app;
 };
 
 void BM_PlayerFirstPaint(benchmark::State& state) {
@@ -74,7 +73,7 @@ void BM_PlayerFirstPaint(benchmark::State& state) {
     clock.start();
     Player player;
     player.WaitForDocument();
-    WaitForPaint(*player.frame().pageView()->htmlView());
+    WaitForPaint(*player.frame().page_pane()->html_view());
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
 }
@@ -82,13 +81,13 @@ void BM_PlayerFirstPaint(benchmark::State& state) {
 void BM_BareViewFirstPaint(benchmark::State& state) {
   Player player;  // assembles the first page in the run folder
   player.WaitForDocument();
-  const QUrl url = RunFolderUrl(player.frame().pageState().pagePath);
+  const QUrl url = RunFolderUrl(player.frame().session().page().pagePath);
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
     QWebEngineView view;
     view.setPage(new QWebEnginePage(GetHtmlProfile(), &view));
-    view.resize(player.frame().pageView()->size());
+    view.resize(player.frame().page_pane()->size());
     view.show();
     bool loaded = false;
     QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
@@ -107,12 +106,12 @@ void BM_PlayerPageChange(benchmark::State& state) {
   player.WaitForDocument();
   int i = 0;
   for (auto _ : state) {
-    ContentNode* node = player.frame().contents().Find(kPages[i++ % 2]);
+    ContentNode* node = player.frame().session().contents().Find(kPages[i++ % 2]);
     QElapsedTimer clock;
     clock.start();
-    player.frame().contentView()->contentsTree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(node->treeItem));
-    Await([&] { return player.frame().assembledEntry() == node && player.frame().pageDocumentShown(); },
+    player.frame().content_view()->contents_tree()->setCurrentItem(
+        static_cast<QTreeWidgetItem*>(node->tree_item));
+    Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
           kTimeoutMs);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9 - kSelectionDelaySeconds);
   }
@@ -124,17 +123,17 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   // The final HTML of both lessons, assembled by the player into its run folder.
   std::vector<QUrl> urls;
   for (const std::u16string& page : kPages) {
-    ContentNode* node = player.frame().contents().Find(page);
-    player.frame().contentView()->contentsTree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(node->treeItem));
-    Await([&] { return player.frame().assembledEntry() == node && player.frame().pageDocumentShown(); },
+    ContentNode* node = player.frame().session().contents().Find(page);
+    player.frame().content_view()->contents_tree()->setCurrentItem(
+        static_cast<QTreeWidgetItem*>(node->tree_item));
+    Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
           kTimeoutMs);
-    urls.push_back(RunFolderUrl(player.frame().pageState().pagePath));
+    urls.push_back(RunFolderUrl(player.frame().session().page().pagePath));
   }
   // The player withdraws a page's files when it assembles the next one: keep the last.
   QWebEngineView view;
   view.setPage(new QWebEnginePage(GetHtmlProfile(), &view));
-  view.resize(player.frame().pageView()->size());
+  view.resize(player.frame().page_pane()->size());
   view.show();
   int loads = 0;
   QObject::connect(&view, &QWebEngineView::loadFinished, [&] { ++loads; });

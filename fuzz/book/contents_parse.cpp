@@ -8,12 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "book/address_handler.h"
 #include "book/book_source.h"
-#include "book/content_tree.h"
-#include "book/navigation.h"
-#include "book/page_sound.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 
 namespace lumiread {
 namespace {
@@ -54,7 +50,7 @@ class CountingTree : public ContentTreeSink {
 
 class QuietHost : public NavigationHost {
  public:
-  void PostFrameCommand(FrameCmd, ContentNode*) override {}
+  void EntryBecameCurrent(ContentNode*) override {}
   void PlayWave(std::string_view) override {}
   bool OpenFile(const std::string&) override { return false; }
   void ShowMessage(const std::u16string&, const std::u16string&) override {}
@@ -75,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputBook book(data, size);
   CountingTree sink;
   QuietHost host;
-  ContentTree tree;
-  if (!tree.Load(book, &sink)) abort();
-
-  Navigation navigation(tree, book, host);
+  BookSession session(book, host, [] { return std::time_t{0}; });
+  if (!session.LoadContents(&sink)) abort();
+  const ContentTree& tree = session.contents();
+  Navigation& navigation = session.navigation();
   for (const ContentNode& node : tree.nodes()) {
     // Equal or '/'-holding titles may lead elsewhere, but whatever is found is a real entry.
     const ContentNode* found = navigation.FindByTitlePath(tree.GetTitlePath(&node));
@@ -88,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  PageSound sound(book, host);
-  AnswerLog answers([] { return std::time_t{0}; });
-  PageExchange exchange;
-  AddressHandler handler(tree, navigation, sound, host, answers, exchange);
+  AddressHandler& handler = session.addresses();
   navigation.OpenStartPage(u"");
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)

@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumiread;
   static MemoryBook book;
   static SettingsStore user;
-  static const std::string runFolder = MakeRunFolder();
+  static const std::string run_folder = MakeRunFolder();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find("\n----\n");
   const std::u16string rules = split == std::string_view::npos ? u"" : Cp1251ToUtf16(input.substr(0, split));
   const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 6);
 
-  const TemplateFiles files{runFolder, book, {u"/book/data/p01/", u"/book/data/common/"}};
+  const TemplateFiles files{run_folder, book, {u"/book/data/p01/", u"/book/data/common/"}};
   const PageHtml page = BuildPageHtml(html, rules, files, u"stored=1", {book.BookInfo(), user});
   // Whatever the page, the frame the browser needs is there.
   std::string lowered = page.html;

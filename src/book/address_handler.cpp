@@ -41,8 +41,8 @@ bool AddressHandler::HandleUrl(std::u16string_view url) {
 
 void AddressHandler::OpenStartUrl(std::u16string_view url) {
   const StartPath path = ResolveStartPath(host_.ProgramFolder(), url);
-  if (!path.realPath.empty() && host_.OpenFile(path.realPath)) return;
-  host_.ShowMessage(u"Не удалось открыть файл " + Utf8ToUtf16(path.fullPath), u"Ошибка");
+  if (!path.real_path.empty() && host_.OpenFile(path.real_path)) return;
+  host_.ShowMessage(u"Не удалось открыть файл " + Utf8ToUtf16(path.full_path), u"Ошибка");
 }
 
 void AddressHandler::HandleGoUrl(std::u16string_view url) {

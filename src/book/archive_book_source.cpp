@@ -2,20 +2,16 @@
 
 #include "app/book_stores.h"
 #include "text/text_codec.h"
-#include "vfs/book_archive.h"
+#include "vfs/archive.h"
 
 namespace lumiread {
 
-const SettingsStore& ArchiveBookSource::BookInfo() { return GetBookInfo(); }
-
-FileBuffer ArchiveBookSource::ReadFile(const std::u16string& archivePath) {
-  VfsArchive* archive = GetBookArchive();
-  if (archive == nullptr) return {};
-  return ReadArchiveFile(*archive, Utf16ToUtf8(archivePath));
+FileBuffer ArchiveBookSource::ReadFile(const std::u16string& archive_path) {
+  return ReadArchiveFile(archive_, Utf16ToUtf8(archive_path));
 }
 
-bool ArchiveBookSource::ReadSettings(const std::u16string& archivePath, SettingsStore& store) {
-  return LoadFromArchive(store, GetBookArchive(), Utf16ToUtf8(archivePath)) == 0;
+bool ArchiveBookSource::ReadSettings(const std::u16string& archive_path, SettingsStore& store) {
+  return LoadFromArchive(store, &archive_, Utf16ToUtf8(archive_path)) == 0;
 }
 
 }  // namespace lumiread

@@ -61,16 +61,16 @@ bool ContentTree::Load(BookSource& book, ContentTreeSink* sink) {
   return true;
 }
 
-void ContentTree::Parse(std::u16string_view text, int32_t expandLevel, ContentTreeSink* sink) {
+void ContentTree::Parse(std::u16string_view text, int32_t expand_level, ContentTreeSink* sink) {
   nodes_.clear();
-  commonEntries_.clear();
+  common_entries_.clear();
   root_ = current_ = nullptr;
   sink_ = sink;
-  expandLevel_ = expandLevel;
+  expand_level_ = expand_level;
 
   if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
   // Levels are relative: only the difference to the previous line's level places an entry.
-  int64_t prevLevel = 0;
+  int64_t prev_level = 0;
   ContentNode* prev = nullptr;
   ContentNode* parent = nullptr;
   size_t start = 0;
@@ -85,16 +85,16 @@ void ContentTree::Parse(std::u16string_view text, int32_t expandLevel, ContentTr
     ContentNode& node = nodes_.emplace_back();
     node.index = static_cast<int32_t>(nodes_.size() - 1);
     const int32_t level = pieces.empty() ? 0 : ReadDecimal(pieces[0]);
-    if (pieces.size() > 1) node.common = &commonEntries_[std::u16string(pieces[1])];
+    if (pieces.size() > 1) node.common = &common_entries_[std::u16string(pieces[1])];
     if (pieces.size() > 2) node.title = pieces[2];
     if (pieces.size() > 3) node.folders = pieces[3];
 
     ContentNode* sibling = nullptr;  // the entry this one follows at its level
-    if (level > prevLevel) {
+    if (level > prev_level) {
       if (prev != nullptr) parent = prev;  // deeper by any amount nests one level
     } else {
       // Climbing stops at the top level, so a huge difference costs no more than the depth.
-      for (int64_t k = prevLevel - level; k > 0 && parent != nullptr; --k) {
+      for (int64_t k = prev_level - level; k > 0 && parent != nullptr; --k) {
         prev = parent;
         parent = parent->parent;
       }
@@ -104,24 +104,24 @@ void ContentTree::Parse(std::u16string_view text, int32_t expandLevel, ContentTr
     if (sibling != nullptr) {
       sibling->next = &node;
     } else if (parent != nullptr) {
-      parent->firstChild = &node;
+      parent->first_child = &node;
     }
     if (root_ == nullptr) root_ = &node;
     prev = &node;
-    prevLevel = level;
+    prev_level = level;
 
     if (sink_ != nullptr) {
-      ContentTreeItem parentItem = parent != nullptr ? parent->treeItem : nullptr;
-      node.treeItem = sink_->InsertItem(parentItem, node.title, &node);
-      if (parentItem != nullptr && static_cast<uint32_t>(level) <= static_cast<uint32_t>(expandLevel_)) {
-        sink_->Expand(parentItem);
+      ContentTreeItem parent_item = parent != nullptr ? parent->tree_item : nullptr;
+      node.tree_item = sink_->InsertItem(parent_item, node.title, &node);
+      if (parent_item != nullptr && static_cast<uint32_t>(level) <= static_cast<uint32_t>(expand_level_)) {
+        sink_->Expand(parent_item);
       }
     }
   }
 }
 
 void ContentTree::LoadCommonEntries(BookSource& book) {
-  for (auto& [key, entry] : commonEntries_) {
+  for (auto& [key, entry] : common_entries_) {
     SettingsStore settings;
     if (!book.ReadSettings(u"/book/common/" + key + u".txt", settings)) continue;
     entry.path = settings.GetString(u"path");
@@ -141,8 +141,8 @@ std::u16string ContentTree::GetTitlePath(const ContentNode* node) const {
   return path;
 }
 
-ContentNode* ContentTree::Find(std::u16string_view titlePath) const {
-  const std::u16string lower = LowerCase(titlePath);
+ContentNode* ContentTree::Find(std::u16string_view title_path) const {
+  const std::u16string lower = LowerCase(title_path);
   ContentNode* siblings = root_;
   ContentNode* match = nullptr;
   size_t start = 0;
@@ -165,7 +165,7 @@ ContentNode* ContentTree::Find(std::u16string_view titlePath) const {
     }
     if (found == nullptr) return nullptr;
     match = found;
-    siblings = found->firstChild;
+    siblings = found->first_child;
   }
   return match;
 }

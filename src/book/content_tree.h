@@ -41,9 +41,9 @@ struct ContentNode {
   int32_t index = 0;       // running number in file order: the entry's id in the answer log
   CommonEntry* common = nullptr;
   ContentNode* next = nullptr;
-  ContentNode* firstChild = nullptr;
+  ContentNode* first_child = nullptr;
   ContentNode* parent = nullptr;
-  ContentTreeItem treeItem = nullptr;
+  ContentTreeItem tree_item = nullptr;
 };
 
 class ContentTree {
@@ -56,10 +56,10 @@ class ContentTree {
   // no contents pane) and reads the common files. False, and nothing done, when the file is missing.
   bool Load(BookSource& book, ContentTreeSink* sink);
 
-  // Builds the entries from contents text (UTF-16, as stored), replacing any earlier ones. expandLevel is
+  // Builds the entries from contents text (UTF-16, as stored), replacing any earlier ones. expand_level is
   // BookInfo "expand": an entry's parent item is expanded when the entry's level, compared unsigned,
   // is not above it.
-  void Parse(std::u16string_view text, int32_t expandLevel, ContentTreeSink* sink);
+  void Parse(std::u16string_view text, int32_t expand_level, ContentTreeSink* sink);
 
   // Reads "/book/common/" + key + ".txt" once for every common key the entries name.
   void LoadCommonEntries(BookSource& book);
@@ -69,8 +69,8 @@ class ContentTree {
   // Only navigation changes the current entry (it also announces the change).
   void SetCurrent(ContentNode* node) { current_ = node; }
   ContentTreeSink* sink() const { return sink_; }
-  int32_t expandLevel() const { return expandLevel_; }
-  const std::map<std::u16string, CommonEntry>& commonEntries() const { return commonEntries_; }
+  int32_t expand_level() const { return expand_level_; }
+  const std::map<std::u16string, CommonEntry>& common_entries() const { return common_entries_; }
   // Every entry in file order (index order).
   const std::deque<ContentNode>& nodes() const { return nodes_; }
 
@@ -79,15 +79,15 @@ class ContentTree {
 
   // Resolves a title path without selecting: per segment, first a title equal to it ignoring case,
   // else the first title that starts with it. Null when a segment matches nothing or there is none.
-  ContentNode* Find(std::u16string_view titlePath) const;
+  ContentNode* Find(std::u16string_view title_path) const;
 
  private:
-  std::deque<ContentNode> nodes_;                        // a deque keeps node addresses stable while it grows
-  std::map<std::u16string, CommonEntry> commonEntries_;  // map values never move: nodes point into it
+  std::deque<ContentNode> nodes_;  // a deque keeps node addresses stable while it grows
+  std::map<std::u16string, CommonEntry> common_entries_;  // map values never move: nodes point into it
   ContentNode* root_ = nullptr;
   ContentNode* current_ = nullptr;
   ContentTreeSink* sink_ = nullptr;
-  int32_t expandLevel_ = -1;
+  int32_t expand_level_ = -1;
 };
 
 }  // namespace lumiread

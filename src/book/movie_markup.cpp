@@ -37,15 +37,15 @@ std::optional<std::string> BlockFlashvars(std::string_view html, Block block) {
 }
 
 std::optional<std::string> ReadCharset(std::string_view html) {
-  size_t headEnd = html.find("</head>");
-  if (headEnd == npos) headEnd = html.find("</HEAD>");
+  size_t head_end = html.find("</head>");
+  if (head_end == npos) head_end = html.find("</HEAD>");
   size_t at = html.find("charset=");
-  if (at == npos || at > headEnd) at = html.find("CHARSET=");
-  if (at == npos || at > headEnd) return std::nullopt;
+  if (at == npos || at > head_end) at = html.find("CHARSET=");
+  if (at == npos || at > head_end) return std::nullopt;
   size_t begin = at + 8;
   if (begin < html.size() && html[begin] == '"') ++begin;
   // A value with no end mark stops at the end of the head, so it never takes in the markup after it.
-  const size_t limit = headEnd == npos ? html.size() : headEnd;
+  const size_t limit = head_end == npos ? html.size() : head_end;
   if (begin >= limit) return std::string();
   const size_t end = html.substr(0, limit).find_first_of(" >\r\n\"", begin);
   return std::string(html.substr(begin, (end == npos ? limit : end) - begin));

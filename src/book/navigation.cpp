@@ -6,7 +6,7 @@ namespace {
 constexpr char16_t kPositionKey[] = u"content-path";
 
 ContentNode* FirstSibling(const ContentTree& tree, const ContentNode* node) {
-  return node->parent != nullptr ? node->parent->firstChild : tree.root();
+  return node->parent != nullptr ? node->parent->first_child : tree.root();
 }
 
 ContentNode* NthFrom(ContentNode* first, int n) {
@@ -20,24 +20,24 @@ ContentNode* NthFrom(ContentNode* first, int n) {
 void Navigation::SelectNode(ContentNode* node) {
   if (node == nullptr || node == tree_.current()) return;
   tree_.SetCurrent(node);
-  host_.PostFrameCommand(FrameCmd::kEntryCurrent, node);
-  if (tree_.sink() != nullptr && node->treeItem != nullptr) tree_.sink()->SelectItem(node->treeItem);
+  host_.EntryBecameCurrent(node);
+  if (tree_.sink() != nullptr && node->tree_item != nullptr) tree_.sink()->SelectItem(node->tree_item);
 }
 
 void Navigation::GoRoot() {
   if (tree_.root() == nullptr) {
-    host_.PostFrameCommand(FrameCmd::kEntryCurrent, nullptr);
+    host_.EntryBecameCurrent(nullptr);
     return;
   }
   SelectNode(tree_.root());
 }
 
-void Navigation::Reload() { host_.PostFrameCommand(FrameCmd::kEntryCurrent, tree_.current()); }
+void Navigation::Reload() { host_.EntryBecameCurrent(tree_.current()); }
 
 void Navigation::ShowCurrent() {
   const ContentNode* current = tree_.current();
-  if (tree_.sink() != nullptr && current != nullptr && current->treeItem != nullptr) {
-    tree_.sink()->EnsureVisible(current->treeItem);
+  if (tree_.sink() != nullptr && current != nullptr && current->tree_item != nullptr) {
+    tree_.sink()->EnsureVisible(current->tree_item);
   }
 }
 
@@ -82,7 +82,7 @@ void Navigation::GoOut(int n) {
 
 void Navigation::GoIn(int n) {
   if (tree_.current() == nullptr) return;
-  SelectNode(NthFrom(tree_.current()->firstChild, n));
+  SelectNode(NthFrom(tree_.current()->first_child, n));
 }
 
 void Navigation::GoThis(int n) {
@@ -90,17 +90,17 @@ void Navigation::GoThis(int n) {
   SelectNode(NthFrom(FirstSibling(tree_, tree_.current()), n));
 }
 
-ContentNode* Navigation::FindByTitlePath(std::u16string_view titlePath) {
-  ContentNode* node = tree_.Find(titlePath);
+ContentNode* Navigation::FindByTitlePath(std::u16string_view title_path) {
+  ContentNode* node = tree_.Find(title_path);
   SelectNode(node);
   return node;
 }
 
-void Navigation::OpenStartPage(const std::u16string& startArgument) {
+void Navigation::OpenStartPage(const std::u16string& start_argument) {
   std::u16string target;
-  if (!startArgument.empty()) {
+  if (!start_argument.empty()) {
     SettingsStore links;
-    if (book_.ReadSettings(u"/book/link.txt", links)) target = links.GetString(startArgument);
+    if (book_.ReadSettings(u"/book/link.txt", links)) target = links.GetString(start_argument);
   } else if (book_.BookInfo().GetBool(u"store-content", true)) {
     target = host_.BookState().GetString(kPositionKey);
   }

@@ -16,12 +16,12 @@ class Navigation {
   Navigation(ContentTree& tree, BookSource& book, NavigationHost& host)
       : tree_(tree), book_(book), host_(host) {}
 
-  // Makes the entry current when it is not already: posts kEntryCurrent with it (the frame assembles
-  // its page when the message is handled) and selects its tree item. A null entry is ignored.
+  // Makes the entry current when it is not already: tells the host (which assembles its page once
+  // the move has returned) and selects its tree item. A null entry is ignored.
   void SelectNode(ContentNode* node);
-  // Selects the first entry; for an empty book posts kEntryCurrent with no entry (an empty page).
+  // Selects the first entry; for an empty book tells the host of no entry (an empty page).
   void GoRoot();
-  // Posts kEntryCurrent for the current entry although it did not change.
+  // Tells the host of the current entry again although it did not change.
   void Reload();
   // Scrolls the tree to the current entry's item.
   void ShowCurrent();
@@ -39,12 +39,12 @@ class Navigation {
   void GoThis(int n);
 
   // Resolves the title path (see ContentTree::Find) and selects the entry; null when nothing matches.
-  ContentNode* FindByTitlePath(std::u16string_view titlePath);
+  ContentNode* FindByTitlePath(std::u16string_view title_path);
 
   // Chooses the first entry: the link named by the start argument in "/book/link.txt"; else, when
   // BookInfo "store-content" (default true) is set, the remembered position; else (or when the
   // target does not resolve) the root.
-  void OpenStartPage(const std::u16string& startArgument);
+  void OpenStartPage(const std::u16string& start_argument);
 
   // Remembers the current entry as the reader's position (when "store-content" is set) and saves the
   // book state; called at the end of every page assembly.

@@ -46,16 +46,16 @@ bool ContainsNoCase(std::u16string_view text, std::u16string_view needle) {
 // backtrack point, so a mask full of '*' stays linear in practice and never recurses.
 bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
   size_t n = 0, m = 0;
-  size_t starMask = std::u16string_view::npos, starName = 0;
+  size_t star_mask = std::u16string_view::npos, star_name = 0;
   while (n < name.size()) {
     if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
       ++n, ++m;
     } else if (m < mask.size() && mask[m] == u'*') {
-      starMask = m++;
-      starName = n;
-    } else if (starMask != std::u16string_view::npos) {
-      m = starMask + 1;
-      n = ++starName;
+      star_mask = m++;
+      star_name = n;
+    } else if (star_mask != std::u16string_view::npos) {
+      m = star_mask + 1;
+      n = ++star_name;
     } else {
       return false;
     }
@@ -78,11 +78,11 @@ std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_
   std::vector<FolderName> found;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return found;
-  const std::u16string loweredMask = LowerCase(mask);
+  const std::u16string lowered_mask = LowerCase(mask);
   for (const std::string& entry : ListFolderAt(fd)) {
     FolderName file{{}, Utf8ToUtf16(entry)};
     file.lowered = LowerCase(file.name);
-    if (!MatchesMask(file.lowered, loweredMask)) continue;
+    if (!MatchesMask(file.lowered, lowered_mask)) continue;
     struct stat st {};
     if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     found.push_back(std::move(file));
@@ -94,7 +94,7 @@ std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_
 
 std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& files) {
   std::u16string text;
-  for (const FolderName& file : MatchingFiles(files.runFolder, mask)) {
+  for (const FolderName& file : MatchingFiles(files.run_folder, mask)) {
     for (const std::u16string& folder : files.lookupFolders) {
       const FileBuffer content = files.reader.ReadFile(folder + file.lowered);
       if (!content) continue;
@@ -106,7 +106,7 @@ std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& f
 }
 
 std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& files) {
-  std::vector<FolderName> found = MatchingFiles(files.runFolder, mask);
+  std::vector<FolderName> found = MatchingFiles(files.run_folder, mask);
   return found.empty() ? std::u16string() : std::move(found.front().name);
 }
 
@@ -138,9 +138,9 @@ void FixHtmlFrame(std::u16string& html) {
 
   const size_t head = FindNoCase(html, u"<head>");
   if (head != std::u16string::npos) {
-    const size_t quotedCharset = FindNoCase(html, u"charset=\"");
-    if (quotedCharset != std::u16string::npos) {
-      html.insert(quotedCharset + 8, u"windows-1251");
+    const size_t quoted_charset = FindNoCase(html, u"charset=\"");
+    if (quoted_charset != std::u16string::npos) {
+      html.insert(quoted_charset + 8, u"windows-1251");
     } else if (FindNoCase(html, u"charset=", head) == std::u16string::npos) {
       html.insert(head + 6, kCharsetMetaLine);
     }
@@ -154,29 +154,30 @@ void FixHtmlFrame(std::u16string& html) {
 void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
                        const TemplateSettings& settings) {
   FixHtmlFrame(html);
-  ReplaceAllInPlace(html, u"<bgpage>", settings.bookInfo.GetString(u"bgpage", u"#FFFFFF"));
+  ReplaceAllInPlace(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
   bool pipkin = true;
-  if (settings.bookInfo.GetBool(u"menu-pipkin", false)) {
-    pipkin = settings.userConfig.GetBool(u"pipkin", settings.bookInfo.GetBool(u"pipkin", true));
+  if (settings.book_info.GetBool(u"menu-pipkin", false)) {
+    pipkin = settings.user_config.GetBool(u"pipkin", settings.book_info.GetBool(u"pipkin", true));
   }
   ReplaceAllInPlace(html, u"<pipkin>", pipkin ? u"1" : u"0");
   ReplaceAllInPlace(html, u"<storeinfo>", storedInfo);
-  const size_t headEnd = FindNoCase(html, u"</head>");
-  if (headEnd != std::u16string::npos) {
+  const size_t head_end = FindNoCase(html, u"</head>");
+  if (head_end != std::u16string::npos) {
     std::u16string filler(kHeadFillerLength, u' ');
     filler += u"\r\n";
-    html.insert(headEnd + 7, filler);
+    html.insert(head_end + 7, filler);
   }
 }
 
-PageHtml BuildPageHtml(std::string_view rawHtml, std::u16string_view replaceText, const TemplateFiles& files,
-                       std::u16string_view storedInfo, const TemplateSettings& settings) {
+PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_text,
+                       const TemplateFiles& files, std::u16string_view storedInfo,
+                       const TemplateSettings& settings) {
   PageHtml page;
-  std::u16string html = Cp1251ToUtf16(rawHtml);
-  for (size_t start = 0; start <= replaceText.size();) {
-    size_t end = replaceText.find(u"\r\n", start);
-    if (end == std::u16string_view::npos) end = replaceText.size();
-    const std::u16string_view line = Trim(replaceText.substr(start, end - start));
+  std::u16string html = Cp1251ToUtf16(raw_html);
+  for (size_t start = 0; start <= replace_text.size();) {
+    size_t end = replace_text.find(u"\r\n", start);
+    if (end == std::u16string_view::npos) end = replace_text.size();
+    const std::u16string_view line = Trim(replace_text.substr(start, end - start));
     start = end + 2;
     if (line.empty()) continue;
     const size_t equals = line.find(u'=');

@@ -16,7 +16,7 @@ namespace lumiread {
 struct TemplateFiles {
   // The folder in which the page folders' files are exposed (UTF-8, ending in '/'); its file
   // names are what the masks match.
-  std::string runFolder;
+  std::string run_folder;
   // Reads the file contents for "f(" from the archive.
   BookSource& reader;
   // Archive folder prefixes, each ending in '/': the page folders in contents order, then the
@@ -26,8 +26,8 @@ struct TemplateFiles {
 
 // The settings the fixed tags read: the book's description and the user's "config.txt".
 struct TemplateSettings {
-  const SettingsStore& bookInfo;    // "bgpage", "menu-pipkin", "pipkin"
-  const SettingsStore& userConfig;  // "pipkin"
+  const SettingsStore& book_info;    // "bgpage", "menu-pipkin", "pipkin"
+  const SettingsStore& user_config;  // "pipkin"
 };
 
 // The built page.
@@ -40,8 +40,9 @@ struct PageHtml {
 // each "tag=value", trimmed of blank, TAB, CR and LF; empty lines skipped; tags matched literally
 // and case-sensitively) in order through ReplaceTag, then ApplyTemplateTags. A rule naming no
 // existing file yields an empty replacement; the page is still built.
-PageHtml BuildPageHtml(std::string_view rawHtml, std::u16string_view replaceText, const TemplateFiles& files,
-                       std::u16string_view storedInfo, const TemplateSettings& settings);
+PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_text,
+                       const TemplateFiles& files, std::u16string_view storedInfo,
+                       const TemplateSettings& settings);
 
 // The text a rule value stands for:
 //   "f(" mask ")"  (more than 3 characters): the windows-1251 contents of every run-folder file

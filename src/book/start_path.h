@@ -7,13 +7,13 @@
 namespace lumiread {
 
 struct StartPath {
-  std::string fullPath;  // program folder + "/" + the decoded path, as the reader would name it
-  std::string realPath;  // the resolved file inside the program folder; empty when refused
+  std::string full_path;  // program folder + "/" + the decoded path, as the reader would name it
+  std::string real_path;  // the resolved file inside the program folder; empty when refused
 };
 
 // Decodes the path of a "start://" address (the text from its ninth character: "%20" is a blank,
 // "//" collapses to "/") and places it in the program folder. The file must exist and, with every
 // symbolic link and ".." resolved, lie inside the program folder (or be that folder).
-StartPath ResolveStartPath(const std::string& programFolder, std::u16string_view url);
+StartPath ResolveStartPath(const std::string& program_folder, std::u16string_view url);
 
 }  // namespace lumiread

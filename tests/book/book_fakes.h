@@ -1,4 +1,4 @@
-// Stand-ins for the archive, the main frame and the contents tree control.
+// Stand-ins for the archive, the program around navigation and the contents tree control.
 #pragma once
 
 #include <cstdint>
@@ -64,28 +64,28 @@ class FakeBook : public BookSource {
 
 class RecordingHost : public NavigationHost {
  public:
-  void PostFrameCommand(FrameCmd code, ContentNode* node) override { posts.emplace_back(code, node); }
+  void EntryBecameCurrent(ContentNode* entry) override { current_entries.push_back(entry); }
   void PlayWave(std::string_view wave) override { waves.emplace_back(wave); }
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
-    return openSucceeds;
+    return open_succeeds;
   }
   void ShowMessage(const std::u16string& text, const std::u16string& caption) override {
     messages.emplace_back(text, caption);
   }
   SettingsStore& BookState() override { return state; }
   void SaveBookState() override { ++saves; }
-  std::string ProgramFolder() override { return programFolder; }
+  std::string ProgramFolder() override { return program_folder; }
   bool Closing() override { return closing; }
 
-  std::vector<std::pair<FrameCmd, ContentNode*>> posts;
+  std::vector<ContentNode*> current_entries;
   std::vector<std::string> waves;
   std::vector<std::string> opened;
   std::vector<std::pair<std::u16string, std::u16string>> messages;
   SettingsStore state;
   int saves = 0;
-  std::string programFolder;
-  bool openSucceeds = true;
+  std::string program_folder;
+  bool open_succeeds = true;
   bool closing = false;
 };
 

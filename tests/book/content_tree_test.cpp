@@ -30,7 +30,7 @@ std::vector<std::u16string> Outline(const ContentTree& tree) {
     std::string index = std::to_string(n->index);
     out.push_back(std::u16string(index.begin(), index.end()) + u":" + tree.GetTitlePath(n));
     stack.push_back(n);
-    n = n->firstChild;
+    n = n->first_child;
   }
   return out;
 }
@@ -74,13 +74,13 @@ TEST(ContentTreeTest, ReadsTrimmedNonEmptyTabPieces) {
   ASSERT_EQ(nodes.size(), 4u);
   EXPECT_EQ(nodes[0].title, u"Cover");
   EXPECT_EQ(nodes[0].folders, u"p01/");
-  EXPECT_EQ(nodes[0].common, &tree.commonEntries().at(u"cover"));
+  EXPECT_EQ(nodes[0].common, &tree.common_entries().at(u"cover"));
   EXPECT_EQ(nodes[1].title, u"T");
   EXPECT_EQ(nodes[1].folders, u"f1|f2");
   EXPECT_EQ(nodes[1].parent, &nodes[0]);
   EXPECT_EQ(nodes[2].common, nullptr);  // one field: no common entry, no title
   EXPECT_EQ(nodes[2].title, u"");
-  EXPECT_EQ(nodes[3].common, &tree.commonEntries().at(u"only-key"));
+  EXPECT_EQ(nodes[3].common, &tree.common_entries().at(u"only-key"));
   EXPECT_EQ(nodes[3].title, u"");
 }
 
@@ -129,7 +129,7 @@ TEST(ContentTreeTest, FillsTreeControlAndExpandsByLevel) {
       EXPECT_EQ(sink.items[i].parent, expected[i].first);
       EXPECT_EQ(sink.items[i].title, expected[i].second);
       EXPECT_EQ(sink.items[i].node, &tree.nodes()[i]);
-      EXPECT_EQ(RecordingTree::Index(tree.nodes()[i].treeItem), static_cast<int>(i));
+      EXPECT_EQ(RecordingTree::Index(tree.nodes()[i].tree_item), static_cast<int>(i));
     }
   }
 }

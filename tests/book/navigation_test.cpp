@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "book/address_handler.h"
-#include "book/content_tree.h"
-#include "book/page_sound.h"
 #include "book_fakes.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 #include "text/text_codec.h"
 
 namespace lumiread {
@@ -38,7 +35,7 @@ class NavigationTest : public ::testing::Test {
   // Makes the entry at the title path current and forgets what that recorded.
   void StartAt(const char16_t* path) {
     if (path != nullptr) navigation.SelectNode(tree.Find(path));
-    host.posts.clear();
+    host.current_entries.clear();
     host.waves.clear();
     sink.selected.clear();
   }
@@ -48,35 +45,33 @@ class NavigationTest : public ::testing::Test {
   FakeBook book;
   RecordingHost host;
   RecordingTree sink;
-  ContentTree tree;
-  Navigation navigation{tree, book, host};
-  PageSound sound{book, host};
-  AnswerLog answers{[] { return std::time_t{1700000000}; }};
-  PageExchange exchange;
-  AddressHandler handler{tree, navigation, sound, host, answers, exchange};
+  BookSession session{book, host, [] { return std::time_t{1700000000}; }};
+  ContentTree& tree = session.contents();
+  Navigation& navigation = session.navigation();
+  PageSound& sound = session.sound();
+  const AnswerLog& answers = session.answers();
+  PageExchange& exchange = session.page().exchange;
+  AddressHandler& handler = session.addresses();
 };
 
 TEST_F(NavigationTest, SelectNodeAnnouncesOnlyChangesAndSelectsTheItem) {
   ContentNode* a2 = tree.Find(u"/A/A2");
   navigation.SelectNode(a2);
   navigation.SelectNode(a2);
-  ASSERT_EQ(host.posts.size(), 1u);
-  EXPECT_EQ(host.posts[0], std::make_pair(FrameCmd::kEntryCurrent, a2));
+  EXPECT_EQ(host.current_entries, std::vector<ContentNode*>{a2});
   EXPECT_EQ(sink.selected, std::vector<int>{2});
   EXPECT_EQ(tree.current(), a2);
 
-  navigation.Reload();  // posts although nothing changed
+  navigation.Reload();  // tells again although nothing changed
   navigation.ShowCurrent();
-  EXPECT_EQ(host.posts.size(), 2u);
-  EXPECT_EQ(host.posts[1].second, a2);
+  EXPECT_EQ(host.current_entries, (std::vector<ContentNode*>{a2, a2}));
   EXPECT_EQ(sink.visible, std::vector<int>{2});
 }
 
-TEST_F(NavigationTest, GoRootOfEmptyBookPostsAnEmptyPage) {
+TEST_F(NavigationTest, GoRootOfEmptyBookAnnouncesAnEmptyPage) {
   Build(u"");
   navigation.GoRoot();
-  ASSERT_EQ(host.posts.size(), 1u);
-  EXPECT_EQ(host.posts[0], std::make_pair(FrameCmd::kEntryCurrent, static_cast<ContentNode*>(nullptr)));
+  EXPECT_EQ(host.current_entries, std::vector<ContentNode*>{nullptr});
 }
 
 TEST_F(NavigationTest, HandlesGoAndInnerAddresses) {
@@ -123,9 +118,9 @@ TEST_F(NavigationTest, HandlesGoAndInnerAddresses) {
     EXPECT_EQ(Current(), c.to);
     EXPECT_EQ(host.waves, std::vector<std::string>(c.sounds, "RIFF-wave"));
     const bool moved = std::u16string(c.to) != (c.from ? c.from : u"");
-    EXPECT_EQ(host.posts.empty(), !moved);
+    EXPECT_EQ(host.current_entries.empty(), !moved);
     if (moved) {
-      EXPECT_EQ(host.posts.back().second, tree.current());
+      EXPECT_EQ(host.current_entries.back(), tree.current());
     }
   }
 }
@@ -144,7 +139,7 @@ TEST_F(NavigationTest, LetsTheBrowserLoadOtherAddresses) {
   for (const auto& c : cases) {
     EXPECT_EQ(handler.HandleUrl(c.url), c.taken);
   }
-  EXPECT_TRUE(host.posts.empty());
+  EXPECT_TRUE(host.current_entries.empty());
 }
 
 TEST_F(NavigationTest, MovieCommandsTurnPagesAndSetTheSession) {
@@ -198,7 +193,7 @@ TEST_F(NavigationTest, OpensTheStartPage) {
   book.Add(u"/book/link.txt", Lines({u"lesson=/Chapter 2/Task", u"broken=/Nowhere"}));
   const struct {
     const char16_t* start;
-    const char16_t* storeContent;  // BookInfo "store-content"; null when absent
+    const char16_t* store_content;  // BookInfo "store-content"; null when absent
     const char16_t* to;
   } cases[] = {
       {u"lesson", u"false", u"/Chapter 2/Task"},
@@ -211,13 +206,13 @@ TEST_F(NavigationTest, OpensTheStartPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start, c.start + std::char_traits<char16_t>::length(c.start)));
     book.info.Remove(u"store-content");
-    if (c.storeContent != nullptr) book.info.Set(u"store-content", c.storeContent);
+    if (c.store_content != nullptr) book.info.Set(u"store-content", c.store_content);
     host.state.Set(u"content-path", u"/b/c");
     tree.SetCurrent(nullptr);
     StartAt(nullptr);
     navigation.OpenStartPage(c.start);
     EXPECT_EQ(Current(), c.to);
-    EXPECT_EQ(host.posts.size(), 1u);
+    EXPECT_EQ(host.current_entries.size(), 1u);
   }
 }
 
@@ -258,7 +253,7 @@ class StartAddressTest : public NavigationTest {
   StartAddressTest() {
     std::string templ = (std::filesystem::temp_directory_path() / "lumiread-start-XXXXXX").string();
     root_ = ::mkdtemp(templ.data());
-    host.programFolder = (root_ / "program").string();
+    host.program_folder = (root_ / "program").string();
     std::filesystem::create_directories(root_ / "program" / "docs");
     std::ofstream(root_ / "program" / "docs" / "read me.pdf") << "pdf";
     std::ofstream(root_ / "outside.txt") << "secret";
@@ -299,18 +294,18 @@ TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
     } else {
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_EQ(host.messages[0].first,
-                u"Не удалось открыть файл " + Utf8ToUtf16(host.programFolder + c.shown));
+                u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + c.shown));
       EXPECT_EQ(host.messages[0].second, u"Ошибка");
     }
   }
 }
 
 TEST_F(StartAddressTest, ReportsAFileTheSystemCouldNotOpen) {
-  host.openSucceeds = false;
+  host.open_succeeds = false;
   EXPECT_TRUE(handler.HandleUrl(u"start://docs/read%20me.pdf"));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].first,
-            u"Не удалось открыть файл " + Utf8ToUtf16(host.programFolder + "/docs/read me.pdf"));
+            u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + "/docs/read me.pdf"));
 }
 
 }  // namespace

@@ -99,9 +99,9 @@ TEST_F(PageTemplateTest, FillerFollowsOnlyTheFirstHeadEnd) {
 
 TEST_F(PageTemplateTest, PipkinSwitch) {
   const struct {
-    const char16_t* menuPipkin;  // BookInfo "menu-pipkin"
-    const char16_t* bookPipkin;  // BookInfo "pipkin"
-    const char16_t* userPipkin;  // UserConfig "pipkin"
+    const char16_t* menu_pipkin;  // BookInfo "menu-pipkin"
+    const char16_t* book_pipkin;  // BookInfo "pipkin"
+    const char16_t* user_pipkin;  // UserConfig "pipkin"
     char expected;
   } cases[] = {
       {nullptr, nullptr, u"false", '1'},  // the reader's choice counts only with the menu item
@@ -115,12 +115,12 @@ TEST_F(PageTemplateTest, PipkinSwitch) {
   for (const auto& c : cases) {
     book_.info.Clear();
     user_.Clear();
-    if (c.menuPipkin) book_.info.Set(u"menu-pipkin", c.menuPipkin);
-    if (c.bookPipkin) book_.info.Set(u"pipkin", c.bookPipkin);
-    if (c.userPipkin) user_.Set(u"pipkin", c.userPipkin);
+    if (c.menu_pipkin) book_.info.Set(u"menu-pipkin", c.menu_pipkin);
+    if (c.book_pipkin) book_.info.Set(u"pipkin", c.book_pipkin);
+    if (c.user_pipkin) user_.Set(u"pipkin", c.user_pipkin);
     const std::string html = Build("<body><pipkin><pipkin></body>", u"").html;
     EXPECT_NE(html.find(std::string("<body>") + c.expected + c.expected + "</body>"), std::string::npos)
-        << (c.menuPipkin ? "menu " : "") << (c.userPipkin ? "user" : "");
+        << (c.menu_pipkin ? "menu " : "") << (c.user_pipkin ? "user" : "");
   }
 }
 

@@ -19,12 +19,10 @@
 #include "book/address_handler.h"
 #include "book/content_tree.h"
 #include "book/movie_markup.h"
-#include "book/navigation.h"
-#include "book/page_sound.h"
 #include "book/page_template.h"
 #include "book/text_ops.h"
 #include "page/page_folders.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 #include "text/case_fold.h"
 #include "text/text_codec.h"
 
@@ -70,9 +68,7 @@ class ImageSource : public BookSource {
 // Navigation without a window: remembers which entry a move selected.
 class CheckHost : public NavigationHost {
  public:
-  void PostFrameCommand(FrameCmd code, ContentNode* node) override {
-    if (code == FrameCmd::kEntryCurrent) selected = node;
-  }
+  void EntryBecameCurrent(ContentNode* node) override { selected = node; }
   void PlayWave(std::string_view) override {}
   bool OpenFile(const std::string&) override { return true; }
   void ShowMessage(const std::u16string&, const std::u16string&) override {}
@@ -220,13 +216,10 @@ class Checker {
   const BookImage& image_;
   const std::string book_folder_;
   ImageSource source_;
-  ContentTree tree_;
   CheckHost host_;
-  Navigation navigation_{tree_, source_, host_};
-  PageSound sound_{source_, host_};
-  AnswerLog answers_;
-  PageExchange exchange_;
-  AddressHandler addresses_{tree_, navigation_, sound_, host_, answers_, exchange_};
+  BookSession session_{source_, host_};
+  ContentTree& tree_ = session_.contents();
+  AddressHandler& addresses_ = session_.addresses();
   SettingsStore user_config_;
   std::string run_folder_;
   std::vector<Finding> findings_;
@@ -355,7 +348,7 @@ void Checker::CheckLinks() {
 }
 
 void Checker::CheckCommonEntries() {
-  for (const auto& [key, common] : tree_.commonEntries()) {
+  for (const auto& [key, common] : tree_.common_entries()) {
     const std::u16string file = u"/book/common/" + key + u".txt";
     if (image_.Find(file) == nullptr) {
       Add(FindingLevel::kError, FindingKind::kMissingFile, U8(file),

@@ -11,16 +11,11 @@
 
 #include "app/book_stores.h"
 #include "book-maker/book_commands.h"
-#include "book/address_handler.h"
 #include "book/archive_book_source.h"
-#include "book/content_tree.h"
-#include "book/navigation.h"
-#include "book/page_sound.h"
 #include "folders/user_folders.h"
-#include "page/page_assembler.h"
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
-#include "stats/answer_log.h"
+#include "session/book_session.h"
 #include "text/text_codec.h"
 #include "vfs/book_archive.h"
 #include "vfs/vfs_error.h"
@@ -39,15 +34,27 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+struct Options {
+  std::string book;
+  std::string key_hex;
+  bool json = false;
+  std::string start;
+  std::string from;
+  std::vector<std::string> steps;
+  std::string title_path;
+  bool small_field = false;
+  std::optional<int> sensor;
+  std::string session;
+  std::string html_out;
+};
+
 // The program around navigation when no window exists: the page is "assembled" as
 // soon as an entry becomes current, which is when the player remembers the position.
 class ToolHost : public NavigationHost {
  public:
-  explicit ToolHost(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+  explicit ToolHost(std::string program_folder) : program_folder_(std::move(program_folder)) {}
 
-  void PostFrameCommand(FrameCmd code, ContentNode*) override {
-    if (code == FrameCmd::kEntryCurrent) assemblyPending_ = true;
-  }
+  void EntryBecameCurrent(ContentNode*) override { assembly_pending_ = true; }
   void PlayWave(std::string_view) override {}
   bool OpenFile(const std::string& path) override {
     std::cerr << "lumiread-book: would open " << path << "\n";
@@ -60,35 +67,30 @@ class ToolHost : public NavigationHost {
   void SaveBookState() override {
     if (!lumiread::SaveBookState()) std::cerr << "lumiread-book: cannot save " << BookStatePath() << "\n";
   }
-  std::string ProgramFolder() override { return programFolder_; }
+  std::string ProgramFolder() override { return program_folder_; }
   bool Closing() override { return false; }
 
   // True once after an entry became current.
-  bool TakeAssembly() { return std::exchange(assemblyPending_, false); }
+  bool TakeAssembly() { return std::exchange(assembly_pending_, false); }
 
  private:
-  std::string programFolder_;
-  bool assemblyPending_ = false;
+  std::string program_folder_;
+  bool assembly_pending_ = false;
 };
 
-struct Options {
-  std::string book;
-  std::string keyHex;
-  bool json = false;
-  std::string start;
-  std::string from;
-  std::vector<std::string> steps;
-  std::string titlePath;
-  bool smallField = false;
-  std::optional<int> sensor;
-  std::string session;
-  std::string htmlOut;
+// The mounted book as the player opens it.
+struct ToolBook {
+  explicit ToolBook(const Options& options) : host(FolderOf(options.book)) {}
+
+  ArchiveBookSource source{*GetBookArchive(), GetBookInfo()};
+  ToolHost host;
+  BookSession session{source, host};
 };
 
 // Mounts the book named on the command line; prints why not and returns the exit status.
 int MountBook(const Options& options) {
   SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.keyHex);
+  SetBookArchiveKeyHex(options.key_hex);
   if (GetBookArchive() != nullptr) return 0;
   std::cerr << "lumiread-book: " << options.book << ": cannot mount the book archive\n";
   return static_cast<int>(VfsError::kNotArchive);
@@ -113,16 +115,16 @@ int Depth(const ContentNode& node) {
 }
 
 std::string CommonKey(const ContentTree& tree, const ContentNode& node) {
-  for (const auto& [key, entry] : tree.commonEntries()) {
+  for (const auto& [key, entry] : tree.common_entries()) {
     if (&entry == node.common) return U8(key);
   }
   return {};
 }
 
 int RunToc(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  if (!tree.Load(source, nullptr)) {
+  ToolBook book(options);
+  const ContentTree& tree = book.session.contents();
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
@@ -151,16 +153,11 @@ bool IsMovieMessage(const std::string& step) {
 }
 
 int RunNav(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  ToolHost host(FolderOf(options.book));
-  Navigation navigation(tree, source, host);
-  PageSound sound(source, host);
-  AnswerLog answers;
-  PageExchange exchange;
-  AddressHandler addresses(tree, navigation, sound, host, answers, exchange);
-
-  if (!tree.Load(source, nullptr)) {
+  ToolBook book(options);
+  const ContentTree& tree = book.session.contents();
+  Navigation& navigation = book.session.navigation();
+  AddressHandler& addresses = book.session.addresses();
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
@@ -171,7 +168,7 @@ int RunNav(const Options& options) {
   }
   // The player remembers the position at the end of every page assembly.
   auto assemble = [&] {
-    if (host.TakeAssembly()) navigation.RememberPosition();
+    if (book.host.TakeAssembly()) navigation.RememberPosition();
   };
   assemble();
 
@@ -200,7 +197,9 @@ int RunNav(const Options& options) {
 class ToolPageView : public PageView {
  public:
   bool HasHtmlView() const override { return true; }
-  void LoadMainMovie(const std::string&, const std::string& flashvars) override { mainFlashvars = flashvars; }
+  void LoadMainMovie(const std::string&, const std::string& flashvars) override {
+    main_flashvars = flashvars;
+  }
   void LoadLeftButtonMovie(const std::string&, const std::string& flashvars) override { left = flashvars; }
   void LoadRightButtonMovie(const std::string&, const std::string& flashvars) override { right = flashvars; }
   void SetAspectRatio(int, int) override {}
@@ -210,7 +209,7 @@ class ToolPageView : public PageView {
   void StopMainMovie() override {}
   bool NavigateHtml(const std::string&) override { return true; }
 
-  std::string mainFlashvars, left, right;
+  std::string main_flashvars, left, right;
 };
 
 class ToolPageFrame : public PageFrame {
@@ -240,37 +239,34 @@ bool WriteHtml(const std::string& path, const std::string& html) {
 }
 
 int RunPage(const Options& options) {
-  ArchiveBookSource source;
-  ContentTree tree;
-  ToolHost host(FolderOf(options.book));
-  Navigation navigation(tree, source, host);
+  ToolBook book(options);
   ToolPageView view;
   ToolPageFrame frame;
-  PageState state;
-  state.largeField = !options.smallField;
+  PageState& state = book.session.page();
+  state.largeField = !options.small_field;
   state.exchange.session = Utf8ToUtf16(options.session);
-  SettingsStore& userConfig = GetUserConfig();
-  if (options.sensor) userConfig.SetInt(u"sensor-type", *options.sensor);
-  const CommandLine commandLine;
-  PageAssembler assembler({*GetBookArchive(), source, userConfig, commandLine, tree, navigation, host, view,
-                           frame, GetRunFolder()},
+  SettingsStore& user_config = GetUserConfig();
+  if (options.sensor) user_config.SetInt(u"sensor-type", *options.sensor);
+  const CommandLine command_line;
+  PageAssembler assembler(book.session.PageServicesFor(book.source.archive(), user_config, command_line, view,
+                                                       frame, GetRunFolder()),
                           state);
 
-  if (!tree.Load(source, nullptr)) {
+  if (!book.session.LoadContents(nullptr)) {
     std::cerr << "lumiread-book: the book has no contents file\n";
     return static_cast<int>(VfsError::kNotFound);
   }
-  ContentNode* entry = navigation.FindByTitlePath(Utf8ToUtf16(options.titlePath));
+  ContentNode* entry = book.session.navigation().FindByTitlePath(Utf8ToUtf16(options.title_path));
   if (entry == nullptr) {
-    std::cerr << "lumiread-book: no entry " << options.titlePath << "\n";
+    std::cerr << "lumiread-book: no entry " << options.title_path << "\n";
     return static_cast<int>(VfsError::kNotFound);
   }
   assembler.AssemblePage(entry);
   const std::optional<std::string> html = ReadExposedFile(state.pagePath);
   // The player withdraws every placeholder at exit; the run folder goes with the user folders.
   WithdrawAll();
-  if (!options.htmlOut.empty() && !WriteHtml(options.htmlOut, html.value_or(std::string()))) {
-    std::cerr << "lumiread-book: cannot write " << options.htmlOut << "\n";
+  if (!options.html_out.empty() && !WriteHtml(options.html_out, html.value_or(std::string()))) {
+    std::cerr << "lumiread-book: cannot write " << options.html_out << "\n";
     return kUsageError;
   }
 
@@ -286,7 +282,7 @@ int RunPage(const Options& options) {
                       {"folders", folders},
                       {"settings", settings},
                       {"swf", U8(state.movieSwfName)},
-                      {"flashvars", view.mainFlashvars},
+                      {"flashvars", view.main_flashvars},
                       {"bt", {left, right}},
                       {"page_file", state.pagePath}};
     // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
@@ -299,7 +295,7 @@ int RunPage(const Options& options) {
     std::cout << "setting\t" << U8(key) << "=" << U8(value) << "\n";
   }
   std::cout << "swf\t" << U8(state.movieSwfName) << "\n"
-            << "flashvars\t" << view.mainFlashvars << "\n"
+            << "flashvars\t" << view.main_flashvars << "\n"
             << "bt-left\t" << left << "\n"
             << "bt-right\t" << right << "\n"
             << "page_file\t" << state.pagePath << "\n";
@@ -314,7 +310,7 @@ int Main(int argc, char** argv) {
     command
         ->add_option("BOOK", options.book, "a .vfs file, the first file of a volume set, or a program file")
         ->required();
-    command->add_option("--key", options.keyHex,
+    command->add_option("--key", options.key_hex,
                         "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
     command->add_flag("--json", options.json, "print JSON");
     return command;
@@ -327,12 +323,12 @@ int Main(int argc, char** argv) {
   nav->add_option("--from", options.from, "title path to start from instead of the stored position");
   nav->add_option("STEP", options.steps, "go://..., inner://..., session=..., cmd=..., StoreInfo=...");
   CLI::App* page = common(app.add_subcommand("page", "assemble the page of an entry as the player does"));
-  page->add_option("TITLEPATH", options.titlePath, "title path of the entry, such as /Chapter 1/Task")
+  page->add_option("TITLEPATH", options.title_path, "title path of the entry, such as /Chapter 1/Task")
       ->required();
-  page->add_flag("--small-field", options.smallField, "the page-size toggle off: data.htm before data2.htm");
+  page->add_flag("--small-field", options.small_field, "the page-size toggle off: data.htm before data2.htm");
   page->add_option("--sensor", options.sensor, "the user's sensor-type (0 computer, 1 table, 2 board)");
   page->add_option("--session", options.session, "the session text movies set");
-  page->add_option("--html", options.htmlOut, "write the final page HTML to this file");
+  page->add_option("--html", options.html_out, "write the final page HTML to this file");
   const BookMakerCommands maker(app);
   try {
     app.parse(argc, argv);

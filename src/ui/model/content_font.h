@@ -10,7 +10,7 @@ namespace lumiread {
 
 struct ContentFont {
   std::optional<std::u16string> face;  // nullopt: keep the tree's face
-  int pixelHeight = 0;
+  int pixel_height = 0;
   friend bool operator==(const ContentFont&, const ContentFont&) = default;
 };
 
@@ -18,6 +18,6 @@ struct ContentFont {
 // the size factor counts in eighths of the tree's height; otherwise the face stays and
 // the factor counts in elevenths. A factor of 0 keeps the height. A negative factor
 // also keeps it (it would give a negative height), and the height is never below 1.
-ContentFont DecideContentFont(int currentPixelHeight, std::u16string_view faceName, int sizeFactor);
+ContentFont DecideContentFont(int current_pixel_height, std::u16string_view face_name, int size_factor);
 
 }  // namespace lumiread

@@ -14,25 +14,25 @@ int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(valu
 
 }  // namespace
 
-void ContentWidthModel::Configure(int propX, int propY, int widePercent, bool noHide) {
+void ContentWidthModel::Configure(int prop_x, int prop_y, int wide_percent, bool no_hide) {
   allowed_ = kContentHidden;
-  propX_ = std::max(propX, 0);
-  propY_ = std::max(propY, 0);
-  widePercent_ = std::max(widePercent, 0);
-  if (propY_ != 0) allowed_ |= kContentNormal;
-  if (widePercent_ != 0) allowed_ |= kContentWide;
+  prop_x_ = std::max(prop_x, 0);
+  prop_y_ = std::max(prop_y, 0);
+  wide_percent_ = std::max(wide_percent, 0);
+  if (prop_y_ != 0) allowed_ |= kContentNormal;
+  if (wide_percent_ != 0) allowed_ |= kContentWide;
   if (allowed_ == kContentHidden) allowed_ |= kContentFree;
-  if (noHide) allowed_ &= ~kContentHidden;
+  if (no_hide) allowed_ &= ~kContentHidden;
 }
 
 int ContentWidthModel::WidthOf(int mode) const {
   switch (mode) {
     case kContentNormal:
-      return normalWidth_;
+      return normal_width_;
     case kContentWide:
-      return wideWidth_;
+      return wide_width_;
     case kContentFree:
-      return freeWidth_;
+      return free_width_;
     default:
       return 0;
   }
@@ -65,19 +65,17 @@ void ContentWidthModel::CycleMode() {
   dragged_ = false;
 }
 
-bool ContentWidthModel::ApplyPageRequest(bool hide, bool show) {
-  if (hide) SetMode(kContentHidden);
-  if (show) SetMode(kContentNormal);
-  if (hide || show) dragged_ = false;
-  return hide || show;
+void ContentWidthModel::ApplyPageRequest(int mode) {
+  SetMode(mode);
+  dragged_ = false;
 }
 
 bool ContentWidthModel::OnFrameSize(int cx, int cy) {
-  if (propY_ != 0) {
-    normalWidth_ = std::max(ClampToInt(cx - int64_t{propX_} * cy / propY_), kMinWidth);
+  if (prop_y_ != 0) {
+    normal_width_ = std::max(ClampToInt(cx - int64_t{prop_x_} * cy / prop_y_), kMinWidth);
   }
-  if (widePercent_ != 0) {
-    wideWidth_ = std::max(ClampToInt(int64_t{widePercent_} * cx / 100), kMinWidth);
+  if (wide_percent_ != 0) {
+    wide_width_ = std::max(ClampToInt(int64_t{wide_percent_} * cx / 100), kMinWidth);
   }
   return !dragged_ && mode_ != kContentHidden;
 }
@@ -95,21 +93,21 @@ bool ContentWidthModel::OnUserWidth(int w) {
   }
   if (w < kMinWidth) {
     if (mode_ == kContentHidden) {
-      w = freeWidth_;
+      w = free_width_;
     } else {
-      freeWidth_ = kMinWidth;
+      free_width_ = kMinWidth;
       w = kMinWidth;
     }
   }
-  freeWidth_ = w;
-  const bool wide = w >= (int64_t{normalWidth_} + wideWidth_) / 2;
+  free_width_ = w;
+  const bool wide = w >= (int64_t{normal_width_} + wide_width_) / 2;
   SetMode(wide && (allowed_ & kContentWide) != 0 ? kContentWide : kContentNormal);
   return true;
 }
 
-ContentColumn ContentWidthModel::Column(bool bookContent) const {
+ContentColumn ContentWidthModel::Column(bool book_content) const {
   // A minimum wider than any screen makes the splitter drop the column altogether.
-  if (!bookContent) return {0, 30000};
+  if (!book_content) return {0, 30000};
   return {std::max(EffectiveWidth(), 0), 0};
 }
 
@@ -128,16 +126,16 @@ int ContentWidthModel::ModeIndex(int mode) {
   }
 }
 
-ContentWidthModel ContentWidthModelFromBook(const SettingsStore& bookInfo) {
+ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info) {
   ContentWidthModel model;
-  model.Configure(bookInfo.GetInt(u"page-prop-x", 0), bookInfo.GetInt(u"page-prop-y", 0),
-                  bookInfo.GetInt(u"wide-content", 0), bookInfo.GetBool(u"no-hide-content", false));
+  model.Configure(book_info.GetInt(u"page-prop-x", 0), book_info.GetInt(u"page-prop-y", 0),
+                  book_info.GetInt(u"wide-content", 0), book_info.GetBool(u"no-hide-content", false));
   return model;
 }
 
-MenuLabel ContentItemLabel(int nextModeIndex, bool hiddenAllowed, bool ukrainian) {
-  if (nextModeIndex == 1 && !hiddenAllowed) return {61210, u"Свернуть с&одержание"};
-  switch (nextModeIndex) {
+MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian) {
+  if (next_mode_index == 1 && !hidden_allowed) return {61210, u"Свернуть с&одержание"};
+  switch (next_mode_index) {
     case 0:
       return ukrainian ? MenuLabel{61211, u"Скрити &зміст"} : MenuLabel{61205, u"Скрыть с&одержание"};
     case 1:

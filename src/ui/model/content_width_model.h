@@ -27,16 +27,16 @@ struct ContentColumn {
 
 class ContentWidthModel {
  public:
-  // The book's proportions: a non-zero propY allows the normal mode, a non-zero
-  // widePercent the wide mode; with neither the free mode is allowed; noHide forbids
+  // The book's proportions: a non-zero prop_y allows the normal mode, a non-zero
+  // wide_percent the wide mode; with neither the free mode is allowed; no_hide forbids
   // hiding. Negative values count as not set, so that a book cannot make the pane wider
   // than the window. The mode starts hidden.
-  void Configure(int propX, int propY, int widePercent, bool noHide);
+  void Configure(int prop_x, int prop_y, int wide_percent, bool no_hide);
 
   // The width of a mode: hidden (or no mode bit) 0, else the mode's width.
   int WidthOf(int mode) const;
   // The free width while the splitter was dragged, else the width of the mode.
-  int EffectiveWidth() const { return dragged_ ? freeWidth_ : WidthOf(mode_); }
+  int EffectiveWidth() const { return dragged_ ? free_width_ : WidthOf(mode_); }
 
   // The first allowed mode after m in the cycle hidden, normal, wide, free; hidden when
   // none is allowed.
@@ -49,10 +49,10 @@ class ContentWidthModel {
   // The next allowed mode; the dragged width ends.
   void CycleMode();
 
-  // A page that finished loading asks to hide (hidden) and then to show (normal) the pane.
-  // Each request ends the dragged width, or it would not be seen. True when the width
-  // should be applied again.
-  bool ApplyPageRequest(bool hide, bool show);
+  // A page that finished loading asks to hide (kContentHidden) or to show (kContentNormal)
+  // the pane; a page asking both asks in that order. Each request ends the dragged width,
+  // or it would not be seen; the width is applied again after it.
+  void ApplyPageRequest(int mode);
 
   // The window's client area changed: recompute the normal and the wide width. True when
   // the pane must be laid out again (not while dragged or hidden).
@@ -62,7 +62,7 @@ class ContentWidthModel {
   bool OnUserWidth(int w);
 
   // The first column with the book's "content" key: the effective width, or none at all.
-  ContentColumn Column(bool bookContent) const;
+  ContentColumn Column(bool book_content) const;
 
   // 0 hidden, 1 normal, 2 wide, 3 free for a single mode bit; the menu label follows the
   // index of NextMode(mode()).
@@ -74,9 +74,9 @@ class ContentWidthModel {
   int allowed() const { return allowed_; }
   int mode() const { return mode_; }
   bool dragged() const { return dragged_; }
-  int freeWidth() const { return freeWidth_; }
-  int normalWidth() const { return normalWidth_; }
-  int wideWidth() const { return wideWidth_; }
+  int free_width() const { return free_width_; }
+  int normal_width() const { return normal_width_; }
+  int wide_width() const { return wide_width_; }
 
   static constexpr int kMinWidth = 360;
 
@@ -84,25 +84,25 @@ class ContentWidthModel {
   int allowed_ = kContentHidden;
   int mode_ = kContentHidden;
   bool dragged_ = false;
-  int freeWidth_ = 360;
-  int normalWidth_ = 360;
-  int wideWidth_ = 720;
-  int widePercent_ = 60;
-  int propX_ = 0;
-  int propY_ = 0;
+  int free_width_ = 360;
+  int normal_width_ = 360;
+  int wide_width_ = 720;
+  int wide_percent_ = 60;
+  int prop_x_ = 0;
+  int prop_y_ = 0;
 };
 
 // Configure from BookInfo: "page-prop-x", "page-prop-y", "wide-content" (all 0) and
 // "no-hide-content" (false).
-ContentWidthModel ContentWidthModelFromBook(const SettingsStore& bookInfo);
+ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info);
 
 // The label of the top-level contents item for the index of the next mode: string id and
 // text, Ukrainian when "language" is "ua".
 struct MenuLabel {
-  int stringId = 0;
+  int string_id = 0;
   std::u16string text;
   friend bool operator==(const MenuLabel&, const MenuLabel&) = default;
 };
-MenuLabel ContentItemLabel(int nextModeIndex, bool hiddenAllowed, bool ukrainian);
+MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian);
 
 }  // namespace lumiread

@@ -20,23 +20,23 @@ GestureRegion ClassifyGesturePoint(int x, int y, Size client);
 
 class CornerGesture {
  public:
-  explicit CornerGesture(int holdSeconds = 3) : holdSeconds_(holdSeconds) {}
+  explicit CornerGesture(int hold_seconds = 3) : hold_seconds_(hold_seconds) {}
 
-  void SetHoldSeconds(int holdSeconds) { holdSeconds_ = holdSeconds; }
+  void SetHoldSeconds(int hold_seconds) { hold_seconds_ = hold_seconds; }
 
   // A left-button press or release at (x, y) in a client area of the given size, at
-  // nowSeconds (whole seconds of a clock that does not go back). True when this event
+  // now_seconds (whole seconds of a clock that does not go back). True when this event
   // completes the gesture; the gesture then starts over. Any event that does not continue
   // the gesture also starts it over.
-  bool OnButton(int x, int y, Size client, int64_t nowSeconds);
+  bool OnButton(int x, int y, Size client, int64_t now_seconds);
 
   // 0 idle; 1, 3, 5 holding the first, second, third region; 2, 4 a hold completed.
   int state() const { return state_; }
 
  private:
-  int holdSeconds_;
+  int hold_seconds_;
   int state_ = 0;
-  int64_t stepTime_ = 0;
+  int64_t step_time_ = 0;
 };
 
 }  // namespace lumiread

@@ -18,11 +18,11 @@ PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings) {
           pageSettings.GetBool(u"swf-focus", true)};
 }
 
-KeyDecision FilterKey(int virtualKey, const PageKeySettings& page, bool hasPageView, bool movieHasFocus) {
-  KeyDecision decision{virtualKey, false};
-  if (!hasPageView || !page.baseSwf) return decision;
-  if (page.remapEnter && virtualKey == kVirtualKeyEnter) decision.key = kMovieEnterKey;
-  decision.redirectToMovie = page.swfFocus && IsTypingKey(virtualKey) && !movieHasFocus;
+KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_has_focus) {
+  KeyDecision decision{virtual_key, false};
+  if (!page.base_swf) return decision;
+  if (page.remap_enter && virtual_key == kVirtualKeyEnter) decision.key = kMovieEnterKey;
+  decision.redirect_to_movie = page.swf_focus && IsTypingKey(virtual_key) && !movie_has_focus;
   return decision;
 }
 

@@ -13,22 +13,22 @@ inline constexpr int kVirtualKeyEnter = 13;
 inline constexpr int kMovieEnterKey = 7;
 
 struct PageKeySettings {
-  bool baseSwf = false;    // "base-swf": the page is a movie page
-  bool remapEnter = true;  // "remap-enter"
-  bool swfFocus = true;    // "swf-focus"
+  bool base_swf = false;    // "base-swf": the page is a movie page
+  bool remap_enter = true;  // "remap-enter"
+  bool swf_focus = true;    // "swf-focus"
 };
 
 // The keys above from the current page's "PageConfig.txt" settings.
 PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings);
 
 struct KeyDecision {
-  int key = 0;                   // the key code to deliver
-  bool redirectToMovie = false;  // focus the page movie, post the key there, drop this one
+  int key = 0;                     // the key code to deliver
+  bool redirect_to_movie = false;  // focus the page movie, post the key there, drop this one
   friend bool operator==(const KeyDecision&, const KeyDecision&) = default;
 };
 
-// For key-down and key-up messages only. Without a page view or on a page that is not a
-// movie page the key passes unchanged.
-KeyDecision FilterKey(int virtualKey, const PageKeySettings& page, bool hasPageView, bool movieHasFocus);
+// For key-down and key-up messages only. On a page that is not a movie page the key passes
+// unchanged.
+KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_has_focus);
 
 }  // namespace lumiread

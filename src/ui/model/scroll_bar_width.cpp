@@ -17,11 +17,11 @@ bool StartsWithNumber(std::u16string_view text) {
 
 }  // namespace
 
-bool ScrollBarMeasurement::OnReading(std::u16string_view value, int clientWidth) {
+bool ScrollBarMeasurement::OnReading(std::u16string_view value, int client_width) {
   if (done_) return true;
   if (StartsWithNumber(value)) {
-    const int64_t width = int64_t{clientWidth} - ReadDecimal(value) - 4;
-    if (width >= 0 && width <= clientWidth) {
+    const int64_t width = int64_t{client_width} - ReadDecimal(value) - 4;
+    if (width >= 0 && width <= client_width) {
       width_ = static_cast<int>(width);
       done_ = true;
       return true;

@@ -22,7 +22,7 @@ class ScrollBarMeasurement {
   // measured width or, after kAttempts readings that gave none, kFallbackWidth. A value
   // that is not a number, or one that would give a width outside the client area, counts
   // as no reading.
-  bool OnReading(std::u16string_view value, int clientWidth);
+  bool OnReading(std::u16string_view value, int client_width);
 
   bool done() const { return done_; }
   int width() const { return width_; }

@@ -24,63 +24,64 @@ const Screen* ChosenScreen(const WindowModeInput& input) {
 
 }  // namespace
 
-ChromeDecision DecideChrome(const SettingsStore& bookInfo, CommandLine& commandLine) {
-  if (!bookInfo.GetBool(u"allow-param-titlebar", true)) commandLine.noTitleBar = false;
-  if (!bookInfo.GetBool(u"allow-param-menu", false)) commandLine.noMenu = false;
-  const bool titleBar = bookInfo.GetBool(u"titlebar", true) && !commandLine.noTitleBar;
-  const bool taskBar = (bookInfo.GetBool(u"taskbar", true) && !commandLine.noTaskBar) || commandLine.taskBar;
-  const bool menu = (bookInfo.GetBool(u"menu", true) && !commandLine.noMenu) || commandLine.menuOption;
+ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command_line) {
+  if (!book_info.GetBool(u"allow-param-titlebar", true)) command_line.noTitleBar = false;
+  if (!book_info.GetBool(u"allow-param-menu", false)) command_line.noMenu = false;
+  const bool title_bar = book_info.GetBool(u"titlebar", true) && !command_line.noTitleBar;
+  const bool taskBar =
+      (book_info.GetBool(u"taskbar", true) && !command_line.noTaskBar) || command_line.taskBar;
+  const bool menu = (book_info.GetBool(u"menu", true) && !command_line.noMenu) || command_line.menuOption;
 
   ChromeDecision decision;
-  decision.buildMenu = menu || bookInfo.GetBool(u"hidden-menu", false);
-  decision.menuResource = bookInfo.GetString(u"language", u"ru") == u"ua" ? 139 : 138;
-  decision.normalFlags = static_cast<uint8_t>(
-      (titleBar ? kChromeTitleBar : 0) | (menu ? kChromeMenu : 0) |
-      (bookInfo.GetBool(u"toolbar", false) ? kChromeToolBar : 0) | kChromeAlways |
-      (bookInfo.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) | (taskBar ? kChromeTaskBar : 0));
+  decision.build_menu = menu || book_info.GetBool(u"hidden-menu", false);
+  decision.menu_resource = book_info.GetString(u"language", u"ru") == u"ua" ? 139 : 138;
+  decision.normal_flags = static_cast<uint8_t>(
+      (title_bar ? kChromeTitleBar : 0) | (menu ? kChromeMenu : 0) |
+      (book_info.GetBool(u"toolbar", false) ? kChromeToolBar : 0) | kChromeAlways |
+      (book_info.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) | (taskBar ? kChromeTaskBar : 0));
   return decision;
 }
 
-uint8_t LayoutFlags(bool fullScreen, uint8_t normalFlags) {
-  return static_cast<uint8_t>((fullScreen ? kFullScreenFlags : normalFlags) | kChromeShowNow);
+uint8_t LayoutFlags(bool full_screen, uint8_t normal_flags) {
+  return static_cast<uint8_t>((full_screen ? kFullScreenFlags : normal_flags) | kChromeShowNow);
 }
 
 WindowModePlan PlanWindowMode(const WindowModeInput& input) {
   const uint8_t flags = input.flags;
   WindowModePlan plan;
-  plan.titleBar = Has(flags, kChromeTitleBar);
+  plan.title_bar = Has(flags, kChromeTitleBar);
   plan.menu = Has(flags, kChromeMenu);
-  plan.toolBar = Has(flags, kChromeToolBar);
-  plan.statusBar = Has(flags, kChromeStatusBar);
-  plan.firstShow = input.firstShow;
-  const bool showNow = Has(flags, kChromeShowNow);
+  plan.tool_bar = Has(flags, kChromeToolBar);
+  plan.status_bar = Has(flags, kChromeStatusBar);
+  plan.first_show = input.first_show;
+  const bool show_now = Has(flags, kChromeShowNow);
 
   if (Has(flags, kChromeTopmost)) {
-    plan.raise = showNow;
+    plan.raise = show_now;
     if (!Has(flags, kChromeTaskBar)) plan.topmost = true;
   } else {
     plan.topmost = false;
   }
 
-  const bool monitorChosen = input.monitor > 0;
-  if (!plan.titleBar) {
-    if (showNow) plan.show = ShowCommand::kShow;
+  const bool monitor_chosen = input.monitor > 0;
+  if (!plan.title_bar) {
+    if (show_now) plan.show = ShowCommand::kShow;
     const Screen* screen = ChosenScreen(input);
     if (screen != nullptr) {
       Rect target =
-          Has(flags, kChromeTaskBar) && !monitorChosen ? PrimaryScreen(input)->available : screen->geometry;
-      if (input.contentHidden) {
+          Has(flags, kChromeTaskBar) && !monitor_chosen ? PrimaryScreen(input)->available : screen->geometry;
+      if (input.content_hidden) {
         target.x -= 7;
         target.width += 7;
       }
       plan.geometry = Rect{target.x - 2, target.y - 2, target.width + 4, target.height + 4};
     }
-  } else if (showNow) {
-    if (monitorChosen) {
+  } else if (show_now) {
+    if (monitor_chosen) {
       if (const Screen* screen = ChosenScreen(input)) plan.geometry = screen->geometry;
     }
-    if (input.firstShow || input.maximised) {
-      plan.firstShow = false;
+    if (input.first_show || input.maximised) {
+      plan.first_show = false;
       plan.show = ShowCommand::kShowMaximised;
     } else {
       plan.show = ShowCommand::kShowNormal;

@@ -33,20 +33,20 @@ inline constexpr uint8_t kFullScreenFlags = kChromeTopmost | kChromeAlways;
 inline constexpr Size kMinimumFrameSize{720, 480};
 
 struct ChromeDecision {
-  uint8_t normalFlags = 0;
-  bool buildMenu = false;  // the menu exists: shown, or hidden and revealable
-  int menuResource = 138;  // 139 for the Ukrainian menu
+  uint8_t normal_flags = 0;
+  bool build_menu = false;  // the menu exists: shown, or hidden and revealable
+  int menu_resource = 138;  // 139 for the Ukrainian menu
   friend bool operator==(const ChromeDecision&, const ChromeDecision&) = default;
 };
 
 // The chrome of the normal (not full-screen) window from BookInfo and the command line.
-// Clears commandLine.noTitleBar when the book does not allow "allow-param-titlebar" and
-// commandLine.noMenu unless it allows "allow-param-menu", so that later readers see the
+// Clears command_line.noTitleBar when the book does not allow "allow-param-titlebar" and
+// command_line.noMenu unless it allows "allow-param-menu", so that later readers see the
 // options in force.
-ChromeDecision DecideChrome(const SettingsStore& bookInfo, CommandLine& commandLine);
+ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command_line);
 
 // The flags every layout command applies: the full-screen or the normal set, shown now.
-uint8_t LayoutFlags(bool fullScreen, uint8_t normalFlags);
+uint8_t LayoutFlags(bool full_screen, uint8_t normal_flags);
 
 // A screen in the system's enumeration order: its whole area and the part left by task
 // bars and panels.
@@ -60,23 +60,23 @@ struct WindowModeInput {
   int monitor = 0;              // the command-line monitor option, counted from 1; 0 none
   std::vector<Screen> screens;  // enumeration order
   int primary = 0;              // index of the primary screen in screens
-  bool contentHidden = false;   // a contents pane exists and its mode is hidden
+  bool content_hidden = false;  // a contents pane exists and its mode is hidden
   bool maximised = false;       // the window is maximised now
-  bool firstShow = true;        // the window has not yet been shown with a title bar
+  bool first_show = true;       // the window has not yet been shown with a title bar
 };
 
 enum class ShowCommand { kNone, kShow, kShowMaximised, kShowNormal };
 
 struct WindowModePlan {
-  bool titleBar = false;
+  bool title_bar = false;
   bool menu = false;
-  bool toolBar = false;
-  bool statusBar = false;
+  bool tool_bar = false;
+  bool status_bar = false;
   bool raise = false;           // bring to the top of the stacking order
   std::optional<bool> topmost;  // nullopt: leave as it is
   ShowCommand show = ShowCommand::kNone;
   std::optional<Rect> geometry;  // move and resize there (frame included)
-  bool firstShow = true;         // the new value of the input's firstShow
+  bool first_show = true;        // the new value of the input's first_show
   friend bool operator==(const WindowModePlan&, const WindowModePlan&) = default;
 };
 

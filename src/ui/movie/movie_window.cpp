@@ -19,8 +19,8 @@ namespace lumiread {
 namespace {
 
 // The windows of running movies by movie number. User-interface thread only.
-std::unordered_map<uint64_t, CMovieWindow*>& RunningMovies() {
-  static std::unordered_map<uint64_t, CMovieWindow*> movies;
+std::unordered_map<uint64_t, MovieWindow*>& RunningMovies() {
+  static std::unordered_map<uint64_t, MovieWindow*> movies;
   return movies;
 }
 
@@ -28,9 +28,9 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 
 }  // namespace
 
-class CMovieWindow::Page : public QWebEnginePage {
+class MovieWindow::Page : public QWebEnginePage {
  public:
-  Page(CMovieWindow* window) : QWebEnginePage(GetHtmlProfile(), window), window_(window) {
+  Page(MovieWindow* window) : QWebEnginePage(GetHtmlProfile(), window), window_(window) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       window_->TakeAddress(request.requestedUrl().toString(QUrl::FullyEncoded));
     });
@@ -55,10 +55,10 @@ class CMovieWindow::Page : public QWebEnginePage {
   }
 
  private:
-  CMovieWindow* window_;
+  MovieWindow* window_;
 };
 
-CMovieWindow::CMovieWindow(QWidget* parent)
+MovieWindow::MovieWindow(QWidget* parent)
     : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)) {
   InstallPlayerRequests();
   view_->setPage(page_);
@@ -70,16 +70,16 @@ CMovieWindow::CMovieWindow(QWidget* parent)
   WatchMovieInput(view_);
 }
 
-CMovieWindow::~CMovieWindow() { Forget(); }
+MovieWindow::~MovieWindow() { Forget(); }
 
-CMovieWindow* CMovieWindow::FindByMovieId(uint64_t id) {
+MovieWindow* MovieWindow::FindByMovieId(uint64_t id) {
   const auto it = RunningMovies().find(id);
   return it == RunningMovies().end() ? nullptr : it->second;
 }
 
-QWebEnginePage* CMovieWindow::page() const { return page_; }
+QWebEnginePage* MovieWindow::page() const { return page_; }
 
-bool CMovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
+bool MovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
   PageFile movie = loader_ ? loader_(name) : PageFile{};
   if (!movie.valid()) return false;
   Forget();
@@ -94,29 +94,25 @@ bool CMovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) 
   return true;
 }
 
-void CMovieWindow::Stop() {
+void MovieWindow::Stop() {
   if (!IsPlaying()) return;
   Forget();
   page_->load(kBlank);
 }
 
-PageFile CMovieWindow::ReadMovieFile(std::string_view name) {
+PageFile MovieWindow::ReadMovieFile(std::string_view name) {
   if (movie_.valid() && name == movie_name_) return std::move(movie_);
   return loader_ ? loader_(name) : PageFile{};
 }
 
-void CMovieWindow::TakeCommand(std::string_view command) {
-  // Handed on from the event loop, never inside the engine's call: the handler may end or
+void MovieWindow::TakeCommand(std::string_view command) {
+  // Signalled from the event loop, never inside the engine's call: a receiver may end or
   // replace this movie. Commands the movie sent before it ended still arrive.
   QMetaObject::invokeMethod(
-      this,
-      [this, command = std::string(command)] {
-        if (command_handler_) command_handler_(command);
-      },
-      Qt::QueuedConnection);
+      this, [this, command = std::string(command)] { emit CommandSent(command); }, Qt::QueuedConnection);
 }
 
-void CMovieWindow::TakeAddress(const QString& address) {
+void MovieWindow::TakeAddress(const QString& address) {
   if (!IsPlaying() || address.isEmpty()) return;
   const std::optional<PlayerRequest> request = ParsePlayerUrl(QUrl(address));
   if (request) {
@@ -128,14 +124,11 @@ void CMovieWindow::TakeAddress(const QString& address) {
   if (const std::optional<std::string> command = MovieCommand(address.toStdString()))
     return TakeCommand(*command);
   QMetaObject::invokeMethod(
-      this,
-      [this, address = address.toStdU16String()] {
-        if (address_handler_) address_handler_(address);
-      },
+      this, [this, address = address.toStdU16String()] { emit AddressOpened(address); },
       Qt::QueuedConnection);
 }
 
-void CMovieWindow::Forget() {
+void MovieWindow::Forget() {
   if (movie_id_ != 0) RunningMovies().erase(movie_id_);
   movie_id_ = 0;
   movie_ = PageFile{};

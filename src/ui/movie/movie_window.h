@@ -1,7 +1,7 @@
 // A movie window of the page pane: plays one SWF movie at a time in a web view through the
 // self-hosted Ruffle player. The movie and every file it asks for come from the window's content
-// loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) go to its command handler
-// and every other address it opens (go://, inner://...) to its address handler.
+// loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) and every other address it
+// opens (go://, inner://...) are signalled.
 #pragma once
 
 #include <QWidget>
@@ -17,25 +17,18 @@ class QWebEngineView;
 
 namespace lumiread {
 
-class CMovieWindow : public QWidget {
+class MovieWindow : public QWidget {
   Q_OBJECT
 
  public:
   // A file of the page by its windows-1251 name relative to the page folders (the page's
   // ReadPageFile); invalid when there is none.
   using ContentLoader = std::function<PageFile(std::string_view name)>;
-  // A decoded movie command, 8-bit text as the movie wrote it ("StoreInfo=...", "cmd=go://next/"...):
-  // what AddressHandler::HandleMovieMessage takes.
-  using CommandHandler = std::function<void(std::string_view command)>;
-  // Any other address the movie opens, exactly as written (the frame's HandleUrl).
-  using AddressHandler = std::function<void(std::u16string_view address)>;
 
-  explicit CMovieWindow(QWidget* parent = nullptr);
-  ~CMovieWindow() override;
+  explicit MovieWindow(QWidget* parent = nullptr);
+  ~MovieWindow() override;
 
   void SetContentLoader(ContentLoader loader) { loader_ = std::move(loader); }
-  void SetCommandHandler(CommandHandler handler) { command_handler_ = std::move(handler); }
-  void SetAddressHandler(AddressHandler handler) { address_handler_ = std::move(handler); }
 
   // Starts the movie name (windows-1251, relative to the page folders; it may name a subfolder,
   // which then becomes the base of the movie's own relative requests) with flashvars (the 8-bit
@@ -44,7 +37,7 @@ class CMovieWindow : public QWidget {
   bool LoadMovie(std::string_view name, std::string_view flashvars);
 
   // Ends the running movie: the window turns blank, and nothing the movie sent or asked for
-  // afterwards reaches the handlers or the loader.
+  // afterwards is signalled or reaches the loader.
   void Stop();
 
   bool IsPlaying() const { return movie_id_ != 0; }
@@ -58,25 +51,31 @@ class CMovieWindow : public QWidget {
 
   // For the player host's server (player_requests.h). The window of a running movie; null for
   // a movie that ended.
-  static CMovieWindow* FindByMovieId(uint64_t id);
+  static MovieWindow* FindByMovieId(uint64_t id);
   const std::string& player_page() const { return page_html_; }
   // The movie itself, or a file it asks for through the content loader.
   PageFile ReadMovieFile(std::string_view name);
   // A command of the running movie.
   void TakeCommand(std::string_view command);
 
+ signals:
+  // Both come from the event loop, never inside the engine's call, so a receiver may stop or
+  // replace the movie. A decoded movie command, 8-bit text as the movie wrote it
+  // ("StoreInfo=...", "cmd=go://next/"...): what AddressHandler::HandleMovieMessage takes.
+  void CommandSent(const std::string& command);
+  // Any other address the movie opens, exactly as written (what AddressHandler::HandleUrl takes).
+  void AddressOpened(const std::u16string& address);
+
  private:
   class Page;
 
-  // Hands on an address the movie opened: a command to the command handler, any other
-  // address outside the player to the address handler.
+  // Hands on an address the movie opened: a command as CommandSent, any other address
+  // outside the player as AddressOpened.
   void TakeAddress(const QString& address);
-  // Ends the movie's number: nothing of it reaches the handlers any more.
+  // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
 
   ContentLoader loader_;
-  CommandHandler command_handler_;
-  AddressHandler address_handler_;
   QWebEngineView* view_;
   Page* page_;
   uint64_t movie_id_ = 0;

@@ -59,7 +59,7 @@ void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
   const std::optional<PlayerRequest> request = ParsePlayerUrl(job->requestUrl());
   if (!request) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   if (request->kind == PlayerRequest::Kind::kPlayerFile) return ServePlayerFile(job, request->file);
-  CMovieWindow* window = CMovieWindow::FindByMovieId(request->id);
+  MovieWindow* window = MovieWindow::FindByMovieId(request->id);
   // A movie that ended gets nothing, and its commands are dropped.
   if (window == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   switch (request->kind) {

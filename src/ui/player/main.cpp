@@ -19,8 +19,8 @@ constexpr int kScreenshotTimeoutMs = 60000;
 
 // Paths the user typed are relative to where the program was started, not to the
 // program's folder, which the command line makes the current directory.
-void Anchor(std::string& path, const std::filesystem::path& startFolder) {
-  if (!path.empty() && path.front() != '/') path = (startFolder / path).lexically_normal().string();
+void Anchor(std::string& path, const std::filesystem::path& start_folder) {
+  if (!path.empty() && path.front() != '/') path = (start_folder / path).lexically_normal().string();
 }
 
 }  // namespace
@@ -31,28 +31,27 @@ int main(int argc, char** argv) {
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   }
   std::error_code ec;
-  const std::filesystem::path startFolder = std::filesystem::current_path(ec);
-  lumiread::CommandLine& commandLine = lumiread::GetCommandLine();
-  Anchor(commandLine.bookPath, startFolder);
-  Anchor(commandLine.screenshot, startFolder);
-  const bool headless = !commandLine.screenshot.empty();
+  const std::filesystem::path start_folder = std::filesystem::current_path(ec);
+  lumiread::CommandLine& command_line = lumiread::GetCommandLine();
+  Anchor(command_line.bookPath, start_folder);
+  Anchor(command_line.screenshot, start_folder);
+  const bool headless = !command_line.screenshot.empty();
 
   lumiread::RegisterRunFolderScheme();
   QApplication app(argc, argv);
-  lumiread::CPlayerApp player(commandLine,
-                              headless ? lumiread::MessageOutput::kStderr : lumiread::MessageOutput::kBoxes);
-  player.InitInstance();
+  // Start-up on construction, shutdown when it goes out of scope, before the application.
+  lumiread::PlayerApp player(command_line,
+                             headless ? lumiread::MessageOutput::kStderr : lumiread::MessageOutput::kBoxes);
   int status = player.failure().empty() ? 0 : 1;
-  if (lumiread::CMainFrame* frame = player.mainWindow()) {
+  if (lumiread::MainWindow* window = player.main_window()) {
     std::unique_ptr<lumiread::ScreenshotWriter> screenshot;
     if (headless) {
       screenshot = std::make_unique<lumiread::ScreenshotWriter>(
-          *frame, QString::fromStdString(commandLine.screenshot), kScreenshotTimeoutMs);
+          *window, QString::fromStdString(command_line.screenshot), kScreenshotTimeoutMs);
     }
     // The window is made hidden and shows itself, so closing it must end the run.
     app.setQuitOnLastWindowClosed(true);
     status = app.exec();
   }
-  player.ExitInstance();
   return status;
 }

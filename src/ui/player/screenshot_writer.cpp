@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "ui/movie/movie_window.h"
-#include "ui/player/main_frame.h"
-#include "ui/views/page_view.h"
+#include "ui/player/main_window.h"
+#include "ui/views/page_pane.h"
 
 namespace lumiread {
 namespace {
@@ -27,27 +27,27 @@ constexpr char kPaintedYet[] =
 
 }  // namespace
 
-ScreenshotWriter::ScreenshotWriter(CMainFrame& frame, QString path, int timeoutMs)
-    : frame_(frame), path_(std::move(path)) {
+ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout_ms)
+    : window_(window), path_(std::move(path)) {
   connect(&poll_, &QTimer::timeout, this, &ScreenshotWriter::Check);
   poll_.start(kPollMs);
   deadline_.setSingleShot(true);
   connect(&deadline_, &QTimer::timeout, this,
           [this] { Finish(1, QStringLiteral("no page was shown; no screenshot written")); });
-  deadline_.start(timeoutMs);
+  deadline_.start(timeout_ms);
 }
 
 void ScreenshotWriter::Check() {
-  if (!frame_.isVisible()) return;
+  if (!window_.isVisible()) return;
   // A movie page is ready when its movie window has painted; an HTML page when its document is.
-  CMovieWindow* movie = frame_.pageView()->mainMovie();
-  const bool moviePage = !frame_.pageState().isHtmlPage && movie->IsPlaying();
-  if (!moviePage && frame_.documentsCompleted() == 0) return;
-  QWebEnginePage* page = moviePage ? movie->page() : frame_.pageView()->htmlView()->page();
+  MovieWindow* movie = window_.page_pane()->main_movie();
+  const bool movie_page = !window_.session().page().isHtmlPage && movie->IsPlaying();
+  if (!movie_page && window_.documents_completed() == 0) return;
+  QWebEnginePage* page = movie_page ? movie->page() : window_.page_pane()->html_view()->page();
   if (painted_) {
-    if (moviePage && !settled_.isValid()) settled_.start();
-    if (moviePage && settled_.elapsed() < kMovieSettleMs) return;
-    const QPixmap picture = frame_.grab();
+    if (movie_page && !settled_.isValid()) settled_.start();
+    if (movie_page && settled_.elapsed() < kMovieSettleMs) return;
+    const QPixmap picture = window_.grab();
     if (!picture.save(path_, "PNG")) {
       Finish(1, QStringLiteral("cannot write ") + path_);
       return;

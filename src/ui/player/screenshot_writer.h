@@ -10,7 +10,7 @@
 
 namespace lumiread {
 
-class CMainFrame;
+class MainWindow;
 
 class ScreenshotWriter : public QObject {
   Q_OBJECT
@@ -18,14 +18,14 @@ class ScreenshotWriter : public QObject {
  public:
   // Ends the event loop with 0 after writing path (and printing "PATH WxH", the
   // window's size, on standard output), or with 1 and a message on standard
-  // error when no page was painted within timeoutMs or the file cannot be written.
-  ScreenshotWriter(CMainFrame& frame, QString path, int timeoutMs);
+  // error when no page was painted within timeout_ms or the file cannot be written.
+  ScreenshotWriter(MainWindow& window, QString path, int timeout_ms);
 
  private:
   void Check();
   void Finish(int status, const QString& message);
 
-  CMainFrame& frame_;
+  MainWindow& window_;
   QString path_;
   QTimer poll_;
   QTimer deadline_;

@@ -1,6 +1,6 @@
 // The contents pane: the table of contents under an optional tab row that switches to
-// the marks, search and statistics trees, and the search form at its bottom. It turns
-// the reader's selections into frame commands; it never selects pages itself.
+// the marks, search and statistics trees, and the search form at its bottom. It signals
+// the reader's selections; it never selects pages itself.
 #pragma once
 
 #include <QColor>
@@ -16,44 +16,48 @@ class QTreeWidget;
 namespace lumiread {
 
 class SettingsStore;
-class CSearchView;
+class SearchView;
 
 // BookInfo keys the pane reads at creation.
 struct ContentViewSettings {
   QColor background{Qt::white};  // "bgcontent" ("#FFFFFF")
   bool tabs = true;              // "tabs"
-  bool marks = true;             // "select": the "Пометки" tab
-  bool search = true;            // "search": the "Поиск" tab and the search form
-  bool statistics = false;       // "statistic": the "Статистика" tab
+  bool marks = true;             // "select": the marks tab
+  bool search = true;            // "search": the search tab and the search form
+  bool statistics = false;       // "statistic": the statistics tab
 };
-ContentViewSettings ContentViewSettingsFrom(const SettingsStore& bookInfo);
+ContentViewSettings ContentViewSettingsFrom(const SettingsStore& book_info);
 
-class CContentView : public QWidget {
+class ContentView : public QWidget {
   Q_OBJECT
 
  public:
   enum Page { kContentsPage = 0, kMarksPage = 1, kSearchPage = 2, kStatisticsPage = 3 };
 
-  explicit CContentView(const ContentViewSettings& settings, QWidget* parent = nullptr);
+  explicit ContentView(const ContentViewSettings& settings, QWidget* parent = nullptr);
 
-  // The window that receives the frame commands (1 with the selected entry, 6 with the
-  // selected answer entry).
-  void SetOwner(QObject* owner) { owner_ = owner; }
-
-  ContentsTree* contentsTree() const { return contents_; }
-  StatisticsTree* statisticsTree() const { return statistics_; }
-  CSearchView* searchView() const { return search_; }
-  QTabBar* tabBar() const { return tabBar_; }
+  ContentsTree* contents_tree() const { return contents_; }
+  StatisticsTree* statistics_tree() const { return statistics_; }
+  SearchView* search_view() const { return search_; }
+  QTabBar* tab_bar() const { return tab_bar_; }
 
   // The book's contents font: "content-font-name" and the size factor "content-font-size".
-  void ApplyContentFont(const std::u16string& faceName, int sizeFactor);
+  void ApplyContentFont(const std::u16string& face_name, int size_factor);
 
   // Places tabs, trees and the search form again (after the search form was toggled).
   void Relayout();
 
   // The pages of the tabs, in tab order.
-  const std::vector<Page>& tabPages() const { return tabPages_; }
+  const std::vector<Page>& tab_pages() const { return tab_pages_; }
   void ShowPage(Page page);
+
+ signals:
+  // The reader selected an entry of the table of contents (the entry, not the tree item:
+  // it stays valid however the tree changes before the receiver acts).
+  void EntrySelected(ContentNode* entry);
+  // The reader selected an item of the statistics tree: its answer entry, null for the top,
+  // category and fixed items.
+  void AnswerSelected(const AnswerEntry* entry);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -63,15 +67,14 @@ class CContentView : public QWidget {
   void FirstLayout();
 
   ContentViewSettings settings_;
-  QObject* owner_ = nullptr;
-  QTabBar* tabBar_;
+  QTabBar* tab_bar_;
   ContentsTree* contents_;
   QTreeWidget* marks_;
-  QTreeWidget* searchTree_;
+  QTreeWidget* search_tree_;
   StatisticsTree* statistics_;
-  CSearchView* search_ = nullptr;
-  std::vector<Page> tabPages_;
-  bool laidOut_ = false;
+  SearchView* search_ = nullptr;
+  std::vector<Page> tab_pages_;
+  bool laid_out_ = false;
 };
 
 }  // namespace lumiread

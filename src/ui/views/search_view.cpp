@@ -11,7 +11,7 @@
 namespace lumiread {
 namespace {
 
-std::atomic<bool> searchFormVisible{false};
+std::atomic<bool> search_form_visible{false};
 
 // The controls below the query box keep their place; only the group and the query box
 // follow the form's width.
@@ -20,33 +20,33 @@ constexpr int kRow = 22;
 
 }  // namespace
 
-bool SearchFormVisible() { return searchFormVisible; }
-void SetSearchFormVisible(bool visible) { searchFormVisible = visible; }
+bool SearchFormVisible() { return search_form_visible; }
+void SetSearchFormVisible(bool visible) { search_form_visible = visible; }
 
-CSearchView::CSearchView(QWidget* parent)
-    : QWidget(parent), group_(new QGroupBox(QStringLiteral("Поиск"), this)), query_(new QComboBox(this)) {
+SearchView::SearchView(QWidget* parent)
+    : QWidget(parent), group_(new QGroupBox(tr("Поиск"), this)), query_(new QComboBox(this)) {
   query_->setEditable(true);
   query_->setGeometry(kMargin, 24, 200, kRow);
   int y = 24 + kRow + 4;
-  auto* colourLabel = new QLabel(QStringLiteral("Цвет маркировки"), this);
-  colourLabel->setGeometry(kMargin, y, 110, kRow);
-  (new QPushButton(QStringLiteral("Color"), this))->setGeometry(kMargin + 114, y, 60, kRow);
+  auto* colour_label = new QLabel(tr("Цвет маркировки"), this);
+  colour_label->setGeometry(kMargin, y, 110, kRow);
+  (new QPushButton(tr("Color"), this))->setGeometry(kMargin + 114, y, 60, kRow);
   y += kRow + 2;
   int x = kMargin;
-  for (const char16_t* scope : {u"По странице", u"По разделу", u"По книге"}) {
-    auto* radio = new QRadioButton(QString::fromUtf16(scope), this);
+  for (const QString& scope : {tr("По странице"), tr("По разделу"), tr("По книге")}) {
+    auto* radio = new QRadioButton(scope, this);
     radio->setGeometry(x, y, 100, kRow);
     x += 100;
   }
   y += kRow;
-  (new QCheckBox(QStringLiteral("Слово целиком"), this))->setGeometry(kMargin, y, 130, kRow);
-  (new QCheckBox(QStringLiteral("С учетом регистра"), this))->setGeometry(kMargin + 134, y, 150, kRow);
+  (new QCheckBox(tr("Слово целиком"), this))->setGeometry(kMargin, y, 130, kRow);
+  (new QCheckBox(tr("С учетом регистра"), this))->setGeometry(kMargin + 134, y, 150, kRow);
   y += kRow + 2;
-  (new QPushButton(QStringLiteral("Поиск"), this))->setGeometry(kMargin, y, 80, kRow + 2);
+  (new QPushButton(tr("Поиск"), this))->setGeometry(kMargin, y, 80, kRow + 2);
   group_->lower();
 }
 
-void CSearchView::resizeEvent(QResizeEvent* event) {
+void SearchView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   group_->setGeometry(3, 3, width() - 6, height() - 6);
   const QRect q = query_->geometry();

@@ -9,16 +9,16 @@ class QGroupBox;
 
 namespace lumiread {
 
-class CSearchView : public QWidget {
+class SearchView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CSearchView(QWidget* parent = nullptr);
+  explicit SearchView(QWidget* parent = nullptr);
 
   // The height the contents pane gives the form.
   static constexpr int kFormHeight = 150;
 
-  QComboBox* queryBox() const { return query_; }
+  QComboBox* query_box() const { return query_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

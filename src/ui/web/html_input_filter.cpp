@@ -31,18 +31,18 @@ HtmlInputVerdict JudgeHtmlInput(const QEvent& event) {
   if (type == QEvent::MouseMove && (static_cast<const QMouseEvent&>(event).buttons() & Qt::LeftButton)) {
     return HtmlInputVerdict::kPassAfterEscape;
   }
-  const bool pressOrWheel =
+  const bool press_or_wheel =
       type == QEvent::Wheel ||
       (IsPress(type) && static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton);
-  if (type == QEvent::KeyPress || pressOrWheel) {
+  if (type == QEvent::KeyPress || press_or_wheel) {
     const auto modifiers = static_cast<const QInputEvent&>(event).modifiers();
     if (modifiers & Qt::ControlModifier) {
-      if (pressOrWheel) return HtmlInputVerdict::kDrop;
+      if (press_or_wheel) return HtmlInputVerdict::kDrop;
       const int key = static_cast<const QKeyEvent&>(event).key();
       // Ctrl+Q and Ctrl+Z belong to the main window's shortcuts.
       if (key != Qt::Key_Q && key != Qt::Key_Z) return HtmlInputVerdict::kDrop;
     }
-    if ((modifiers & Qt::ShiftModifier) && pressOrWheel) return HtmlInputVerdict::kDrop;
+    if ((modifiers & Qt::ShiftModifier) && press_or_wheel) return HtmlInputVerdict::kDrop;
     if (type == QEvent::KeyPress) {
       const auto& key = static_cast<const QKeyEvent&>(event);
       if (key.key() == Qt::Key_Backspace && !key.isAutoRepeat() && !(modifiers & Qt::AltModifier)) {

@@ -44,9 +44,9 @@ QWebEngineProfile* GetHtmlProfile() {
   return profile;
 }
 
-class CLmHtmlView::Page : public QWebEnginePage {
+class HtmlView::Page : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, CLmHtmlView* view) : QWebEnginePage(profile, view), view_(view) {}
+  Page(QWebEngineProfile* profile, HtmlView* view) : QWebEnginePage(profile, view), view_(view) {}
 
  protected:
   // The backstop for what the page script did not see (and the view's own loads).
@@ -55,7 +55,7 @@ class CLmHtmlView::Page : public QWebEnginePage {
       view_->opening_declined_ = false;
       return true;
     }
-    return !view_->TargetTakes(url.toString());
+    return !view_->FilterTakes(url.toString());
   }
 
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
@@ -68,10 +68,10 @@ class CLmHtmlView::Page : public QWebEnginePage {
   }
 
  private:
-  CLmHtmlView* view_;
+  HtmlView* view_;
 };
 
-CLmHtmlView::CLmHtmlView(QWidget* parent)
+HtmlView::HtmlView(QWidget* parent)
     : QWebEngineView(parent),
       input_filter_(new HtmlInputFilter(this)),
       page_(new Page(GetHtmlProfile(), this)) {
@@ -85,9 +85,8 @@ CLmHtmlView::CLmHtmlView(QWidget* parent)
         info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
       return;
     }
-    if (target_ == nullptr) return;
-    target_->NavigationCompleted();
-    if (target_ != nullptr) target_->DocumentCompleted();
+    emit NavigationCompleted();
+    emit DocumentCompleted();
   });
   // Nothing opens a window: its address is offered like any other.
   connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -96,16 +95,16 @@ CLmHtmlView::CLmHtmlView(QWidget* parent)
   WatchInputWidgets();
 }
 
-CLmHtmlView::~CLmHtmlView() = default;
+HtmlView::~HtmlView() = default;
 
-bool CLmHtmlView::OpenRunFile(const std::string& path) {
+bool HtmlView::OpenRunFile(const std::string& path) {
   const QUrl url = RunFolderUrl(path);
   if (url.isEmpty()) return false;
   load(url);
   return true;
 }
 
-void CLmHtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {
+void HtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {
   const QString quoted = QString::fromUtf8(
       QJsonDocument(QJsonArray{QString::fromStdU16String(name)}).toJson(QJsonDocument::Compact));
   const QString script = QStringLiteral(
@@ -115,7 +114,7 @@ void CLmHtmlView::GetElementValue(const std::u16string& name, std::function<void
                              "  return '';"
                              "})(%1[0])")
                              .arg(quoted);
-  QPointer<CLmHtmlView> alive(this);
+  QPointer<HtmlView> alive(this);
   page_->runJavaScript(
       script, QWebEngineScript::ApplicationWorld,
       [alive, callback = std::move(callback)](const QVariant& html) {
@@ -124,26 +123,26 @@ void CLmHtmlView::GetElementValue(const std::u16string& name, std::function<void
       });
 }
 
-bool CLmHtmlView::event(QEvent* event) {
+bool HtmlView::event(QEvent* event) {
   // The engine replaces its input widget (a child of the view) when the page's
   // renderer changes; every new one gets the filter.
   if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) WatchInputWidgets();
   return QWebEngineView::event(event);
 }
 
-void CLmHtmlView::OfferStoppedAddress(const QString& address) {
-  if (address.isEmpty() || TargetTakes(address)) return;
+void HtmlView::OfferStoppedAddress(const QString& address) {
+  if (address.isEmpty() || FilterTakes(address)) return;
   const QUrl url(address);
   if (!url.isValid()) return;
   opening_declined_ = true;
   load(url);
 }
 
-bool CLmHtmlView::TargetTakes(const QString& address) {
-  return target_ != nullptr && target_->BeforeNavigation(address.toStdU16String());
+bool HtmlView::FilterTakes(const QString& address) {
+  return address_filter_ && address_filter_(address.toStdU16String());
 }
 
-void CLmHtmlView::WatchInputWidgets() {
+void HtmlView::WatchInputWidgets() {
   for (QObject* child : children()) {
     if (child->isWidgetType()) {
       child->installEventFilter(input_filter_);

@@ -1,6 +1,6 @@
-// The page view's browser: shows the book's HTML pages from the run folder, tells its
-// target about every address a page is about to open (the target may take it, and the
-// page then stays), reports completed loads, reads element values and filters input.
+// The page pane's browser: shows the book's HTML pages from the run folder, asks its
+// address filter about every address a page is about to open (the filter may take it, and
+// the page then stays), signals completed loads, reads element values and filters input.
 #pragma once
 
 #include <QWebEngineView>
@@ -11,17 +11,6 @@ class QWebEngineProfile;
 
 namespace lumiread {
 
-// Stands for the main frame's commands 3, 4 and 5.
-class HtmlViewTarget {
- public:
-  virtual ~HtmlViewTarget() = default;
-  virtual void NavigationCompleted() = 0;
-  virtual void DocumentCompleted() = 0;
-  // address as the page wrote it (an address in the run folder resolved); true takes
-  // it, and the view does not open it.
-  virtual bool BeforeNavigation(const std::u16string& address) = 0;
-};
-
 // The profile of every book page: off the record, with the run-folder scheme, the
 // injected page script and unknown schemes (go://, inner://...) let through to the
 // navigation checks. Created on first use; needs the QApplication.
@@ -29,14 +18,19 @@ QWebEngineProfile* GetHtmlProfile();
 
 class HtmlInputFilter;
 
-class CLmHtmlView : public QWebEngineView {
+class HtmlView : public QWebEngineView {
   Q_OBJECT
 
  public:
-  explicit CLmHtmlView(QWidget* parent = nullptr);
-  ~CLmHtmlView() override;
+  // Asked, synchronously, about every address before the view opens it: the address as
+  // the page wrote it (an address in the run folder resolved); true takes it, and the view
+  // does not open it.
+  using AddressFilter = std::function<bool(const std::u16string& address)>;
 
-  void SetNotifyTarget(HtmlViewTarget* target) { target_ = target; }
+  explicit HtmlView(QWidget* parent = nullptr);
+  ~HtmlView() override;
+
+  void SetAddressFilter(AddressFilter filter) { address_filter_ = std::move(filter); }
 
   // Opens a file of the run folder; false (nothing opened) for a path outside it.
   bool OpenRunFile(const std::string& path);
@@ -46,22 +40,28 @@ class CLmHtmlView : public QWebEngineView {
   // element or value. Asynchronous; not called when the view goes away first.
   void GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback);
 
+ signals:
+  // A main-frame load succeeded or failed (a stopped load completes nothing); always
+  // followed by DocumentCompleted.
+  void NavigationCompleted();
+  void DocumentCompleted();
+
  protected:
   bool event(QEvent* event) override;
 
  private:
   class Page;
 
-  // Offers an address the page script stopped; loads it when the target declines.
+  // Offers an address the page script stopped; loads it when the filter declines.
   void OfferStoppedAddress(const QString& address);
-  // The target's answer for an address the engine is about to open.
-  bool TargetTakes(const QString& address);
+  // The filter's answer for an address the engine is about to open.
+  bool FilterTakes(const QString& address);
   void WatchInputWidgets();
 
-  HtmlViewTarget* target_ = nullptr;
+  AddressFilter address_filter_;
   HtmlInputFilter* input_filter_;
   Page* page_;
-  // Set while the view opens an address the target declined, so it is not offered twice.
+  // Set while the view opens an address the filter declined, so it is not offered twice.
   bool opening_declined_ = false;
 };
 

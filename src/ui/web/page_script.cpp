@@ -1,6 +1,11 @@
 #include "ui/web/page_script.h"
 
+#include <QFile>
+
 #include "ui/web/run_folder_scheme.h"
+
+// The resources of a static library are registered by hand, once, outside any namespace.
+static void InitPageScriptResource() { Q_INIT_RESOURCE(web_scripts); }
 
 namespace lumiread {
 namespace {
@@ -10,99 +15,20 @@ namespace {
 // A page that fakes one gains nothing it could not do by navigating itself.
 const QString kOfferPrefix = QStringLiteral("\u0001lumiread-offer\u0001");
 
-// %1: the offer prefix, %2: the run-folder scheme with its colon.
-constexpr char kScript[] = R"js(
-(function () {
-  'use strict';
-  const offerPrefix = '%1';
-  const ownProtocol = '%2';
-  const log = console.log.bind(console);
-
-  function resolve(address) {
-    try {
-      return new URL(address, document.baseURI);
-    } catch (e) {
-      return null;
-    }
-  }
-  // Addresses the engine opens by itself: the run folder and script links.
-  function opensHere(address) {
-    const url = resolve(address);
-    return url !== null && (url.protocol === ownProtocol || url.protocol === 'javascript:');
-  }
-  // Run-folder addresses go out resolved (the view loads them when nobody takes them);
-  // every other one exactly as written.
-  function offer(address) {
-    const url = resolve(address);
-    log(offerPrefix + (url !== null && url.protocol === ownProtocol ? url.href : address));
-  }
-
-  // The href attribute, not the resolved property: the engine's URL parser cannot keep
-  // some of the book's own addresses intact.
-  window.addEventListener('click', function (event) {
-    const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
-    if (link === null) return;
-    const address = link.getAttribute('href');
-    if (opensHere(address)) return;
-    event.preventDefault();
-    offer(address);
-  }, true);
-
-  // Script navigations (location, forms, links the listener above did not see).
-  if (window.navigation) {
-    window.navigation.addEventListener('navigate', function (event) {
-      const address = event.destination.url;
-      if (!event.cancelable || opensHere(address)) return;
-      event.preventDefault();
-      offer(address);
-    });
-  }
-
-  // No page opens a window: the address is offered instead.
-  window.open = function (address) {
-    if (address !== undefined && address !== null && String(address) !== '') offer(String(address));
-    return null;
-  };
-
-  // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.
-  const nativeFetch = window.fetch;
-  window.fetch = function (input, init) {
-    const isRequest = input instanceof Request;
-    const url = resolve(isRequest ? input.url : String(input));
-    if (url === null || url.protocol !== ownProtocol) return nativeFetch.apply(this, arguments);
-    const method = ((init && init.method) || (isRequest ? input.method : 'GET')).toUpperCase();
-    const signal = (init && init.signal) || (isRequest ? input.signal : null);
-    return new Promise(function (resolvePromise, reject) {
-      const aborted = function () { return new DOMException('The operation was aborted.', 'AbortError'); };
-      if (signal && signal.aborted) return reject(aborted());
-      const xhr = new XMLHttpRequest();
-      xhr.open(method, url.href);
-      xhr.responseType = 'arraybuffer';
-      xhr.onload = function () {
-        const headers = new Headers();
-        for (const line of xhr.getAllResponseHeaders().trim().split(/[\r\n]+/)) {
-          const colon = line.indexOf(':');
-          if (colon > 0) headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
-        }
-        const status = xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200;
-        const nullBody = method === 'HEAD' || status === 204 || status === 205 || status === 304;
-        const response = new Response(nullBody ? null : xhr.response, { status: status, statusText: xhr.statusText, headers: headers });
-        Object.defineProperty(response, 'url', { value: xhr.responseURL || url.href });
-        resolvePromise(response);
-      };
-      xhr.onerror = function () { reject(new TypeError('Failed to fetch')); };
-      xhr.onabort = function () { reject(aborted()); };
-      if (signal) signal.addEventListener('abort', function () { xhr.abort(); });
-      xhr.send();
-    });
-  };
-})();
-)js";
-
 }  // namespace
 
 QString PageScriptSource() {
-  return QString::fromUtf8(kScript).arg(kOfferPrefix, QString::fromLatin1(kRunFolderScheme) + u':');
+  static const QString source = [] {
+    InitPageScriptResource();
+    QFile file(QStringLiteral(":/lumiread/web/page_script.js"));
+    // The script is compiled in: it can only be missing from a broken build.
+    if (!file.open(QIODevice::ReadOnly)) qFatal("the page script resource is missing");
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("@offer-prefix@"), kOfferPrefix);
+    text.replace(QStringLiteral("@own-protocol@"), QString::fromLatin1(kRunFolderScheme) + u':');
+    return text;
+  }();
+  return source;
 }
 
 std::optional<QString> OfferedAddress(const QString& console_message) {

@@ -84,8 +84,8 @@ TEST(ContentWidthModelTest, FrameSizeSetsNormalAndWideWidthsWithTheMinimum) {
   for (const Case& c : cases) {
     ContentWidthModel model = Book(c.info);
     model.OnFrameSize(c.cx, c.cy);
-    EXPECT_EQ(model.normalWidth(), c.normal) << std::string(c.info.begin(), c.info.end());
-    EXPECT_EQ(model.wideWidth(), c.wide) << std::string(c.info.begin(), c.info.end());
+    EXPECT_EQ(model.normal_width(), c.normal) << std::string(c.info.begin(), c.info.end());
+    EXPECT_EQ(model.wide_width(), c.wide) << std::string(c.info.begin(), c.info.end());
   }
 }
 
@@ -176,20 +176,21 @@ TEST(ContentWidthModelTest, ToggleReturnsToNormalOrFree) {
 TEST(ContentWidthModelTest, PageRequestsHideThenShowAndEndTheDrag) {
   ContentWidthModel model = NormalAndWide(kContentNormal);
   model.OnUserWidth(600);
-  EXPECT_TRUE(model.ApplyPageRequest(true, false));
+  model.ApplyPageRequest(kContentHidden);
   EXPECT_EQ(model.mode(), kContentHidden);
   EXPECT_EQ(model.EffectiveWidth(), 0);
-  EXPECT_TRUE(model.ApplyPageRequest(true, true));
+  // A page asking both: hidden, then normal.
+  model.ApplyPageRequest(kContentHidden);
+  model.ApplyPageRequest(kContentNormal);
   EXPECT_EQ(model.mode(), kContentNormal);
-  EXPECT_FALSE(model.ApplyPageRequest(false, false));
 
   // A book that cannot hide the pane, or has no normal width, gets the next allowed mode.
-  ContentWidthModel noHide = Book(u"page-prop-y=3\r\nwide-content=60\r\nno-hide-content=1\r\n");
-  noHide.ApplyPageRequest(true, false);
-  EXPECT_EQ(noHide.mode(), kContentNormal);
-  ContentWidthModel freeOnly = Book(u"");
-  freeOnly.ApplyPageRequest(false, true);
-  EXPECT_EQ(freeOnly.mode(), kContentFree);
+  ContentWidthModel no_hide = Book(u"page-prop-y=3\r\nwide-content=60\r\nno-hide-content=1\r\n");
+  no_hide.ApplyPageRequest(kContentHidden);
+  EXPECT_EQ(no_hide.mode(), kContentNormal);
+  ContentWidthModel free_only = Book(u"");
+  free_only.ApplyPageRequest(kContentNormal);
+  EXPECT_EQ(free_only.mode(), kContentFree);
 }
 
 TEST(ContentWidthModelTest, ColumnDisappearsWithoutTheContentKey) {
@@ -211,7 +212,7 @@ TEST(ContentWidthModelTest, MarksFollowTheMode) {
 TEST(ContentWidthModelTest, ItemLabelNamesWhatTheNextCycleDoes) {
   struct Case {
     int index;
-    bool hiddenAllowed;
+    bool hidden_allowed;
     bool ukrainian;
     int id;
     std::u16string_view text;
@@ -223,9 +224,9 @@ TEST(ContentWidthModelTest, ItemLabelNamesWhatTheNextCycleDoes) {
       {1, false, false, 61210, u"Свернуть с&одержание"},  {1, false, true, 61210, u"Свернуть с&одержание"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ContentItemLabel(c.index, c.hiddenAllowed, c.ukrainian),
+    EXPECT_EQ(ContentItemLabel(c.index, c.hidden_allowed, c.ukrainian),
               (MenuLabel{c.id, std::u16string(c.text)}))
-        << c.index << c.hiddenAllowed << c.ukrainian;
+        << c.index << c.hidden_allowed << c.ukrainian;
   }
   // The index comes from the next mode: a hidden pane of a book with a normal width offers "show".
   ContentWidthModel model = NormalAndWide(kContentHidden);

@@ -34,9 +34,9 @@ TEST(PageViewLayoutTest, ButtonsShareWhatTheMovieLeaves) {
   for (const Case& c : cases) {
     const PageViewLayout layout = LayoutPageView(c.client, true, c.aspect, true, 26);
     const int h = c.client.height;
-    EXPECT_EQ(layout.leftButton, (Rect{0, 0, c.left, h})) << c.name;
+    EXPECT_EQ(layout.left_button, (Rect{0, 0, c.left, h})) << c.name;
     EXPECT_EQ(layout.main, (Rect{c.left, 0, c.main, h})) << c.name;
-    EXPECT_EQ(layout.rightButton, (Rect{c.left + c.main, 0, c.right, h})) << c.name;
+    EXPECT_EQ(layout.right_button, (Rect{c.left + c.main, 0, c.right, h})) << c.name;
     EXPECT_EQ(layout.browser, (Rect{0, 0, c.client.width, h})) << c.name;
   }
 }
@@ -44,8 +44,8 @@ TEST(PageViewLayoutTest, ButtonsShareWhatTheMovieLeaves) {
 TEST(PageViewLayoutTest, WithoutButtonsTheMovieFillsTheView) {
   const PageViewLayout layout = LayoutPageView({1000, 600}, false, {3, 1}, false, 26);
   EXPECT_EQ(layout.main, (Rect{0, 0, 1000, 600}));
-  EXPECT_EQ(layout.leftButton.width, 0);
-  EXPECT_EQ(layout.rightButton.width, 0);
+  EXPECT_EQ(layout.left_button.width, 0);
+  EXPECT_EQ(layout.right_button.width, 0);
   // Without "vscroll" the browser's bar is pushed out of sight.
   EXPECT_EQ(layout.browser, (Rect{0, 0, 1026, 600}));
 }
@@ -77,8 +77,8 @@ constexpr Event RS(int64_t t) { return {790, 500, t}; }
 constexpr Event Middle(int64_t t) { return {400, 300, t}; }
 
 // The indexes of the events that completed the gesture.
-std::vector<int> Fired(const std::vector<Event>& events, int holdSeconds = 3) {
-  CornerGesture gesture(holdSeconds);
+std::vector<int> Fired(const std::vector<Event>& events, int hold_seconds = 3) {
+  CornerGesture gesture(hold_seconds);
   std::vector<int> fired;
   for (size_t i = 0; i < events.size(); ++i) {
     if (gesture.OnButton(events[i].x, events[i].y, {800, 600}, events[i].seconds)) {

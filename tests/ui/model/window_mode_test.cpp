@@ -16,10 +16,10 @@ TEST(WindowModeTest, ChromeFromBookAndCommandLine) {
     std::u16string_view info;
     std::u16string_view options;
     int flags;
-    bool buildMenu;
-    int menuResource;
-    bool noTitleBarAfter;
-    bool noMenuAfter;
+    bool build_menu;
+    int menu_resource;
+    bool no_title_bar_after;
+    bool no_menu_after;
   } cases[] = {
       {u"", u"", 1 + 2 + 8 + 32, true, 138, false, false},
       {u"", u" /notitlebar", 2 + 8 + 32, true, 138, true, false},
@@ -43,14 +43,14 @@ TEST(WindowModeTest, ChromeFromBookAndCommandLine) {
   for (const Case& c : cases) {
     SettingsStore book;
     book.Parse(c.info);
-    CommandLine commandLine = ParseCommandLine(std::u16string(u"player.exe") + std::u16string(c.options));
-    const ChromeDecision decision = DecideChrome(book, commandLine);
+    CommandLine command_line = ParseCommandLine(std::u16string(u"player.exe") + std::u16string(c.options));
+    const ChromeDecision decision = DecideChrome(book, command_line);
     const std::string label(c.info.begin(), c.info.end());
-    EXPECT_EQ(decision.normalFlags, c.flags) << label << std::string(c.options.begin(), c.options.end());
-    EXPECT_EQ(decision.buildMenu, c.buildMenu) << label;
-    EXPECT_EQ(decision.menuResource, c.menuResource) << label;
-    EXPECT_EQ(commandLine.noTitleBar, c.noTitleBarAfter) << label;
-    EXPECT_EQ(commandLine.noMenu, c.noMenuAfter) << label;
+    EXPECT_EQ(decision.normal_flags, c.flags) << label << std::string(c.options.begin(), c.options.end());
+    EXPECT_EQ(decision.build_menu, c.build_menu) << label;
+    EXPECT_EQ(decision.menu_resource, c.menu_resource) << label;
+    EXPECT_EQ(command_line.noTitleBar, c.no_title_bar_after) << label;
+    EXPECT_EQ(command_line.noMenu, c.no_menu_after) << label;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(WindowModeTest, WithoutTitleBarTheWindowCoversTheScreenPlusABorder) {
     const char* name;
     int flags;
     int monitor;
-    bool contentHidden;
+    bool content_hidden;
     Rect geometry;
   } cases[] = {
       {"work area", 8 + 32 + 128, 0, false, {-2, -2, 1924, 1044}},
@@ -89,12 +89,12 @@ TEST(WindowModeTest, WithoutTitleBarTheWindowCoversTheScreenPlusABorder) {
   };
   for (const Case& c : cases) {
     WindowModeInput input = Input(c.flags, c.monitor);
-    input.contentHidden = c.contentHidden;
+    input.content_hidden = c.content_hidden;
     const WindowModePlan plan = PlanWindowMode(input);
-    EXPECT_FALSE(plan.titleBar) << c.name;
+    EXPECT_FALSE(plan.title_bar) << c.name;
     EXPECT_EQ(plan.geometry, c.geometry) << c.name;
     EXPECT_EQ(plan.show, (c.flags & 128) != 0 ? ShowCommand::kShow : ShowCommand::kNone) << c.name;
-    EXPECT_TRUE(plan.firstShow) << c.name;
+    EXPECT_TRUE(plan.first_show) << c.name;
   }
 }
 
@@ -102,10 +102,10 @@ TEST(WindowModeTest, WithTitleBarTheFirstShowingIsMaximised) {
   WindowModeInput input = Input(1 + 2 + 8 + 32 + 128, 0);
   WindowModePlan plan = PlanWindowMode(input);
   EXPECT_EQ(plan.show, ShowCommand::kShowMaximised);
-  EXPECT_FALSE(plan.firstShow);
+  EXPECT_FALSE(plan.first_show);
   EXPECT_FALSE(plan.geometry.has_value());
 
-  input.firstShow = plan.firstShow;
+  input.first_show = plan.first_show;
   EXPECT_EQ(PlanWindowMode(input).show, ShowCommand::kShowNormal);
   input.maximised = true;
   EXPECT_EQ(PlanWindowMode(input).show, ShowCommand::kShowMaximised);
@@ -120,13 +120,13 @@ TEST(WindowModeTest, WithTitleBarTheFirstShowingIsMaximised) {
   plan = PlanWindowMode(input);
   EXPECT_EQ(plan.show, ShowCommand::kNone);
   EXPECT_FALSE(plan.geometry.has_value());
-  EXPECT_TRUE(plan.firstShow);
+  EXPECT_TRUE(plan.first_show);
 }
 
 TEST(WindowModeTest, BarsAndTopmostFollowTheFlags) {
   struct Case {
     int flags;
-    bool menu, toolBar, statusBar, raise;
+    bool menu, tool_bar, status_bar, raise;
     std::optional<bool> topmost;
   } cases[] = {
       {1 + 8 + 128, false, false, false, false, false},
@@ -138,8 +138,8 @@ TEST(WindowModeTest, BarsAndTopmostFollowTheFlags) {
   for (const Case& c : cases) {
     const WindowModePlan plan = PlanWindowMode(Input(c.flags, 0));
     EXPECT_EQ(plan.menu, c.menu) << c.flags;
-    EXPECT_EQ(plan.toolBar, c.toolBar) << c.flags;
-    EXPECT_EQ(plan.statusBar, c.statusBar) << c.flags;
+    EXPECT_EQ(plan.tool_bar, c.tool_bar) << c.flags;
+    EXPECT_EQ(plan.status_bar, c.status_bar) << c.flags;
     EXPECT_EQ(plan.raise, c.raise) << c.flags;
     EXPECT_EQ(plan.topmost, c.topmost) << c.flags;
   }

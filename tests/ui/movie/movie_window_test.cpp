@@ -67,15 +67,17 @@ class MovieWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
-    window_ = std::make_unique<CMovieWindow>();
+    window_ = std::make_unique<MovieWindow>();
     window_->resize(200, 150);
     window_->SetContentLoader([this](std::string_view name) {
       requested_.emplace_back(name);
       const auto it = files_.find(std::string(name));
       return it == files_.end() ? PageFile() : MakePageFile(it->second);
     });
-    window_->SetCommandHandler([this](std::string_view command) { commands_.emplace_back(command); });
-    window_->SetAddressHandler([this](std::u16string_view address) { addresses_.emplace_back(address); });
+    QObject::connect(window_.get(), &MovieWindow::CommandSent,
+                     [this](const std::string& command) { commands_.push_back(command); });
+    QObject::connect(window_.get(), &MovieWindow::AddressOpened,
+                     [this](const std::u16string& address) { addresses_.push_back(address); });
     window_->show();
   }
 
@@ -84,7 +86,7 @@ class MovieWindowTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> files_;
-  std::unique_ptr<CMovieWindow> window_;
+  std::unique_ptr<MovieWindow> window_;
   std::vector<std::string> requested_;
   std::vector<std::string> commands_;
   std::vector<std::u16string> addresses_;
@@ -140,7 +142,7 @@ TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
        "fv=%D0%B0b+c&x=1",
        "",
        "fv",
-       "Got=\xE0"  // the UTF-8 "а" reaches the handler as windows-1251 text
+       "Got=\xE0"  // the UTF-8 "а" arrives as windows-1251 text
        "b c"},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,7 @@
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 
 namespace lumiread {
 namespace {
@@ -40,63 +40,63 @@ class MoviePageTest : public ::testing::Test {
     SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
   }
   void TearDown() override {
-    if (app_) app_->ExitInstance();
     app_.reset();
     ResetBookStoresForTest();
   }
 
   void Start(const std::u16string& page) {
+    app_.reset();  // a run ends before the next one starts
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
-    commandLine_ = ParseProcessArguments(
+    command_line_ = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
-    app_->InitInstance();
+    command_line_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
   }
 
-  CMainFrame* frame() const { return app_->mainWindow(); }
-  CMovieWindow* mainMovie() const { return frame()->pageView()->mainMovie(); }
+  MainWindow* frame() const { return app_->main_window(); }
+  MovieWindow* main_movie() const { return frame()->page_pane()->main_movie(); }
   // The button movies, left first.
-  std::vector<CMovieWindow*> buttonMovies() const {
-    std::vector<CMovieWindow*> buttons;
-    for (CMovieWindow* w : frame()->pageView()->findChildren<CMovieWindow*>()) {
-      if (w != mainMovie()) buttons.push_back(w);
+  std::vector<MovieWindow*> button_movies() const {
+    std::vector<MovieWindow*> buttons;
+    for (MovieWindow* w : frame()->page_pane()->findChildren<MovieWindow*>()) {
+      if (w != main_movie()) buttons.push_back(w);
     }
     std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
     return buttons;
   }
 
   // Waits until the entry's page is assembled and its movie plays in the shown window.
-  bool WaitForMoviePage(const std::u16string& titlePath) {
-    const ContentNode* entry = frame()->contents().Find(titlePath);
+  bool WaitForMoviePage(const std::u16string& title_path) {
+    const ContentNode* entry = frame()->session().contents().Find(title_path);
     return entry != nullptr && QTest::qWaitFor(
                                    [&] {
-                                     return frame()->assembledEntry() == entry && mainMovie()->IsPlaying() &&
-                                            mainMovie()->isVisible() && !frame()->pageView()->ShowsHtml();
+                                     return frame()->assembled_entry() == entry &&
+                                            main_movie()->IsPlaying() && main_movie()->isVisible() &&
+                                            !frame()->page_pane()->ShowsHtml();
                                    },
                                    kWaitMs);
   }
-  bool WaitForEntry(const std::u16string& titlePath) {
-    const ContentNode* entry = frame()->contents().Find(titlePath);
-    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembledEntry() == entry; }, kWaitMs);
+  bool WaitForEntry(const std::u16string& title_path) {
+    const ContentNode* entry = frame()->session().contents().Find(title_path);
+    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembled_entry() == entry; }, kWaitMs);
   }
 
   // The window's point that shows the stage point of a movie letterboxed into it.
-  static QPoint StagePoint(const QWidget* window, QPoint stage, QSize stageSize = kStage) {
-    const double scale =
-        std::min(double(window->width()) / stageSize.width(), double(window->height()) / stageSize.height());
-    const double left = (window->width() - stageSize.width() * scale) / 2;
-    const double top = (window->height() - stageSize.height() * scale) / 2;
+  static QPoint StagePoint(const QWidget* window, QPoint stage, QSize stage_size = kStage) {
+    const double scale = std::min(double(window->width()) / stage_size.width(),
+                                  double(window->height()) / stage_size.height());
+    const double left = (window->width() - stage_size.width() * scale) / 2;
+    const double top = (window->height() - stage_size.height() * scale) / 2;
     return QPoint(int(left + stage.x() * scale), int(top + stage.y() * scale));
   }
   // Waits until the window shows colour at the stage point.
-  static bool WaitForColour(QWidget* window, QPoint stage, QColor colour, QSize stageSize = kStage) {
+  static bool WaitForColour(QWidget* window, QPoint stage, QColor colour, QSize stage_size = kStage) {
     QColor seen;
     const bool shown = QTest::qWaitFor(
         [&] {
-          seen = window->grab().toImage().pixelColor(StagePoint(window, stage, stageSize));
+          seen = window->grab().toImage().pixelColor(StagePoint(window, stage, stage_size));
           return seen == colour;
         },
         kWaitMs);
@@ -106,71 +106,71 @@ class MoviePageTest : public ::testing::Test {
     return shown;
   }
   // A click of the left button at the stage point, where the engine takes input.
-  static void Click(CMovieWindow* window, QPoint stage, QSize stageSize = kStage) {
+  static void Click(MovieWindow* window, QPoint stage, QSize stage_size = kStage) {
     QWebEngineView* view = window->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
-    const QPoint at = input->mapFrom(window, StagePoint(window, stage, stageSize));
+    const QPoint at = input->mapFrom(window, StagePoint(window, stage, stage_size));
     QTest::mouseMove(input, at);
     QTest::qWait(100);
     QTest::mouseClick(input, Qt::LeftButton, {}, at);
   }
 
   testing::TempFolder home_{"lumiread-movie-page"};
-  CommandLine commandLine_;
-  std::unique_ptr<CPlayerApp> app_;
+  CommandLine command_line_;
+  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
   Start(kIntro);
   ASSERT_TRUE(WaitForMoviePage(kIntro));
   // The sky of the first frame, between the house and the tree.
-  EXPECT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
-  const std::vector<CMovieWindow*> buttons = buttonMovies();
+  EXPECT_TRUE(WaitForColour(main_movie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
+  const std::vector<MovieWindow*> buttons = button_movies();
   ASSERT_EQ(buttons.size(), 2u);
-  const QSize arrowStage(60, 300);
-  for (CMovieWindow* button : buttons) {
+  const QSize arrow_stage(60, 300);
+  for (MovieWindow* button : buttons) {
     EXPECT_TRUE(button->isVisible() && button->IsPlaying());
-    EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
+    EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrow_stage));
   }
   // The main movie between the two buttons, at most 4:3 wide.
-  EXPECT_LT(buttons[0]->geometry().right(), mainMovie()->x());
-  EXPECT_LT(mainMovie()->geometry().right(), buttons[1]->x());
-  EXPECT_LE(mainMovie()->width() * 3, mainMovie()->height() * 4);
+  EXPECT_LT(buttons[0]->geometry().right(), main_movie()->x());
+  EXPECT_LT(main_movie()->geometry().right(), buttons[1]->x());
+  EXPECT_LE(main_movie()->width() * 3, main_movie()->height() * 4);
 
   // The right button ("&bts=10") opens the page's "bt1" address, go://in/.
-  Click(buttons[1], {30, 150}, arrowStage);
+  Click(buttons[1], {30, 150}, arrow_stage);
   ASSERT_TRUE(WaitForMoviePage(kQuiz));
   // Its page has no buttons.
-  for (CMovieWindow* button : buttonMovies()) EXPECT_FALSE(button->isVisible());
+  for (MovieWindow* button : button_movies()) EXPECT_FALSE(button->isVisible());
 
   // The left one ("&bts=5") opens "bt0", go://prev/: the chapter before.
   Start(kIntro);
   ASSERT_TRUE(WaitForMoviePage(kIntro));
-  CMovieWindow* left = buttonMovies().front();
-  EXPECT_TRUE(WaitForColour(left, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrowStage));
-  Click(left, {30, 150}, arrowStage);
+  MovieWindow* left = button_movies().front();
+  EXPECT_TRUE(WaitForColour(left, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrow_stage));
+  Click(left, {30, 150}, arrow_stage);
   EXPECT_TRUE(WaitForEntry(u"/Геометрия"));
 }
 
 TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
   Start(kQuiz);
   ASSERT_TRUE(WaitForMoviePage(kQuiz));
-  ASSERT_TRUE(WaitForColour(mainMovie(), {200, 40}, QColor(0xF0, 0xE0, 0xA0)));
+  ASSERT_TRUE(WaitForColour(main_movie(), {200, 40}, QColor(0xF0, 0xE0, 0xA0)));
   // A wrong shape first: logged and stored, and the page stays.
-  Click(mainMovie(), {80, 135});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kWaitMs));
+  Click(main_movie(), {80, 135});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kWaitMs));
   EXPECT_EQ(GetBookState().GetString(kQuiz),
             u"Type=wrong&Text=Найди квадрат&Answer=квадрат&Enter=прямоугольник");
-  EXPECT_EQ(frame()->assembledEntry(), frame()->contents().Find(kQuiz));
+  EXPECT_EQ(frame()->assembled_entry(), frame()->session().contents().Find(kQuiz));
 
   // The square: the right answer replaces it, then the movie turns the page.
-  Click(mainMovie(), {200, 140});
+  Click(main_movie(), {200, 140});
   ASSERT_TRUE(WaitForMoviePage(kRiddle));
   EXPECT_EQ(GetBookState().GetString(kQuiz), u"Type=right&Text=Найди квадрат&Answer=квадрат&Enter=квадрат");
   // Both answers are in this run's log, the right one last.
-  ASSERT_EQ(frame()->answers().entries().size(), 2u);
-  const AnswerEntry& entry = frame()->answers().entries().rbegin()->second;
+  ASSERT_EQ(frame()->session().answers().entries().size(), 2u);
+  const AnswerEntry& entry = frame()->session().answers().entries().rbegin()->second;
   EXPECT_EQ(entry.pagePath, kQuiz);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   // Nothing was stored for the page turned to.
@@ -182,21 +182,21 @@ TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
 TEST_F(MoviePageTest, DataTxtIsServedFromTheDataInc) {
   Start(kRiddle);
   ASSERT_TRUE(WaitForMoviePage(kRiddle));
-  EXPECT_TRUE(WaitForColour(mainMovie(), {200, 150}, QColor(0x30, 0xB0, 0x40)));
+  EXPECT_TRUE(WaitForColour(main_movie(), {200, 150}, QColor(0x30, 0xB0, 0x40)));
 }
 
 TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
   Start(kIntro);
   ASSERT_TRUE(WaitForMoviePage(kIntro));
-  ASSERT_TRUE(WaitForColour(mainMovie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
-  ContentNode* lesson = frame()->contents().Find(u"/Счёт");
-  frame()->contentView()->contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->treeItem));
+  ASSERT_TRUE(WaitForColour(main_movie(), {200, 100}, QColor(0x30, 0x70, 0xC0)));
+  ContentNode* lesson = frame()->session().contents().Find(u"/Счёт");
+  frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->tree_item));
   ASSERT_TRUE(WaitForEntry(u"/Счёт"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->pageDocumentShown(); }, kWaitMs));
-  EXPECT_TRUE(frame()->pageView()->ShowsHtml());
-  EXPECT_FALSE(mainMovie()->IsPlaying());
-  EXPECT_FALSE(mainMovie()->isVisible());
-  for (CMovieWindow* button : buttonMovies()) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->page_document_shown(); }, kWaitMs));
+  EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
+  EXPECT_FALSE(main_movie()->IsPlaying());
+  EXPECT_FALSE(main_movie()->isVisible());
+  for (MovieWindow* button : button_movies()) {
     EXPECT_FALSE(button->IsPlaying());
     EXPECT_FALSE(button->isVisible());
   }

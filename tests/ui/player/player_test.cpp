@@ -3,8 +3,10 @@
 // clean-up at exit; and the program itself writing a screenshot.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,7 +27,7 @@
 #include "text/text_codec.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/web/run_folder_scheme.h"
 #include "vfs/book_archive.h"
 
@@ -46,75 +49,81 @@ class PlayerTest : public ::testing::Test {
 
   // Starts the player on the sample book with the given extra arguments.
   void Start(std::vector<std::string> arguments = {}) {
+    app_.reset();  // a run ends before the next one starts
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
     arguments.insert(arguments.begin(), {"lumiread", "--book", SAMPLE_BOOK});
-    commandLine_ = ParseProcessArguments(arguments);
-    commandLine_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<CPlayerApp>(commandLine_, MessageOutput::kStderr);
-    app_->InitInstance();
+    command_line_ = ParseProcessArguments(arguments);
+    command_line_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
     WaitForDocuments(1);
   }
   void Stop() {
     if (!app_) return;
-    app_->ExitInstance();
     app_.reset();
     ResetBookStoresForTest();
   }
 
-  CMainFrame* frame() const { return app_->mainWindow(); }
-  std::u16string Current() { return frame()->contents().GetTitlePath(); }
+  MainWindow* frame() const { return app_->main_window(); }
+  std::u16string Current() { return frame()->session().contents().GetTitlePath(); }
 
-  void WaitForDocuments(int count) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->documentsCompleted() >= count; }, kTimeoutMs))
-        << "documents completed: " << frame()->documentsCompleted();
+  // Waits on the window's DocumentShown signal until done() holds (a page is only ever
+  // shown when a document completes).
+  bool WaitForShown(const std::function<bool()>& done) {
+    QSignalSpy shown(frame(), &MainWindow::DocumentShown);
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!done()) {
+      if (!shown.wait(static_cast<int>(deadline.remainingTime()))) return done();
+    }
+    return true;
   }
-  // Waits for the page of entry titlePath to be assembled and loaded.
-  void WaitForPage(const std::u16string& titlePath) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const ContentNode* entry = frame()->contents().Find(titlePath);
-          return entry != nullptr && frame()->assembledEntry() == entry && frame()->pageDocumentShown() &&
-                 frame()->pageView()->htmlView()->url() == RunFolderUrl(frame()->pageState().pagePath);
-        },
-        kTimeoutMs))
-        << Utf16(Current());
+  void WaitForDocuments(int count) {
+    ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= count; }))
+        << "documents completed: " << frame()->documents_completed();
+  }
+  // Waits for the page of entry title_path to be assembled and loaded.
+  void WaitForPage(const std::u16string& title_path) {
+    ASSERT_TRUE(WaitForShown([&] {
+      const ContentNode* entry = frame()->session().contents().Find(title_path);
+      return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
+             frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
+    })) << Utf16(Current());
   }
   static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
 
-  void RunScript(const QString& script) { frame()->pageView()->htmlView()->page()->runJavaScript(script); }
+  void RunScript(const QString& script) { frame()->page_pane()->html_view()->page()->runJavaScript(script); }
 
-  QTreeWidgetItem* TreeItem(const std::u16string& titlePath) {
-    ContentNode* node = frame()->contents().Find(titlePath);
-    return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->treeItem);
+  QTreeWidgetItem* TreeItem(const std::u16string& title_path) {
+    ContentNode* node = frame()->session().contents().Find(title_path);
+    return node == nullptr ? nullptr : static_cast<QTreeWidgetItem*>(node->tree_item);
   }
-  void Select(const std::u16string& titlePath) {
-    QTreeWidgetItem* item = TreeItem(titlePath);
-    ASSERT_NE(item, nullptr) << Utf16(titlePath);
-    frame()->contentView()->contentsTree()->setCurrentItem(item);
+  void Select(const std::u16string& title_path) {
+    QTreeWidgetItem* item = TreeItem(title_path);
+    ASSERT_NE(item, nullptr) << Utf16(title_path);
+    frame()->content_view()->contents_tree()->setCurrentItem(item);
   }
 
   testing::TempFolder home_{"lumiread-player"};
-  CommandLine commandLine_;
-  std::unique_ptr<CPlayerApp> app_;
+  CommandLine command_line_;
+  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
   Start();
   WaitForPage(u"/Обложка");
-  EXPECT_EQ(frame()->pagesAssembled(), 1);
+  EXPECT_EQ(frame()->pages_assembled(), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isVisible(); }, kTimeoutMs));
   EXPECT_GE(frame()->width(), 720);
   EXPECT_GE(frame()->height(), 480);
   EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Весёлая математика — 1 класс"));
   std::optional<QString> title;
-  frame()->pageView()->htmlView()->page()->runJavaScript(QStringLiteral("document.title"),
-                                                         [&](const QVariant& v) { title = v.toString(); });
+  frame()->page_pane()->html_view()->page()->runJavaScript(QStringLiteral("document.title"),
+                                                           [&](const QVariant& v) { title = v.toString(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return title.has_value(); }, kTimeoutMs));
   EXPECT_EQ(*title, QStringLiteral("Весёлая математика"));
   // The tabs of a book that keeps the search and marks and has no statistics key.
-  QTabBar* tabs = frame()->contentView()->tabBar();
+  QTabBar* tabs = frame()->content_view()->tab_bar();
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Поиск"));
 }
@@ -122,12 +131,12 @@ TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
 TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Start();
   WaitForPage(u"/Обложка");
-  const int before = frame()->pagesAssembled();
+  const int before = frame()->pages_assembled();
   Select(u"/Счёт");
   QTest::qWait(30);
-  EXPECT_EQ(frame()->pagesAssembled(), before) << "a selection waits 100 ms";
+  EXPECT_EQ(frame()->pages_assembled(), before) << "a selection waits 100 ms";
   WaitForPage(u"/Счёт");
-  EXPECT_EQ(frame()->pagesAssembled(), before + 1);
+  EXPECT_EQ(frame()->pages_assembled(), before + 1);
 
   // Quick arrow-key steps through the tree: one page, the last one.
   Select(u"/Счёт/Считаем до пяти");
@@ -135,7 +144,7 @@ TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Select(u"/Счёт/Больше, меньше, поровну");
   WaitForPage(u"/Счёт/Больше, меньше, поровну");
   QTest::qWait(300);
-  EXPECT_EQ(frame()->pagesAssembled(), before + 2);
+  EXPECT_EQ(frame()->pages_assembled(), before + 2);
 }
 
 TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
@@ -152,24 +161,24 @@ TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
                      "document.body.appendChild(a); a.click();"));
   WaitForPage(u"/Сложение и вычитание/Сложение/Прибавляем один");
   // None of those addresses ever became the browser's page.
-  EXPECT_EQ(frame()->pageView()->htmlView()->url().scheme(), QStringLiteral("lumiread"));
+  EXPECT_EQ(frame()->page_pane()->html_view()->url().scheme(), QStringLiteral("lumiread"));
 }
 
 TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   Start({"--goto", "/Сложение и вычитание/Проверь себя"});
   const std::u16string page = u"/Сложение и вычитание/Проверь себя";
   WaitForPage(page);
-  EXPECT_TRUE(frame()->answers().entries().empty());
+  EXPECT_TRUE(frame()->session().answers().entries().empty());
   RunScript(QStringLiteral("document.getElementById('answer-3').click()"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->answers().entries().empty(); }, kTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
   QTest::qWait(700);  // several more polls of the same value
-  ASSERT_EQ(frame()->answers().entries().size(), 1u);
-  const AnswerEntry& entry = frame()->answers().entries().begin()->second;
+  ASSERT_EQ(frame()->session().answers().entries().size(), 1u);
+  const AnswerEntry& entry = frame()->session().answers().entries().begin()->second;
   EXPECT_EQ(entry.pagePath, page);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
   // The statistics tree shows this run's log.
-  QTreeWidget* stats = frame()->contentView()->statisticsTree();
+  QTreeWidget* stats = frame()->content_view()->statistics_tree();
   bool shown = false;
   for (QTreeWidgetItemIterator it(stats); *it; ++it) {
     shown |= (*it)->text(0).endsWith(QStringLiteral(" - /Сложение и вычитание/Проверь себя"));
@@ -180,19 +189,21 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   Select(u"/Геометрия");
   WaitForPage(u"/Геометрия");
   QTest::qWait(500);
-  EXPECT_EQ(frame()->answers().entries().size(), 1u);
+  EXPECT_EQ(frame()->session().answers().entries().size(), 1u);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
 }
 
 TEST_F(PlayerTest, ARestartResumesAtTheStoredPageAndNothingIsLeft) {
   Start();
   WaitForPage(u"/Обложка");
-  const std::string runFolder = GetRunFolder();
-  EXPECT_TRUE(std::filesystem::exists(runFolder + kPluginFileName));
+  const std::string run_folder = GetRunFolder();
+  EXPECT_TRUE(std::filesystem::exists(run_folder));
+  // The book's plug-in library is a Windows image: it is never copied out for loading.
+  EXPECT_FALSE(std::filesystem::exists(run_folder + "fp.so"));
   Select(u"/Геометрия/Фигуры");
   WaitForPage(u"/Геометрия/Фигуры");
   Stop();
-  EXPECT_FALSE(std::filesystem::exists(runFolder)) << runFolder;
+  EXPECT_FALSE(std::filesystem::exists(run_folder)) << run_folder;
 
   Start();
   WaitForPage(u"/Геометрия/Фигуры");
@@ -220,9 +231,9 @@ TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
   }
   EXPECT_GT(colours.size(), 10u) << "the picture is blank";
   // Nothing of the run is left in the temp root.
-  size_t runFolders = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home_ / "temp")) runFolders += e.is_directory();
-  EXPECT_EQ(runFolders, 0u);
+  size_t run_folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home_ / "temp")) run_folders += e.is_directory();
+  EXPECT_EQ(run_folders, 0u);
 
   const CommandResult missing = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +
                                            LUMIREAD_BIN_DIR "/lumiread --screenshot '" + png + "' --book '" +
@@ -241,11 +252,12 @@ TEST_F(PlayerTest, AScreenshotOfAMoviePageShowsItsFirstFrame) {
   ASSERT_FALSE(image.isNull());
   // The movie's stage colour (movie-quiz.movie) fills the middle of its window.
   const QColor stage(0xF0, 0xE0, 0xA0);
-  size_t stagePixels = 0;
+  size_t stage_pixels = 0;
   for (int y = 0; y < image.height(); y += 5) {
-    for (int x = image.width() / 2; x < image.width(); x += 5) stagePixels += image.pixelColor(x, y) == stage;
+    for (int x = image.width() / 2; x < image.width(); x += 5)
+      stage_pixels += image.pixelColor(x, y) == stage;
   }
-  EXPECT_GT(stagePixels, 200u) << "no movie frame in the picture";
+  EXPECT_GT(stage_pixels, 200u) << "no movie frame in the picture";
 }
 
 }  // namespace

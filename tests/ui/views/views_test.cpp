@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <vector>
@@ -8,8 +9,7 @@
 #include "app/settings_store.h"
 #include "ui/views/colour_text.h"
 #include "ui/views/content_view.h"
-#include "ui/views/frame_command.h"
-#include "ui/views/page_view.h"
+#include "ui/views/page_pane.h"
 #include "ui/views/search_view.h"
 
 namespace lumiread {
@@ -33,87 +33,70 @@ TEST(ReadColourText, HexDigitsInOrderOthersSkipped) {
         << QString::fromUtf16(c.text.data(), c.text.size()).toStdString();
 }
 
-// Records the frame commands a view sends to its owner.
-class CommandRecorder : public QObject {
- public:
-  bool event(QEvent* event) override {
-    if (event->type() != FrameCommandEvent::Type()) return QObject::event(event);
-    codes.push_back(static_cast<FrameCommandEvent*>(event)->code());
-    return true;
-  }
-  std::vector<FrameCmd> codes;
-};
-
 TEST(ContentView, TabsFollowTheBookSwitches) {
   ContentViewSettings settings;
   settings.marks = false;
   settings.statistics = true;
-  CContentView view(settings);
+  ContentView view(settings);
   view.resize(300, 400);
   view.show();
-  ASSERT_EQ(view.tabBar()->count(), 3);
-  EXPECT_EQ(view.tabBar()->tabText(1), QStringLiteral("Поиск"));
-  EXPECT_EQ(view.tabPages(),
-            (std::vector<CContentView::Page>{CContentView::kContentsPage, CContentView::kSearchPage,
-                                             CContentView::kStatisticsPage}));
-  view.tabBar()->setCurrentIndex(2);
-  EXPECT_TRUE(view.statisticsTree()->isVisible());
-  EXPECT_FALSE(view.contentsTree()->isVisible());
+  ASSERT_EQ(view.tab_bar()->count(), 3);
+  EXPECT_EQ(view.tab_bar()->tabText(1), QStringLiteral("Поиск"));
+  EXPECT_EQ(view.tab_pages(),
+            (std::vector<ContentView::Page>{ContentView::kContentsPage, ContentView::kSearchPage,
+                                            ContentView::kStatisticsPage}));
+  view.tab_bar()->setCurrentIndex(2);
+  EXPECT_TRUE(view.statistics_tree()->isVisible());
+  EXPECT_FALSE(view.contents_tree()->isVisible());
   // The trees start 4 pixels below the tab row and, with the form hidden, reach the bottom.
-  EXPECT_EQ(view.statisticsTree()->geometry().top(), view.tabBar()->height() + 4);
-  EXPECT_EQ(view.statisticsTree()->geometry().bottom(), 399);
+  EXPECT_EQ(view.statistics_tree()->geometry().top(), view.tab_bar()->height() + 4);
+  EXPECT_EQ(view.statistics_tree()->geometry().bottom(), 399);
 
   SetSearchFormVisible(true);
   view.Relayout();
-  EXPECT_TRUE(view.searchView()->isVisible());
-  EXPECT_EQ(view.searchView()->geometry(),
-            QRect(0, 400 - CSearchView::kFormHeight, 300, CSearchView::kFormHeight));
-  EXPECT_EQ(view.searchView()->queryBox()->width(), 300 - 2 * view.searchView()->queryBox()->x());
+  EXPECT_TRUE(view.search_view()->isVisible());
+  EXPECT_EQ(view.search_view()->geometry(),
+            QRect(0, 400 - SearchView::kFormHeight, 300, SearchView::kFormHeight));
+  EXPECT_EQ(view.search_view()->query_box()->width(), 300 - 2 * view.search_view()->query_box()->x());
   SetSearchFormVisible(false);
 }
 
 TEST(ContentView, WithoutTabsOnlyTheContentsShow) {
   ContentViewSettings settings;
   settings.tabs = false;
-  CContentView view(settings);
+  ContentView view(settings);
   view.resize(300, 400);
   view.show();
-  EXPECT_FALSE(view.tabBar()->isVisible());
-  EXPECT_TRUE(view.contentsTree()->isVisible());
-  EXPECT_EQ(view.contentsTree()->geometry().top(), 4);
+  EXPECT_FALSE(view.tab_bar()->isVisible());
+  EXPECT_TRUE(view.contents_tree()->isVisible());
+  EXPECT_EQ(view.contents_tree()->geometry().top(), 4);
 }
 
-TEST(ContentView, SelectionsArePostedWithTheirEntry) {
-  CContentView view(ContentViewSettings{});
-  CommandRecorder owner;
-  view.SetOwner(&owner);
+TEST(ContentView, SelectionsAreSignalledWithTheirEntry) {
+  ContentView view(ContentViewSettings{});
+  QSignalSpy entries(&view, &ContentView::EntrySelected);
   ContentNode node;
-  ContentTreeItem item = view.contentsTree()->InsertItem(nullptr, u"Page", &node);
-  view.contentsTree()->setCurrentItem(static_cast<QTreeWidgetItem*>(item));
-  EXPECT_TRUE(owner.codes.empty()) << "posted, not called";
-  QCoreApplication::processEvents();
-  EXPECT_EQ(owner.codes, std::vector<FrameCmd>{FrameCmd::kContentsSelection});
+  ContentTreeItem item = view.contents_tree()->InsertItem(nullptr, u"Page", &node);
+  view.contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(item));
+  ASSERT_EQ(entries.count(), 1);
+  EXPECT_EQ(entries[0][0].value<ContentNode*>(), &node);
 }
 
-TEST(PageView, TheThreeCornerHoldPostsTheMenuCommand) {
-  SettingsStore bookInfo;
-  CPageView view(bookInfo);
-  CommandRecorder owner;
-  view.SetOwner(&owner);
-  view.SetHoldSeconds(0);
+TEST(PagePane, TheThreeCornerHoldRequestsTheHiddenMenu) {
+  SettingsStore book_info;
+  PagePane view(book_info, 0);
+  QSignalSpy requests(&view, &PagePane::HiddenMenuRequested);
   view.resize(800, 600);
   view.show();
-  const QPoint topLeft(10, 10), topRight(790, 10), rightSide(790, 500);
-  for (const QPoint& p : {topLeft, topRight}) {
+  const QPoint top_left(10, 10), top_right(790, 10), right_side(790, 500);
+  for (const QPoint& p : {top_left, top_right}) {
     QTest::mousePress(&view, Qt::LeftButton, {}, p);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, p);
   }
-  QTest::mousePress(&view, Qt::LeftButton, {}, rightSide);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(owner.codes.empty());
-  QTest::mouseRelease(&view, Qt::LeftButton, {}, rightSide);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(owner.codes, std::vector<FrameCmd>{FrameCmd::kToggleHiddenMenu});
+  QTest::mousePress(&view, Qt::LeftButton, {}, right_side);
+  EXPECT_EQ(requests.count(), 0);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, right_side);
+  EXPECT_EQ(requests.count(), 1);
 }
 
 }  // namespace

@@ -18,14 +18,17 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-// The main frame's side: takes go:// and inner:// addresses, as the navigation does.
-struct Recorder : HtmlViewTarget {
-  void NavigationCompleted() override { ++navigations; }
-  void DocumentCompleted() override {
-    EXPECT_EQ(documents + 1, navigations) << "navigation completes before the document";
-    ++documents;
+// The main window's side: takes go:// and inner:// addresses, as the navigation does.
+struct Recorder {
+  void Connect(HtmlView& view) {
+    QObject::connect(&view, &HtmlView::NavigationCompleted, [this] { ++navigations; });
+    QObject::connect(&view, &HtmlView::DocumentCompleted, [this] {
+      EXPECT_EQ(documents + 1, navigations) << "navigation completes before the document";
+      ++documents;
+    });
+    view.SetAddressFilter([this](const std::u16string& address) { return BeforeNavigation(address); });
   }
-  bool BeforeNavigation(const std::u16string& address) override {
+  bool BeforeNavigation(const std::u16string& address) {
     offered.push_back(address);
     return address.starts_with(u"go://") || address.starts_with(u"inner://");
   }
@@ -50,8 +53,8 @@ class HtmlViewTest : public testing::RunFolderTest {
                            "<input name=w value=7>"
                            "</body></html>");
     Expose("other.htm", "<html><body>other page</body></html>");
-    view_ = std::make_unique<CLmHtmlView>();
-    view_->SetNotifyTarget(&recorder_);
+    view_ = std::make_unique<HtmlView>();
+    recorder_.Connect(*view_);
     view_->resize(400, 300);
     view_->show();
   }
@@ -98,7 +101,7 @@ class HtmlViewTest : public testing::RunFolderTest {
   }
 
   Recorder recorder_;
-  std::unique_ptr<CLmHtmlView> view_;
+  std::unique_ptr<HtmlView> view_;
 };
 
 TEST_F(HtmlViewTest, ShowsThePlaceholdersContentInTheBooksEncoding) {

@@ -1,0 +1,68 @@
+// One open book: everything the program keeps while a book is open, wired once. The player's
+// window, the command-line tool and the tests build it the same way, from the book (read through
+// a BookSource) and the host around it; nothing here knows about a window.
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/settings_store.h"
+#include "book/address_handler.h"
+#include "book/book_source.h"
+#include "book/content_tree.h"
+#include "book/navigation.h"
+#include "book/navigation_host.h"
+#include "book/page_sound.h"
+#include "page/page_assembler.h"
+#include "page/page_state.h"
+#include "stats/answer_log.h"
+
+namespace lumiread {
+
+class VfsArchive;
+
+class BookSession {
+ public:
+  // book and host must outlive the session. The clock stamps answers (tests fix it).
+  BookSession(BookSource& book, NavigationHost& host, AnswerClock clock = AnswerLog::DefaultClock());
+  BookSession(const BookSession&) = delete;
+  BookSession& operator=(const BookSession&) = delete;
+
+  // Reads the table of contents into the tree control (null: the program shows none). False when
+  // the book has no contents file.
+  bool LoadContents(ContentTreeSink* sink);
+
+  // Makes the first entry current: the one at goto_path when given (false when it names none),
+  // else the start page for the start link name (see Navigation::OpenStartPage).
+  bool OpenFirstPage(const std::u16string& goto_path, const std::u16string& start_link);
+
+  // What page assembly of this book reads and drives, with the program's page pane and frame.
+  PageServices PageServicesFor(VfsArchive& archive, const SettingsStore& user_config,
+                               const CommandLine& command_line, PageView& view, PageFrame& frame,
+                               std::string run_folder);
+
+  BookSource& book() { return book_; }
+  const SettingsStore& book_info() { return book_.BookInfo(); }
+  NavigationHost& host() { return host_; }
+  ContentTree& contents() { return contents_; }
+  Navigation& navigation() { return navigation_; }
+  PageSound& sound() { return sound_; }
+  AnswerLog& answers() { return answers_; }
+  // The page being shown; page assembly fills it, the address handler shares its exchange.
+  PageState& page() { return page_; }
+  AddressHandler& addresses() { return addresses_; }
+  // The reader's stored state of this book.
+  SettingsStore& book_state() { return host_.BookState(); }
+
+ private:
+  BookSource& book_;
+  NavigationHost& host_;
+  ContentTree contents_;
+  Navigation navigation_;
+  PageSound sound_;
+  AnswerLog answers_;
+  PageState page_;
+  AddressHandler addresses_;
+};
+
+}  // namespace lumiread

@@ -1,0 +1,33 @@
+// What the main window builds at creation from the book's settings and the command
+// line, and how it answers the request to show or hide a hidden menu.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumiread {
+
+class SettingsStore;
+struct CommandLine;
+
+struct WindowSetup {
+  bool splitter = true;                // contents pane beside the page; else the page pane alone
+  std::u16string caption;              // the window title
+  int hidden_seconds = 3;              // hold time of the page pane's corner gesture
+  bool hide_content_at_start = false;  // apply the contents width right after creation
+  std::u16string content_font_name;
+  int content_font_size = 12;
+  bool focus_watch = false;    // start the focus-watch timer
+  bool screen_update = false;  // start the screen-update timer
+};
+
+// BookInfo "content" (true; the "wine" option keeps the pane), "caption" ("Lumi Read"),
+// "hidden-seconds" (3), "hide-content" (false), "content-font-name" ("Calibri"),
+// "content-font-size" (12) and "screen-update" (false); the focus watch with "wine".
+WindowSetup DecideWindowSetup(const SettingsStore& book_info, const CommandLine& command_line);
+
+// The gesture or the hide-menu command: with BookInfo "hidden-menu" the menu is removed
+// when attached and attached when removed; nullopt leaves it as it is.
+std::optional<bool> ToggleHiddenMenu(bool hidden_menu_key, bool menu_attached);
+
+}  // namespace lumiread

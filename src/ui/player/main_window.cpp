@@ -1,0 +1,373 @@
+#include "ui/player/main_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <cstdio>
+#include <span>
+
+#include "app/book_stores.h"
+#include "audio/wave_player.h"
+#include "folders/user_folders.h"
+#include "platform/open_file.h"
+#include "text/text_codec.h"
+#include "ui/model/key_filter.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+
+namespace lumiread {
+namespace {
+
+// The splitter's first sizes, before any contents mode is applied.
+constexpr int kInitialContentWidth = 315;
+constexpr int kInitialPageWidth = 600;
+
+Rect ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// Punctuation keys by the virtual-key codes movies expect for them.
+struct MovieKeyCode {
+  Qt::Key key;
+  int virtual_key;
+};
+constexpr MovieKeyCode kPunctuationKeys[] = {
+    {Qt::Key_Semicolon, 186},    {Qt::Key_Equal, 187},       {Qt::Key_Comma, 188},
+    {Qt::Key_Minus, 189},        {Qt::Key_Period, 190},      {Qt::Key_Slash, 191},
+    {Qt::Key_QuoteLeft, 192},    {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220},
+    {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222},
+};
+
+// The virtual-key code movies expect for a key; 0 for keys they do not type. Digits,
+// letters and Space have the same codes in both.
+int VirtualKeyOf(int key) {
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ||
+      key == Qt::Key_Space) {
+    return key;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return kVirtualKeyEnter;
+  for (const MovieKeyCode& code : kPunctuationKeys) {
+    if (code.key == key) return code.virtual_key;
+  }
+  return 0;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOutput messages)
+    : command_line_(command_line),
+      messages_(messages),
+      archive_(archive),
+      book_(archive, GetBookInfo()),
+      session_(book_, *this),
+      book_info_(book_.BookInfo()),
+      setup_(DecideWindowSetup(book_info_, command_line)),
+      chrome_(DecideChrome(book_info_, command_line)),
+      content_width_(ContentWidthModelFromBook(book_info_)),
+      music_(player_, music_settings_) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowTitle(QString::fromStdU16String(setup_.caption));
+  setMinimumSize(kMinimumFrameSize.width, kMinimumFrameSize.height);
+  menuBar()->hide();  // the menu commands live elsewhere; the bar shows only when they exist
+  BuildPanes();
+  assembler_ = std::make_unique<PageAssembler>(
+      session_.PageServicesFor(archive_, GetUserConfig(), command_line_, *page_pane_, *this, GetRunFolder()),
+      session_.page());
+  page_pane_->SetMovieLoader([this](std::string_view name) { return assembler_->ReadPageFile(name); });
+  ConnectSignals();
+  if (setup_.hide_content_at_start) ApplyContentWidth();
+  session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
+  RefreshStatistics();
+  music_.Restore();
+  StartTimers();
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  quitting_ = true;
+  qApp->removeEventFilter(this);
+}
+
+void MainWindow::BuildPanes() {
+  if (!setup_.splitter) {
+    page_pane_ = new PagePane(book_info_, setup_.hidden_seconds, this);
+    setCentralWidget(page_pane_);
+    return;
+  }
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  content_view_ = new ContentView(ContentViewSettingsFrom(book_info_), splitter_);
+  page_pane_ = new PagePane(book_info_, setup_.hidden_seconds, splitter_);
+  splitter_->addWidget(content_view_);
+  splitter_->addWidget(page_pane_);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kInitialContentWidth, kInitialPageWidth});
+  setCentralWidget(splitter_);
+  content_view_->ApplyContentFont(setup_.content_font_name, setup_.content_font_size);
+}
+
+// Every connection of the window, in the order of a page change: a tree click waits for the
+// deferred-selection timer, navigation makes the entry current, the page is assembled after
+// that move returns, the browser asks about every address synchronously and reports the
+// completed load. Queued connections run a command after the event that caused it, as the
+// reader's quick tree clicks must assemble one page.
+void MainWindow::ConnectSignals() {
+  if (content_view_ != nullptr) {
+    connect(
+        content_view_, &ContentView::EntrySelected, this,
+        [this](ContentNode* entry) { OnSelectionPending(entry); }, Qt::QueuedConnection);
+    connect(
+        content_view_, &ContentView::AnswerSelected, this,
+        [this](const AnswerEntry* entry) { OnSelectionPending(entry); }, Qt::QueuedConnection);
+    // Only the reader's drags count as a new width; the window's own sizes do not.
+    connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::OnContentPaneDragged);
+  }
+  connect(this, &MainWindow::EntryCurrent, this, &MainWindow::AssemblePage, Qt::QueuedConnection);
+
+  HtmlView* html = page_pane_->html_view();
+  // The question before an address opens needs its answer at once: not a queued signal.
+  html->SetAddressFilter([this](const std::u16string& address) { return OnBeforeNavigation(address); });
+  connect(html, &HtmlView::NavigationCompleted, this, &MainWindow::OnNavigationCompleted,
+          Qt::QueuedConnection);
+  connect(html, &HtmlView::DocumentCompleted, this, &MainWindow::OnDocumentCompleted, Qt::QueuedConnection);
+  for (MovieWindow* movie : page_pane_->movies()) {
+    // Movie windows signal from the event loop already.
+    connect(movie, &MovieWindow::CommandSent, this, &MainWindow::OnMovieCommand);
+    connect(movie, &MovieWindow::AddressOpened, this,
+            [this](const std::u16string& address) { session_.addresses().HandleUrl(address); });
+  }
+  connect(page_pane_, &PagePane::HiddenMenuRequested, this, &MainWindow::OnHiddenMenuRequested,
+          Qt::QueuedConnection);
+
+  deferred_selection_timer_.setSingleShot(true);
+  connect(&deferred_selection_timer_, &QTimer::timeout, this, &MainWindow::OnDeferredSelection);
+  connect(&answer_poll_timer_, &QTimer::timeout, this, &MainWindow::OnAnswerPoll);
+  connect(&screen_update_timer_, &QTimer::timeout, page_pane_, qOverload<>(&QWidget::update));
+  start_delay_timer_.setSingleShot(true);
+  connect(&start_delay_timer_, &QTimer::timeout, this, &MainWindow::ShowWindow);
+  connect(&focus_watch_timer_, &QTimer::timeout, this, &MainWindow::OnFocusWatch);
+  relayout_timer_.setSingleShot(true);
+  if (splitter_ != nullptr) connect(&relayout_timer_, &QTimer::timeout, splitter_, &QSplitter::refresh);
+}
+
+void MainWindow::StartTimers() {
+  answer_poll_timer_.start(kAnswerPollMs);
+  if (setup_.focus_watch) focus_watch_timer_.start(kFocusWatchMs);
+  if (setup_.screen_update) screen_update_timer_.start(kScreenUpdateMs);
+}
+
+bool MainWindow::OpenFirstPage(const std::u16string& goto_path) {
+  return session_.OpenFirstPage(goto_path, command_line_.start);
+}
+
+void MainWindow::OnSelectionPending(const PendingSelection& selection) {
+  selection_.Select(selection);
+  deferred_selection_timer_.start(kDeferredSelectionMs);
+}
+
+void MainWindow::OnDeferredSelection() {
+  const std::optional<PendingSelection> pending = selection_.Take();
+  if (!pending) return;
+  if (ContentNode* const* entry = std::get_if<ContentNode*>(&*pending)) {
+    session_.navigation().SelectNode(*entry);
+  } else if (const auto text = AnswerText(std::get<const AnswerEntry*>(*pending))) {
+    ShowMessage(Cp1251ToUtf16(*text), windowTitle().toStdU16String());
+  }
+}
+
+void MainWindow::AssemblePage(const ContentNode* entry) {
+  page_document_shown_ = false;
+  ++pages_assembled_;
+  assembled_entry_ = entry;
+  assembler_->AssemblePage(entry);
+}
+
+void MainWindow::OnNavigationCompleted() { assembler_->NavigationComplete(); }
+
+void MainWindow::OnDocumentCompleted() {
+  page_document_shown_ = true;
+  ++documents_completed_;
+  emit DocumentShown();
+}
+
+bool MainWindow::OnBeforeNavigation(const std::u16string& address) {
+  return session_.addresses().HandleUrl(address);
+}
+
+void MainWindow::OnMovieCommand(const std::string& command) {
+  session_.addresses().HandleMovieMessage(command);
+  RefreshStatistics();
+}
+
+void MainWindow::OnAnswerPoll() {
+  if (page_pane_->ShowsHtml()) ReadPageAnswer();
+  music_.Tick();
+}
+
+void MainWindow::ReadPageAnswer() {
+  // Only the document of the page last assembled: an earlier page's answer must never be
+  // stored under the entry that has just become current.
+  if (!page_document_shown_ || !session_.page().isHtmlPage) return;
+  const int page = pages_assembled_;
+  page_pane_->html_view()->GetElementValue(u"fStoreInfo", [this, page](std::u16string value) {
+    // A page without the element (or with an empty one) has no answer; it must not wipe the
+    // stored one.
+    if (page == pages_assembled_ && page_document_shown_ && !value.empty()) StoreAnswer(value);
+  });
+}
+
+void MainWindow::OnFocusWatch() {
+  if (session_.page().isHtmlPage && content_view_ != nullptr &&
+      page_pane_->html_view()->isAncestorOf(focusWidget())) {
+    content_view_->contents_tree()->setFocus();
+  }
+}
+
+void MainWindow::OnContentPaneDragged() {
+  if (!isMinimized() && content_width_.OnUserWidth(splitter_->sizes().value(0))) ApplyContentWidth();
+}
+
+void MainWindow::OnHiddenMenuRequested() {
+  if (const auto attach =
+          ToggleHiddenMenu(book_info_.GetBool(u"hidden-menu", false), menuBar()->isVisible())) {
+    menuBar()->setVisible(*attach);
+  }
+}
+
+void MainWindow::ShowWindow() { ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags)); }
+
+void MainWindow::StoreAnswer(const std::u16string& text) {
+  session_.addresses().HandleStoreInfo(text);
+  RefreshStatistics();
+}
+
+void MainWindow::RefreshStatistics() {
+  if (content_view_ == nullptr) return;
+  const AnswerLog& answers = session_.answers();
+  if (rendered_answers_ == answers.entries().size() && rendered_answers_ != 0) return;
+  rendered_answers_ = answers.entries().size();
+  content_view_->statistics_tree()->Show(answers);
+}
+
+void MainWindow::ApplyContentWidth() {
+  if (splitter_ == nullptr) return;
+  const ContentColumn column = content_width_.Column(book_info_.GetBool(u"content", true));
+  const QList<int> sizes = splitter_->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  // A minimum wider than the window stands for "no contents column at all".
+  content_view_->setVisible(column.minimum <= total || total == 0);
+  splitter_->setSizes({column.width, std::max(0, total - column.width)});
+  relayout_timer_.start(kRelayoutMs);
+}
+
+void MainWindow::ApplyWindowMode(uint8_t flags) {
+  WindowModeInput input;
+  input.flags = flags;
+  input.monitor = command_line_.monitor;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (QScreen* screen : screens)
+    input.screens.push_back({ToRect(screen->geometry()), ToRect(screen->availableGeometry())});
+  input.primary = std::max<int>(0, screens.indexOf(QGuiApplication::primaryScreen()));
+  input.content_hidden = splitter_ != nullptr && content_width_.mode() == kContentHidden;
+  input.maximised = isMaximized();
+  input.first_show = first_show_;
+  const WindowModePlan plan = PlanWindowMode(input);
+  first_show_ = plan.first_show;
+
+  Qt::WindowFlags window_flags = windowFlags();
+  window_flags.setFlag(Qt::FramelessWindowHint, !plan.title_bar);
+  if (plan.topmost) window_flags.setFlag(Qt::WindowStaysOnTopHint, *plan.topmost);
+  const bool was_visible = isVisible();
+  if (window_flags != windowFlags()) setWindowFlags(window_flags);  // hides the window
+  if (statusBar() != nullptr) statusBar()->setVisible(plan.status_bar);
+  if (plan.geometry)
+    setGeometry(plan.geometry->x, plan.geometry->y, plan.geometry->width, plan.geometry->height);
+  switch (plan.show) {
+    case ShowCommand::kShow:
+      show();
+      break;
+    case ShowCommand::kShowMaximised:
+      showMaximized();
+      break;
+    case ShowCommand::kShowNormal:
+      showNormal();
+      break;
+    case ShowCommand::kNone:
+      if (was_visible) show();
+      break;
+  }
+  if (plan.raise) {
+    raise();
+    activateWindow();
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  const QWidget* client = centralWidget();
+  if (client != nullptr && content_width_.OnFrameSize(client->width(), client->height())) ApplyContentWidth();
+  session_.navigation().ShowCurrent();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this && FilterKeyEvent(static_cast<QKeyEvent&>(*event)))
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::FilterKeyEvent(QKeyEvent& key) {
+  const int virtual_key = VirtualKeyOf(key.key());
+  if (virtual_key == 0) return false;
+  QWidget* movie = page_pane_->main_movie();
+  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().pageSettings),
+                                         movie->isAncestorOf(QApplication::focusWidget()));
+  if (!decision.redirect_to_movie) return false;
+  movie->setFocus();
+  // The movie's player reads Enter as the key the page expects; the key goes on as typed.
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : movie;
+  QCoreApplication::postEvent(target, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.text(),
+                                                    key.isAutoRepeat(), key.count()));
+  return true;
+}
+
+void MainWindow::PlayWave(std::string_view wave_image) {
+  GetWavePlayer().Play(std::span(reinterpret_cast<const uint8_t*>(wave_image.data()), wave_image.size()));
+}
+
+bool MainWindow::OpenFile(const std::string& path) { return OpenWithDefaultProgram(path); }
+
+void MainWindow::ShowMessage(const std::u16string& text, const std::u16string& caption) {
+  if (messages_ == MessageOutput::kStderr) {
+    std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
+    return;
+  }
+  // Not modal: the page and its timers keep running while the box is open.
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdU16String(caption),
+                              QString::fromStdU16String(text), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+SettingsStore& MainWindow::BookState() { return GetBookState(); }
+
+void MainWindow::SaveBookState() {
+  if (!lumiread::SaveBookState()) std::fprintf(stderr, "lumiread: cannot save %s\n", BookStatePath().c_str());
+}
+
+void MainWindow::HideContentPane() {
+  content_width_.ApplyPageRequest(kContentHidden);
+  ApplyContentWidth();
+  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
+}
+
+void MainWindow::ShowContentPane() {
+  content_width_.ApplyPageRequest(kContentNormal);
+  ApplyContentWidth();
+  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
+}
+
+}  // namespace lumiread

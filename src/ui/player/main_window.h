@@ -1,0 +1,157 @@
+// The player's only top-level window: the contents pane beside the page pane (or the page
+// pane alone), its chrome and placement, the contents width and the window's timers. The
+// views, the browser, the movies and the open book reach it through the signal connections
+// made in the constructor (main_window.cpp), all in one place. Pages are not made here:
+// the window hands entries to page assembly and addresses to the address handler.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "app/command_line.h"
+#include "audio/music_commands.h"
+#include "audio/user_config_settings.h"
+#include "book/archive_book_source.h"
+#include "page/page_frame.h"
+#include "session/book_session.h"
+#include "ui/model/content_width_model.h"
+#include "ui/model/window_mode.h"
+#include "ui/model/window_setup.h"
+#include "ui/model/window_timers.h"
+
+class QSplitter;
+
+namespace lumiread {
+
+class ContentView;
+class PagePane;
+class VfsArchive;
+
+// How the window talks to the reader.
+enum class MessageOutput {
+  kBoxes,   // message boxes
+  kStderr,  // headless runs: standard error, so nothing waits for a click
+};
+
+class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
+  Q_OBJECT
+
+ public:
+  // Builds the hidden window for the mounted archive; it shows itself after the first
+  // page and the start delay.
+  MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOutput messages);
+  ~MainWindow() override;
+
+  // The first page: the entry at goto_path when given (false when it names none), else
+  // the start page.
+  bool OpenFirstPage(const std::u16string& goto_path);
+
+  ContentView* content_view() const { return content_view_; }
+  PagePane* page_pane() const { return page_pane_; }
+  BookSession& session() { return session_; }
+  const ContentWidthModel& content_width() const { return content_width_; }
+  // How many pages were assembled and how many documents the browser completed.
+  int pages_assembled() const { return pages_assembled_; }
+  int documents_completed() const { return documents_completed_; }
+  // The entry whose page was assembled last, and whether the browser completed its document.
+  const ContentNode* assembled_entry() const { return assembled_entry_; }
+  bool page_document_shown() const { return page_document_shown_; }
+
+ signals:
+  // An entry became current (null: an empty page); connected queued to AssemblePage, so the
+  // page is assembled after the move that made the entry current.
+  void EntryCurrent(const ContentNode* entry);
+  // The browser completed the document of a page.
+  void DocumentShown();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Selections wait for the deferred-selection timer; only the last one counts.
+  using PendingSelection = std::variant<ContentNode*, const AnswerEntry*>;
+
+  // NavigationHost
+  void EntryBecameCurrent(ContentNode* entry) override { emit EntryCurrent(entry); }
+  void PlayWave(std::string_view wave_image) override;
+  bool OpenFile(const std::string& path) override;
+  void ShowMessage(const std::u16string& text, const std::u16string& caption) override;
+  SettingsStore& BookState() override;
+  void SaveBookState() override;
+  std::string ProgramFolder() override { return command_line_.programFolder; }
+  bool Closing() override { return quitting_; }
+  // PageFrame
+  void StartDelayTimer(int milliseconds) override { start_delay_timer_.start(milliseconds); }
+  void HideContentPane() override;
+  void ShowContentPane() override;
+
+  void BuildPanes();
+  void ConnectSignals();
+  void StartTimers();
+
+  // Slots, in the order of a page change.
+  void OnSelectionPending(const PendingSelection& selection);
+  void OnDeferredSelection();
+  void AssemblePage(const ContentNode* entry);
+  void OnNavigationCompleted();
+  void OnDocumentCompleted();
+  bool OnBeforeNavigation(const std::u16string& address);
+  void OnMovieCommand(const std::string& command);
+  void OnAnswerPoll();
+  void OnFocusWatch();
+  void OnContentPaneDragged();
+  void OnHiddenMenuRequested();
+  void ShowWindow();
+
+  // Reads the stored answer text of the HTML page shown.
+  void ReadPageAnswer();
+  // An answer text from the page; the statistics follow the log.
+  void StoreAnswer(const std::u16string& text);
+  void RefreshStatistics();
+  void ApplyContentWidth();
+  void ApplyWindowMode(uint8_t flags);
+  bool FilterKeyEvent(QKeyEvent& key);
+
+  CommandLine& command_line_;
+  MessageOutput messages_;
+  VfsArchive& archive_;
+  ArchiveBookSource book_;
+  BookSession session_;
+  const SettingsStore& book_info_;
+  const WindowSetup setup_;
+  ChromeDecision chrome_;
+  ContentWidthModel content_width_;
+  DeferredSelection<PendingSelection> selection_;
+  UserConfigMp3Settings music_settings_;
+  Mp3Player player_;
+  MusicCommands music_;
+
+  QSplitter* splitter_ = nullptr;
+  ContentView* content_view_ = nullptr;
+  PagePane* page_pane_ = nullptr;
+  std::unique_ptr<PageAssembler> assembler_;
+
+  // One timer per purpose; their periods are in ui/model/window_timers.h.
+  QTimer deferred_selection_timer_;
+  QTimer answer_poll_timer_;
+  QTimer screen_update_timer_;
+  QTimer start_delay_timer_;
+  QTimer focus_watch_timer_;
+  QTimer relayout_timer_;
+
+  bool first_show_ = true;
+  bool full_screen_ = false;
+  bool quitting_ = false;
+  // The browser shows the document of the page last assembled (not an earlier one).
+  bool page_document_shown_ = false;
+  const ContentNode* assembled_entry_ = nullptr;
+  int pages_assembled_ = 0;
+  int documents_completed_ = 0;
+  size_t rendered_answers_ = 0;
+};
+
+}  // namespace lumiread

@@ -1,0 +1,153 @@
+#include "ui/views/page_pane.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWebEnginePage>
+#include <atomic>
+
+#include "app/settings_store.h"
+#include "ui/model/scroll_bar_width.h"
+
+namespace lumiread {
+namespace {
+
+// Page browsers are named "Ie1", "Ie2"... in creation order.
+std::atomic<int> browser_counter{0};
+
+QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// A page that always scrolls: the engine's bar is the window's width less the page's.
+constexpr char kScrollProbeHtml[] =
+    "<html><body style='margin:0;height:4000px'>"
+    "<input id=w value=''>"
+    "<script>document.getElementById('w').value ="
+    " String(window.innerWidth - document.documentElement.clientWidth);</script>"
+    "</body></html>";
+
+}  // namespace
+
+PagePane::PagePane(const SettingsStore& book_info, int hold_seconds, QWidget* parent)
+    : QWidget(parent),
+      vscroll_(book_info.GetBool(u"vscroll", true)),
+      html_(new HtmlView(this)),
+      main_(new MovieWindow(this)),
+      left_button_(new MovieWindow(this)),
+      right_button_(new MovieWindow(this)),
+      scroll_bar_width_(ScrollBarMeasurement::kFallbackWidth) {
+  gesture_.SetHoldSeconds(hold_seconds);
+  html_->setObjectName(QStringLiteral("Ie%1").arg(++browser_counter));
+  for (MovieWindow* movie : movies()) {
+    movie->setObjectName(QStringLiteral("swf"));
+    movie->hide();
+  }
+  clock_.start();
+  // The browser and the movies cover the pane, so the gesture watches the presses of
+  // every widget inside it.
+  qApp->installEventFilter(this);
+  if (!vscroll_) MeasureScrollBar();
+}
+
+PagePane::~PagePane() { qApp->removeEventFilter(this); }
+
+void PagePane::SetMovieLoader(const MovieWindow::ContentLoader& loader) {
+  for (MovieWindow* movie : movies()) movie->SetContentLoader(loader);
+}
+
+bool PagePane::ShowsHtml() const { return html_->isVisible(); }
+
+void PagePane::LoadMainMovie(const std::string& name, const std::string& flashvars) {
+  main_->LoadMovie(name, flashvars);
+}
+
+void PagePane::LoadLeftButtonMovie(const std::string& name, const std::string& flashvars) {
+  left_button_->LoadMovie(name, flashvars);
+}
+
+void PagePane::LoadRightButtonMovie(const std::string& name, const std::string& flashvars) {
+  right_button_->LoadMovie(name, flashvars);
+}
+
+void PagePane::SetButtonLayout(bool buttons) {
+  if (buttons == buttons_) return;
+  buttons_ = buttons;
+  Layout();
+}
+
+void PagePane::ShowMovie() {
+  setUpdatesEnabled(false);
+  html_->hide();
+  main_->show();
+  left_button_->setVisible(buttons_);
+  right_button_->setVisible(buttons_);
+  setUpdatesEnabled(true);
+}
+
+void PagePane::ShowHtml() {
+  setUpdatesEnabled(false);
+  for (MovieWindow* movie : movies()) movie->hide();
+  html_->show();
+  setUpdatesEnabled(true);
+}
+
+void PagePane::StopMainMovie() {
+  main_->Stop();
+  // Button movies belong to the movie page too; they must not play behind an HTML page.
+  left_button_->Stop();
+  right_button_->Stop();
+}
+
+bool PagePane::NavigateHtml(const std::string& path) { return html_->OpenRunFile(path); }
+
+void PagePane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void PagePane::Layout() {
+  const PageViewLayout layout =
+      LayoutPageView({width(), height()}, buttons_, aspect_, vscroll_, scroll_bar_width_);
+  html_->setGeometry(ToQRect(layout.browser));
+  main_->setGeometry(ToQRect(layout.main));
+  left_button_->setGeometry(ToQRect(layout.left_button));
+  right_button_->setGeometry(ToQRect(layout.right_button));
+}
+
+void PagePane::MeasureScrollBar() {
+  auto* probe = new HtmlView(this);
+  probe->setObjectName(QStringLiteral("ie"));
+  probe->setAttribute(Qt::WA_DontShowOnScreen);
+  probe->resize(ScrollBarMeasurement::kProbeSize.width, ScrollBarMeasurement::kProbeSize.height);
+  probe->show();
+  connect(probe, &QWebEngineView::loadFinished, this, [this, probe] {
+    probe->GetElementValue(u"w", [this, probe](std::u16string value) {
+      bool ok = false;
+      const int width = QString::fromStdU16String(value).toInt(&ok);
+      if (ok && width >= 0 && width < ScrollBarMeasurement::kProbeSize.width) {
+        scroll_bar_width_ = width;
+        Layout();
+      }
+      probe->deleteLater();
+    });
+  });
+  probe->setHtml(QString::fromLatin1(kScrollProbeHtml));
+}
+
+bool PagePane::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (widget == nullptr || mouse->button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget))) {
+    return false;
+  }
+  // A press the child ignores travels on to its parents: count it once.
+  if (mouse->timestamp() == last_button_time_ && type == last_button_type_) return false;
+  last_button_time_ = mouse->timestamp();
+  last_button_type_ = type;
+  const QPoint p = mapFromGlobal(mouse->globalPosition().toPoint());
+  if (gesture_.OnButton(p.x(), p.y(), {width(), height()}, clock_.elapsed() / 1000))
+    emit HiddenMenuRequested();
+  return false;
+}
+
+}  // namespace lumiread

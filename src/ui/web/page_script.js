@@ -1,0 +1,87 @@
+// Injected into every book page and frame before the page's own scripts; page_script.cpp fills
+// in the offer prefix and the run-folder scheme.
+(function () {
+  'use strict';
+  const offerPrefix = '@offer-prefix@';
+  const ownProtocol = '@own-protocol@';
+  const log = console.log.bind(console);
+
+  function resolve(address) {
+    try {
+      return new URL(address, document.baseURI);
+    } catch (e) {
+      return null;
+    }
+  }
+  // Addresses the engine opens by itself: the run folder and script links.
+  function opensHere(address) {
+    const url = resolve(address);
+    return url !== null && (url.protocol === ownProtocol || url.protocol === 'javascript:');
+  }
+  // Run-folder addresses go out resolved (the view loads them when nobody takes them);
+  // every other one exactly as written.
+  function offer(address) {
+    const url = resolve(address);
+    log(offerPrefix + (url !== null && url.protocol === ownProtocol ? url.href : address));
+  }
+
+  // The href attribute, not the resolved property: the engine's URL parser cannot keep
+  // some of the book's own addresses intact.
+  window.addEventListener('click', function (event) {
+    const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
+    if (link === null) return;
+    const address = link.getAttribute('href');
+    if (opensHere(address)) return;
+    event.preventDefault();
+    offer(address);
+  }, true);
+
+  // Script navigations (location, forms, links the listener above did not see).
+  if (window.navigation) {
+    window.navigation.addEventListener('navigate', function (event) {
+      const address = event.destination.url;
+      if (!event.cancelable || opensHere(address)) return;
+      event.preventDefault();
+      offer(address);
+    });
+  }
+
+  // No page opens a window: the address is offered instead.
+  window.open = function (address) {
+    if (address !== undefined && address !== null && String(address) !== '') offer(String(address));
+    return null;
+  };
+
+  // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.
+  const nativeFetch = window.fetch;
+  window.fetch = function (input, init) {
+    const isRequest = input instanceof Request;
+    const url = resolve(isRequest ? input.url : String(input));
+    if (url === null || url.protocol !== ownProtocol) return nativeFetch.apply(this, arguments);
+    const method = ((init && init.method) || (isRequest ? input.method : 'GET')).toUpperCase();
+    const signal = (init && init.signal) || (isRequest ? input.signal : null);
+    return new Promise(function (resolvePromise, reject) {
+      const aborted = function () { return new DOMException('The operation was aborted.', 'AbortError'); };
+      if (signal && signal.aborted) return reject(aborted());
+      const xhr = new XMLHttpRequest();
+      xhr.open(method, url.href);
+      xhr.responseType = 'arraybuffer';
+      xhr.onload = function () {
+        const headers = new Headers();
+        for (const line of xhr.getAllResponseHeaders().trim().split(/[\r\n]+/)) {
+          const colon = line.indexOf(':');
+          if (colon > 0) headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+        }
+        const status = xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200;
+        const nullBody = method === 'HEAD' || status === 204 || status === 205 || status === 304;
+        const response = new Response(nullBody ? null : xhr.response, { status: status, statusText: xhr.statusText, headers: headers });
+        Object.defineProperty(response, 'url', { value: xhr.responseURL || url.href });
+        resolvePromise(response);
+      };
+      xhr.onerror = function () { reject(new TypeError('Failed to fetch')); };
+      xhr.onabort = function () { reject(aborted()); };
+      if (signal) signal.addEventListener('abort', function () { xhr.abort(); });
+      xhr.send();
+    });
+  };
+})();
