@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "ui/player/player_app.h"
+#include "ui/player/quit_signals.h"
 #include "ui/player/screenshot_writer.h"
 #include "ui/web/run_folder_scheme.h"
 
@@ -51,6 +52,13 @@ int main(int argc, char** argv) {
     }
     // The window is made hidden and shows itself, so closing it must end the run.
     app.setQuitOnLastWindowClosed(true);
+    // A termination request closes the window as the reader would, then ends the loop
+    // (a window still hidden by the start delay sends no last-window-closed).
+    lumiread::QuitSignals quit_signals;
+    QObject::connect(&quit_signals, &lumiread::QuitSignals::Received, window, [window] {
+      window->close();
+      QCoreApplication::quit();
+    });
     status = app.exec();
   }
   return status;

@@ -2,8 +2,10 @@
 
 #include <QMessageBox>
 #include <cstdio>
+#include <ctime>
 
 #include "app/book_stores.h"
+#include "folders/interrupted_saves.h"
 #include "folders/user_folders.h"
 #include "platform/process.h"
 #include "redirect/file_hooks.h"
@@ -33,6 +35,18 @@ void PlayerApp::Start() {
     StartProgramBeside(command_line_.programFolder, "AdminRun.exe", SplitArgumentTail(tail));
     return;
   }
+  // Nothing is written anywhere but in a folder this run created and holds.
+  FoldersError folders_error = FoldersError::kNone;
+  if (!PrepareUserFolders(&folders_error)) {
+    failure_ = "no private folder could be made for this run";
+    ShowError(tr("No private folder could be made for this run; the book cannot be opened."),
+              QStringLiteral("Lumiread"));
+    return;
+  }
+  // Saves killed part-way by an earlier run leave their temporary files behind.
+  const time_t now = std::time(nullptr);
+  RemoveInterruptedSaves(GetDataFolder(), ".i", now);
+  RemoveInterruptedSaves(GetDataFolder(), "config.txt", now);
   if (!command_line_.bookPath.empty()) SetBookArchivePath(command_line_.bookPath);
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
   // A help file an earlier run left open must not stay behind. The book's plug-in library
