@@ -1,5 +1,7 @@
 #include "redirect/placeholders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +25,20 @@ bool WritePlaceholder(const std::string& path, const PlaceholderToken& token) {
   return WriteNewFile(path, token.data(), token.size());
 }
 
+// The content of every entry an empty-mode exposure registers: one zero byte.
+std::shared_ptr<ExposedContent> ZeroByte() {
+  static const auto* zero = [] {
+    FileBuffer byte = FileBuffer::Allocate(1);
+    if (byte) byte.data()[0] = 0;
+    return new std::shared_ptr<ExposedContent>(
+        std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(byte))));
+  }();
+  return *zero;
+}
+
 // Registers content for path, replacing the record an earlier exposure made there.
-void Register(const std::string& path, FileBuffer content, const PlaceholderToken& token) {
-  auto shared = std::make_shared<const FileBuffer>(std::move(content));
+void Register(const std::string& path, std::shared_ptr<ExposedContent> shared,
+              const PlaceholderToken& token) {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   auto [it, inserted] = tables.records.try_emplace(path);
@@ -36,6 +49,12 @@ void Register(const std::string& path, FileBuffer content, const PlaceholderToke
 
 // A placeholder that is already gone counts as deleted.
 bool DeletePlaceholder(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+// Whether the state still describes an open descriptor on the file it was made for.
+bool StillOpen(int fd, const HandleState& state) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && status.st_dev == state.device && status.st_ino == state.inode;
+}
 
 }  // namespace
 
@@ -54,15 +73,11 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
   const std::string prefix = target_folder.ends_with('/') ? target_folder : target_folder + '/';
   size_t registered = 0;
   for (VfsNode* node = folder->first_child; node != nullptr; node = node->next_sibling) {
-    if (!IsSafeEntryName(node->name)) continue;
-    FileBuffer content;
-    if (mode == ExposeMode::kEmpty) {
-      content = FileBuffer::Allocate(1);
-      if (content) content.data()[0] = 0;
-    } else if (!node->is_folder()) {
-      content = ReadNode(archive, *node);
-    }
-    if (!content) continue;
+    if (!IsSafeEntryName(node->name) || (mode == ExposeMode::kContent && node->is_folder())) continue;
+    // Content is decoded when a descriptor first needs it, so exposing costs the same
+    // whatever the size of the files.
+    std::shared_ptr<ExposedContent> content =
+        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *node);
     PlaceholderToken token;
     if (!MakePlaceholderToken(&token)) continue;
     const std::string path = prefix + Utf16ToUtf8(node->name);
@@ -77,7 +92,8 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   PlaceholderToken token;
   if (!MakePlaceholderToken(&token)) return false;
   const bool written = WritePlaceholder(target_path, token);
-  Register(target_path, std::move(content), token);
+  Register(target_path,
+           std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(content))), token);
   return written;
 }
 
@@ -99,7 +115,9 @@ void WithdrawAll() {
     tables.contents.erase(entry.second.token);
     return true;
   });
-  tables.handles.clear();
+  // Descriptors still open keep serving what they opened (a slow stream outlives its
+  // page); the states of those closed behind the interceptors' back are let go.
+  std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
 }
 
 void ResetRedirects() {

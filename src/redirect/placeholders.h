@@ -14,14 +14,17 @@
 namespace lumiread {
 
 enum class ExposeMode {
-  kContent,  // each file's decoded content; entries that do not decode (and folders) are skipped
+  kContent,  // each file's content, decoded when first opened (an entry that does not decode
+             // fails to open); folders are skipped
   kEmpty,    // every entry, folders included, as one zero byte; nothing is read from the archive
 };
 
 // Writes a placeholder into target_folder for every entry directly inside the archive
 // folder and registers its content, replacing the records of earlier exposures at the
 // same paths. Names that could lead outside the target folder (separators, "." or "..")
-// are skipped. Returns the number of records registered. Costs O(N) for N entries.
+// are skipped. Returns the number of records registered. Costs O(N) for N entries and
+// decodes nothing: a file is decoded when it is first opened, so the archive (and its
+// nodes) must stay mounted until the records are withdrawn.
 size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
                     ExposeMode mode);
 
@@ -33,12 +36,13 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
 bool ExposeBuffer(const std::string& target_path, FileBuffer content);
 
 // Deletes the placeholder of the record with exactly this path and forgets the record.
-// Open descriptors keep serving its content. False (nothing changed) when no record has
-// the path or its file exists and cannot be deleted.
+// Open descriptors keep serving its content; it is freed when the last of them closes. False (nothing
+// changed) when no record has the path or its file exists and cannot be deleted.
 bool WithdrawFile(const std::string& path);
 
-// WithdrawFile for every record (those whose file cannot be deleted stay), then
-// forgets every descriptor's state.
+// WithdrawFile for every record (those whose file cannot be deleted stay). Descriptors
+// still open keep serving their content; the states of descriptors closed behind the
+// interceptors' back are forgotten.
 void WithdrawAll();
 
 // Forgets every record and descriptor state without touching files. Tests only.
