@@ -3,8 +3,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,11 +20,31 @@
 
 namespace lumiread {
 
+// A folder placeholders are written in, held open while records or queued writes in
+// it need it, so each file is created and deleted relative to it.
+struct PlaceholderFolder {
+  explicit PlaceholderFolder(int descriptor) : fd(descriptor) {}
+  ~PlaceholderFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  PlaceholderFolder(const PlaceholderFolder&) = delete;
+  PlaceholderFolder& operator=(const PlaceholderFolder&) = delete;
+  const int fd;
+};
+
+enum class FileState : uint8_t {
+  kQueued,  // waits for the background writer
+  kDone,    // written, or the writing failed (then nothing opens as it)
+};
+
 // One exposed file. Descriptors that serve it share its content, so the content
 // outlives a withdrawal while they are open.
 struct PlaceholderRecord {
   std::shared_ptr<ExposedContent> content;
   PlaceholderToken token;
+  std::shared_ptr<const PlaceholderFolder> folder;
+  std::string name;  // within the folder
+  FileState file = FileState::kDone;
 };
 
 struct TokenHash {
@@ -49,6 +72,12 @@ struct RedirectTables {
   std::unordered_map<std::string, PlaceholderRecord> records;                                 // by path
   std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash> contents;  // by token
   std::unordered_map<int, HandleState> handles;
+  // Paths whose records wait for their file, oldest first; a path whose record is gone
+  // or written meanwhile is skipped.
+  std::deque<std::string> queue;
+  bool writer_running = false;
+  std::condition_variable queued;   // the queue got a path
+  std::condition_variable written;  // the queue ran empty
 };
 
 RedirectTables& Redirects();

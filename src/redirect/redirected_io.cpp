@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "redirect/blocked_paths.h"
+#include "redirect/placeholders.h"
 #include "redirect/redirect_state.h"
 
 namespace lumiread {
@@ -104,7 +105,9 @@ int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode, Redirect
     errno = EACCES;
     return -1;
   }
-  const int fd = ::openat(dirfd, path, flags, mode);
+  int fd = ::openat(dirfd, path, flags, mode);
+  // The file may be one the background writer has not written yet.
+  if (fd < 0 && errno == ENOENT && AwaitPlaceholders()) fd = ::openat(dirfd, path, flags, mode);
   if (fd < 0) {
     if (error != nullptr) *error = OpenError(errno);
     return fd;

@@ -24,6 +24,7 @@
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
 #include "test_modules.h"
+#include "text/text_codec.h"
 #include "vfs/archive.h"
 
 namespace lumiread {
@@ -505,7 +506,9 @@ TEST_P(RedirectFolderTest, ExposureDuringConcurrentReads) {
   };
   std::thread a(read_loop), b(read_loop);
   for (int round = 0; round < 30; ++round) {
-    EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", other, ExposeMode::kContent), 4u);
+    const PlaceholderWriting writing =
+        round % 2 == 0 ? PlaceholderWriting::kBeforeReturn : PlaceholderWriting::kInBackground;
+    EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", other, ExposeMode::kContent, writing), 4u);
     int fd = Open(other + "data.htm");
     EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
     for (const char* name : {"data.htm", "pic.png", "broken.mp3", "big.bin"})
@@ -517,6 +520,52 @@ TEST_P(RedirectFolderTest, ExposureDuringConcurrentReads) {
   a.join();
   b.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// Files written in the background: the reader and the interceptors serve every record
+// at once, the folder holds every file after AwaitPlaceholders, and a withdrawal leaves
+// none, not even of files still queued.
+TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const std::string many = run_ + "many/";
+  ASSERT_EQ(::mkdir(many.c_str(), 0700), 0);
+  ArchiveWriter writer;
+  writer.OpenFolder(u"many");
+  for (int i = 0; i < 2000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
+  writer.CloseFolder();
+  std::string image;
+  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
+  WriteText(run_ + "many.vfs", image);
+  auto folder = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  ASSERT_NE(folder, nullptr);
+  auto count_files = [&] {
+    return std::distance(std::filesystem::directory_iterator(many), std::filesystem::directory_iterator());
+  };
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ExposeFolder(*folder, "many", many, ExposeMode::kContent, PlaceholderWriting::kInBackground),
+              2000u);
+    for (int i : {1999, 0, 1000}) {
+      const std::string path = many + "f" + std::to_string(i);
+      EXPECT_TRUE(IsExposed(path));
+      RunFileReader reader;
+      ASSERT_TRUE(reader.Open(path));
+      EXPECT_EQ(reader.Size(), std::to_string(i).size());
+      int fd = Open(path);
+      EXPECT_EQ(module().ReadRest(fd), std::to_string(i)) << i;
+      module().close(fd);
+    }
+    if (round == 0) {
+      AwaitPlaceholders();
+      EXPECT_EQ(count_files(), 2000);
+      EXPECT_EQ(FileText(many + "f7").size(), 32u);
+    }
+    WithdrawAll();
+    EXPECT_FALSE(AwaitPlaceholders());
+    EXPECT_EQ(count_files(), 0);
+    EXPECT_FALSE(IsExposed(many + "f7"));
+  }
 }
 
 TEST_P(RedirectFolderTest, EmptyModeGivesOneZeroByteForEveryEntry) {
