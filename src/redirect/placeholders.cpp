@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "redirect/redirect_state.h"
 #include "vfs/archive_name.h"
@@ -95,31 +97,25 @@ std::shared_ptr<ExposedContent> ZeroByte() {
   return *zero;
 }
 
-// Registers content for the name in folder, replacing the record an earlier exposure
-// made at its path. In the background, the file is queued for the writer; otherwise,
-// and always when the path had a record (whose file must not stay meanwhile with a
-// token nobody knows), it is written before the record is registered. False when the
-// file was to be written and could not be.
-bool Register(const std::shared_ptr<const PlaceholderFolder>& folder, const std::string& prefix,
-              std::string name, std::shared_ptr<ExposedContent> content, const PlaceholderToken& token,
+// Registers the record at path (lock held), replacing the record an earlier exposure
+// made there. In the background, the file is queued for the writer; otherwise, and
+// always when the path had a record (whose file must not stay meanwhile with a token
+// nobody knows), it is written before the record is registered. False when the file
+// was to be written and could not be.
+bool Register(RedirectTables& tables, std::string path, PlaceholderRecord record,
               PlaceholderWriting writing) {
-  std::string path = prefix + name;
-  PlaceholderRecord record{std::move(content), token, folder, std::move(name), FileState::kQueued};
-  RedirectTables& tables = Redirects();
-  std::lock_guard lock(tables.lock);
   const auto it = tables.records.find(path);
   bool written = true;
   if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() || !StartWriter(tables)) {
     written = WritePlaceholder(record);
     record.file = FileState::kDone;
   }
+  tables.contents.insert_or_assign(record.token, record.content);
   if (it != tables.records.end()) {
     tables.contents.erase(it->second.token);
-    tables.contents.insert_or_assign(token, record.content);
     it->second = std::move(record);
     return written;
   }
-  tables.contents.insert_or_assign(token, record.content);
   const bool queue = record.file == FileState::kQueued;
   tables.records.emplace(path, std::move(record));
   if (queue) {
@@ -158,7 +154,7 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
   const std::string prefix = target_folder.ends_with('/') ? target_folder : target_folder + '/';
   const std::shared_ptr<const PlaceholderFolder> target = OpenFolder(prefix);
   if (target == nullptr) return 0;
-  size_t registered = 0;
+  std::vector<std::pair<std::string, PlaceholderRecord>> records;
   for (VfsNode* node = folder->first_child; node != nullptr; node = node->next_sibling) {
     if (!IsSafeEntryName(node->name) || (mode == ExposeMode::kContent && node->is_folder())) continue;
     // Content is decoded when a descriptor first needs it, so exposing costs the same
@@ -167,10 +163,26 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
         mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *node);
     PlaceholderToken token;
     if (!MakePlaceholderToken(&token)) continue;
-    Register(target, prefix, Utf16ToUtf8(node->name), std::move(content), token, writing);
-    ++registered;
+    std::string name = Utf16ToUtf8(node->name);
+    std::string path = prefix + name;
+    records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), token, target,
+                                                            std::move(name), FileState::kQueued});
   }
-  return registered;
+  RedirectTables& tables = Redirects();
+  if (writing == PlaceholderWriting::kInBackground) {
+    // Registering costs little: one turn of the lock for the whole folder.
+    std::lock_guard lock(tables.lock);
+    tables.records.reserve(tables.records.size() + records.size());
+    tables.contents.reserve(tables.contents.size() + records.size());
+    for (auto& [path, record] : records) Register(tables, std::move(path), std::move(record), writing);
+  } else {
+    // Writing files takes long: other threads have the lock between them.
+    for (auto& [path, record] : records) {
+      std::lock_guard lock(tables.lock);
+      Register(tables, std::move(path), std::move(record), writing);
+    }
+  }
+  return records.size();
 }
 
 bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
@@ -181,9 +193,12 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "." : prefix);
   // Registered even without its folder, so the run-file reader still serves it.
   if (folder == nullptr) folder = std::make_shared<const PlaceholderFolder>(-1);
-  return Register(folder, prefix, target_path.substr(prefix.size()),
-                  std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(content))),
-                  token, PlaceholderWriting::kBeforeReturn);
+  PlaceholderRecord record{
+      std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(content))), token,
+      std::move(folder), target_path.substr(prefix.size()), FileState::kQueued};
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  return Register(tables, target_path, std::move(record), PlaceholderWriting::kBeforeReturn);
 }
 
 bool AwaitPlaceholders() {

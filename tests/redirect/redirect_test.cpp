@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -459,24 +458,24 @@ TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
   auto archive = Mount();
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Room for what is mapped now and a little more, not for the big file.
-    const rlimit limit{AddressSpace() + kBigSize / 4, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
-    RunFileReader reader;
-    RedirectError error = RedirectError::kNone;
-    if (reader.Open(run_ + "big.bin", &error)) ::_exit(11);
-    if (error != RedirectError::kNoMemory || errno != ENOMEM) ::_exit(12);
-    errno = 0;
-    if (Open(run_ + "big.bin") != -1 || errno != ENOMEM) ::_exit(13);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  // Room for what is mapped now and a little more, not for the big file.
+  const rlimit limit{AddressSpace() + kBigSize / 4, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+  RunFileReader reader;
+  RedirectError error = RedirectError::kNone;
+  const bool opened = reader.Open(run_ + "big.bin", &error);
+  const int reader_errno = errno;
+  errno = 0;
+  const int opened_fd = Open(run_ + "big.bin");
+  const int open_errno = errno;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, RedirectError::kNoMemory);
+  EXPECT_EQ(reader_errno, ENOMEM);
+  EXPECT_EQ(opened_fd, -1);
+  EXPECT_EQ(open_errno, ENOMEM);
   int fd = Open(run_ + "big.bin");
   EXPECT_EQ(module().size(fd), static_cast<long>(kBigSize));
   module().close(fd);
