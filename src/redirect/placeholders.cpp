@@ -154,18 +154,23 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
   const std::string prefix = target_folder.ends_with('/') ? target_folder : target_folder + '/';
   const std::shared_ptr<const PlaceholderFolder> target = OpenFolder(prefix);
   if (target == nullptr) return 0;
-  std::vector<std::pair<std::string, PlaceholderRecord>> records;
+  std::vector<VfsNode*> nodes;
   for (VfsNode* node = folder->first_child; node != nullptr; node = node->next_sibling) {
-    if (!IsSafeEntryName(node->name) || (mode == ExposeMode::kContent && node->is_folder())) continue;
+    if (IsSafeEntryName(node->name) && (mode == ExposeMode::kEmpty || !node->is_folder()))
+      nodes.push_back(node);
+  }
+  std::vector<PlaceholderToken> tokens(nodes.size());
+  if (!MakePlaceholderTokens(tokens)) return 0;
+  std::vector<std::pair<std::string, PlaceholderRecord>> records;
+  records.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
     // Content is decoded when a descriptor first needs it, so exposing costs the same
     // whatever the size of the files.
     std::shared_ptr<ExposedContent> content =
-        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *node);
-    PlaceholderToken token;
-    if (!MakePlaceholderToken(&token)) continue;
-    std::string name = Utf16ToUtf8(node->name);
+        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *nodes[i]);
+    std::string name = Utf16ToUtf8(nodes[i]->name);
     std::string path = prefix + name;
-    records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), token, target,
+    records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), tokens[i], target,
                                                             std::move(name), FileState::kQueued});
   }
   RedirectTables& tables = Redirects();
@@ -187,7 +192,7 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
 
 bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   PlaceholderToken token;
-  if (!MakePlaceholderToken(&token)) return false;
+  if (!MakePlaceholderTokens({&token, 1})) return false;
   const size_t slash = target_path.rfind('/');
   const std::string prefix = target_path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "." : prefix);
