@@ -344,6 +344,14 @@ TEST(RedirectReader, ServesPlaceholdersAndPlainFiles) {
 // Bytes in large blocks the allocator has mapped (a decoded big file is one of them).
 size_t MappedBytes() { return ::mallinfo2().hblkhd; }
 
+// The address sanitizer has an allocator of its own, which the C library's figures do not
+// see and which ends the process when it runs out of address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = false;
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+
 // The process's address space now, from its status file.
 rlim_t AddressSpace() {
   std::ifstream status("/proc/self/status");
@@ -423,6 +431,7 @@ TEST_P(RedirectFolderTest, ExposesAFolderWithContent) {
 // Nothing is decoded until it is opened, and a decoded file lives as long as its record
 // or the last descriptor on it, whichever is later.
 TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesIt) {
+  if (!kOwnAllocator) GTEST_SKIP() << "memory figures of the sanitizer's allocator";
   auto archive = Mount();
   ASSERT_NE(archive, nullptr);
   VfsNode* big = FindNode(*archive, nullptr, "/book/data/page1/big.bin");
@@ -455,6 +464,7 @@ TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesI
 
 // Out of memory at open is its own error, never "damaged"; the entry stays usable.
 TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
+  if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ends the process when out of memory";
   auto archive = Mount();
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
