@@ -137,8 +137,9 @@ std::unique_ptr<VfsArchive> FolderArchive(const std::string& folder, int64_t fil
 // A page folder of N files exposed with their content, then withdrawn file by file:
 // both must stay linear in N. The second argument writes the placeholder files in the
 // background: "ready_ms" is how long the exposure keeps the calling thread (after
-// which the page can be shown through the run-file reader); the time of an iteration
-// still includes waiting for every file, so the figures compare like with like.
+// which the page can be shown through the run-file reader), "withdraw_ms" how long
+// the withdrawal of every written file does; the time of an iteration still includes
+// waiting for every file, so the figures compare like with like.
 void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
   const std::string& folder = Bench().folder;
   std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0));
@@ -152,20 +153,25 @@ void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
       state.range(1) != 0 ? PlaceholderWriting::kInBackground : PlaceholderWriting::kBeforeReturn;
   std::vector<std::string> paths;
   for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(target + FileName(i));
-  double ready = 0;
+  using Clock = std::chrono::steady_clock;
+  auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double ready = 0, withdraw = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const size_t exposed = ExposeFolder(*archive, "page", target, ExposeMode::kContent, writing);
-    ready += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ready += milliseconds(Clock::now() - start);
     AwaitPlaceholders();
+    const auto written = Clock::now();
     size_t withdrawn = 0;
     for (const std::string& path : paths) withdrawn += WithdrawFile(path) ? 1 : 0;
+    withdraw += milliseconds(Clock::now() - written);
     if (exposed != paths.size() || withdrawn != paths.size())
       state.SkipWithError("not every file was exposed");
   }
   ::rmdir(target.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["ready_ms"] = benchmark::Counter(ready / static_cast<double>(state.iterations()));
+  state.counters["withdraw_ms"] = benchmark::Counter(withdraw / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(BM_ExposeAndWithdrawFolder)
