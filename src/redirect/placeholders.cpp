@@ -173,19 +173,29 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
     records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), tokens[i], target,
                                                             std::move(name), FileState::kQueued});
   }
+  // Registering new paths in the background costs little: one turn of the lock for them
+  // all. A file written at once (every file, or one replacing an earlier record's) takes
+  // long, so other threads have the lock between such files.
   RedirectTables& tables = Redirects();
+  std::vector<size_t> one_by_one;
   if (writing == PlaceholderWriting::kInBackground) {
-    // Registering costs little: one turn of the lock for the whole folder.
     std::lock_guard lock(tables.lock);
     tables.records.reserve(tables.records.size() + records.size());
     tables.contents.reserve(tables.contents.size() + records.size());
-    for (auto& [path, record] : records) Register(tables, std::move(path), std::move(record), writing);
-  } else {
-    // Writing files takes long: other threads have the lock between them.
-    for (auto& [path, record] : records) {
-      std::lock_guard lock(tables.lock);
-      Register(tables, std::move(path), std::move(record), writing);
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto& [path, record] = records[i];
+      if (tables.records.contains(path)) {
+        one_by_one.push_back(i);
+      } else {
+        Register(tables, std::move(path), std::move(record), writing);
+      }
     }
+  } else {
+    for (size_t i = 0; i < records.size(); ++i) one_by_one.push_back(i);
+  }
+  for (const size_t i : one_by_one) {
+    std::lock_guard lock(tables.lock);
+    Register(tables, std::move(records[i].first), std::move(records[i].second), writing);
   }
   return records.size();
 }

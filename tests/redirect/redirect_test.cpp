@@ -568,6 +568,13 @@ TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
     if (round == 0) {
       AwaitPlaceholders();
       EXPECT_EQ(count_files(), 2000);
+      const std::string token = FileText(many + "f7");
+      EXPECT_EQ(token.size(), 32u);
+      // Exposing the written paths again replaces their files before it returns.
+      ASSERT_EQ(ExposeFolder(*folder, "many", many, ExposeMode::kContent, PlaceholderWriting::kInBackground),
+                2000u);
+      EXPECT_FALSE(AwaitPlaceholders());
+      EXPECT_NE(FileText(many + "f7"), token);
       EXPECT_EQ(FileText(many + "f7").size(), 32u);
     }
     WithdrawAll();
