@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -134,7 +135,11 @@ std::unique_ptr<VfsArchive> FolderArchive(const std::string& folder, int64_t fil
 }
 
 // A page folder of N files exposed with their content, then withdrawn file by file:
-// both must stay linear in N.
+// both must stay linear in N. The second argument writes the placeholder files in the
+// background: "ready_ms" is how long the exposure keeps the calling thread (after
+// which the page can be shown through the run-file reader), "withdraw_ms" how long
+// the withdrawal of every written file does; the time of an iteration still includes
+// waiting for every file, so the figures compare like with like.
 void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
   const std::string& folder = Bench().folder;
   std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0));
@@ -144,20 +149,35 @@ void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
     state.SkipWithError("no archive");
     return;
   }
+  const PlaceholderWriting writing =
+      state.range(1) != 0 ? PlaceholderWriting::kInBackground : PlaceholderWriting::kBeforeReturn;
   std::vector<std::string> paths;
   for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(target + FileName(i));
+  using Clock = std::chrono::steady_clock;
+  auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double ready = 0, withdraw = 0;
   for (auto _ : state) {
-    const size_t exposed = ExposeFolder(*archive, "page", target, ExposeMode::kContent);
+    const auto start = Clock::now();
+    const size_t exposed = ExposeFolder(*archive, "page", target, ExposeMode::kContent, writing);
+    ready += milliseconds(Clock::now() - start);
+    AwaitPlaceholders();
+    const auto written = Clock::now();
     size_t withdrawn = 0;
     for (const std::string& path : paths) withdrawn += WithdrawFile(path) ? 1 : 0;
+    withdraw += milliseconds(Clock::now() - written);
     if (exposed != paths.size() || withdrawn != paths.size())
       state.SkipWithError("not every file was exposed");
   }
   ::rmdir(target.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["ready_ms"] = benchmark::Counter(ready / static_cast<double>(state.iterations()));
+  state.counters["withdraw_ms"] = benchmark::Counter(withdraw / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_ExposeAndWithdrawFolder)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExposeAndWithdrawFolder)
+    ->ArgsProduct({{10000, 40000, 100000}, {0, 1}})
+    ->ArgNames({"files", "background"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedirectedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassedThroughRead)->Unit(benchmark::kMillisecond);

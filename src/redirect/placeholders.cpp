@@ -1,41 +1,141 @@
 #include "redirect/placeholders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "folders/whole_file.h"
 #include "redirect/redirect_state.h"
 #include "vfs/archive_name.h"
 
 namespace lumiread {
 namespace {
 
-// Creates the placeholder exclusively, so nothing planted at the path is opened or
-// followed; whatever is there (a link, an earlier placeholder) is removed and the
+bool WriteToken(int fd, const PlaceholderToken& token) {
+  ssize_t n;
+  do n = ::write(fd, token.data(), token.size());
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(token.size());
+}
+
+// Creates the named file exclusively with the token in it, so nothing planted at the
+// name is opened or followed. Called with the lock held: an open that lands between
+// the creation and the write identifies its descriptor only after the write, so no
+// descriptor is ever taken for a plain file by its half-written token.
+bool CreatePlaceholder(int dirfd, const char* name, const PlaceholderToken& token) {
+  const int fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteToken(fd, token);
+  ::close(fd);
+  if (!written) ::unlinkat(dirfd, name, 0);
+  return written;
+}
+
+// Whatever is at the name already (a link, an earlier placeholder) is removed and the
 // creation tried once more. Trying first spares a fresh folder one lookup per file.
-bool WritePlaceholder(const std::string& path, const PlaceholderToken& token) {
-  FoldersError error = FoldersError::kNone;
-  if (WriteNewFile(path, token.data(), token.size(), &error)) return true;
-  if (error != FoldersError::kExists) return false;
-  ::unlink(path.c_str());
-  return WriteNewFile(path, token.data(), token.size());
+bool WritePlaceholder(const PlaceholderRecord& record) {
+  const int dirfd = record.folder->fd;
+  if (CreatePlaceholder(dirfd, record.name.c_str(), record.token)) return true;
+  if (errno != EEXIST) return false;
+  ::unlinkat(dirfd, record.name.c_str(), 0);
+  return CreatePlaceholder(dirfd, record.name.c_str(), record.token);
 }
 
-// Registers content for path, replacing the record an earlier exposure made there.
-void Register(const std::string& path, FileBuffer content, const PlaceholderToken& token) {
-  auto shared = std::make_shared<const FileBuffer>(std::move(content));
+// A placeholder that is already gone, or never had a folder, counts as deleted.
+bool DeletePlaceholder(const PlaceholderRecord& record) {
+  return record.folder->fd < 0 || ::unlinkat(record.folder->fd, record.name.c_str(), 0) == 0 ||
+         errno == ENOENT;
+}
+
+// The background writer: writes the files of queued records in order, each under the
+// lock (see CreatePlaceholder) and letting other threads have the lock between files.
+// Never ends; like the tables it lives until the process exits.
+void WriteQueued() {
   RedirectTables& tables = Redirects();
-  std::lock_guard lock(tables.lock);
-  auto [it, inserted] = tables.records.try_emplace(path);
-  if (!inserted) tables.contents.erase(it->second.token);
-  tables.contents.insert_or_assign(token, shared);
-  it->second = {std::move(shared), token};
+  for (;;) {
+    std::unique_lock lock(tables.lock);
+    if (tables.queue.empty()) tables.written.notify_all();
+    tables.queued.wait(lock, [&] { return !tables.queue.empty(); });
+    const auto it = tables.records.find(tables.queue.front());
+    tables.queue.pop_front();
+    if (it == tables.records.end() || it->second.file != FileState::kQueued) continue;
+    WritePlaceholder(it->second);
+    it->second.file = FileState::kDone;
+    lock.unlock();
+    std::this_thread::yield();
+  }
 }
 
-// A placeholder that is already gone counts as deleted.
-bool DeletePlaceholder(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+// Starts the background writer once (lock held); false when no thread can be had (then
+// files are written at once).
+bool StartWriter(RedirectTables& tables) {
+  if (tables.writer_running) return true;
+  try {
+    std::thread(WriteQueued).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  tables.writer_running = true;
+  return true;
+}
+
+// The content of every entry an empty-mode exposure registers: one zero byte.
+std::shared_ptr<ExposedContent> ZeroByte() {
+  static const auto* zero = [] {
+    FileBuffer byte = FileBuffer::Allocate(1);
+    if (byte) byte.data()[0] = 0;
+    return new std::shared_ptr<ExposedContent>(
+        std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(byte))));
+  }();
+  return *zero;
+}
+
+// Registers the record at path (lock held), replacing the record an earlier exposure
+// made there. In the background, the file is queued for the writer; otherwise, and
+// always when the path had a record (whose file must not stay meanwhile with a token
+// nobody knows), it is written before the record is registered. False when the file
+// was to be written and could not be.
+bool Register(RedirectTables& tables, std::string path, PlaceholderRecord record,
+              PlaceholderWriting writing) {
+  const auto it = tables.records.find(path);
+  bool written = true;
+  if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() || !StartWriter(tables)) {
+    written = WritePlaceholder(record);
+    record.file = FileState::kDone;
+  }
+  tables.contents.insert_or_assign(record.token, record.content);
+  if (it != tables.records.end()) {
+    tables.contents.erase(it->second.token);
+    it->second = std::move(record);
+    return written;
+  }
+  const bool queue = record.file == FileState::kQueued;
+  tables.records.emplace(path, std::move(record));
+  if (queue) {
+    tables.queue.push_back(std::move(path));
+    tables.queued.notify_one();
+  }
+  return written;
+}
+
+// Whether the state still describes an open descriptor on the file it was made for.
+bool StillOpen(int fd, const HandleState& state) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && status.st_dev == state.device && status.st_ino == state.inode;
+}
+
+// Opens a folder to create placeholders in; null when it cannot be opened.
+std::shared_ptr<const PlaceholderFolder> OpenFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? nullptr : std::make_shared<const PlaceholderFolder>(fd);
+}
 
 }  // namespace
 
@@ -48,44 +148,95 @@ RedirectTables& Redirects() {
 std::mutex& RedirectLock() { return Redirects().lock; }
 
 size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
-                    ExposeMode mode) {
+                    ExposeMode mode, PlaceholderWriting writing) {
   VfsNode* folder = FindNode(archive, nullptr, archive_folder);
   if (folder == nullptr || !folder->is_folder()) return 0;
   const std::string prefix = target_folder.ends_with('/') ? target_folder : target_folder + '/';
-  size_t registered = 0;
+  const std::shared_ptr<const PlaceholderFolder> target = OpenFolder(prefix);
+  if (target == nullptr) return 0;
+  std::vector<VfsNode*> nodes;
   for (VfsNode* node = folder->first_child; node != nullptr; node = node->next_sibling) {
-    if (!IsSafeEntryName(node->name)) continue;
-    FileBuffer content;
-    if (mode == ExposeMode::kEmpty) {
-      content = FileBuffer::Allocate(1);
-      if (content) content.data()[0] = 0;
-    } else if (!node->is_folder()) {
-      content = ReadNode(archive, *node);
-    }
-    if (!content) continue;
-    PlaceholderToken token;
-    if (!MakePlaceholderToken(&token)) continue;
-    const std::string path = prefix + Utf16ToUtf8(node->name);
-    WritePlaceholder(path, token);
-    Register(path, std::move(content), token);
-    ++registered;
+    if (IsSafeEntryName(node->name) && (mode == ExposeMode::kEmpty || !node->is_folder()))
+      nodes.push_back(node);
   }
-  return registered;
+  std::vector<PlaceholderToken> tokens(nodes.size());
+  if (!MakePlaceholderTokens(tokens)) return 0;
+  std::vector<std::pair<std::string, PlaceholderRecord>> records;
+  records.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    // Content is decoded when a descriptor first needs it, so exposing costs the same
+    // whatever the size of the files.
+    std::shared_ptr<ExposedContent> content =
+        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *nodes[i]);
+    std::string name = Utf16ToUtf8(nodes[i]->name);
+    std::string path = prefix + name;
+    records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), tokens[i], target,
+                                                            std::move(name), FileState::kQueued});
+  }
+  // Registering new paths in the background costs little: one turn of the lock for them
+  // all. A file written at once (every file, or one replacing an earlier record's) takes
+  // long, so other threads have the lock between such files.
+  RedirectTables& tables = Redirects();
+  std::vector<size_t> one_by_one;
+  if (writing == PlaceholderWriting::kInBackground) {
+    std::lock_guard lock(tables.lock);
+    tables.records.reserve(tables.records.size() + records.size());
+    tables.contents.reserve(tables.contents.size() + records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto& [path, record] = records[i];
+      if (tables.records.contains(path)) {
+        one_by_one.push_back(i);
+      } else {
+        Register(tables, std::move(path), std::move(record), writing);
+      }
+    }
+  } else {
+    for (size_t i = 0; i < records.size(); ++i) one_by_one.push_back(i);
+  }
+  for (const size_t i : one_by_one) {
+    std::lock_guard lock(tables.lock);
+    Register(tables, std::move(records[i].first), std::move(records[i].second), writing);
+  }
+  return records.size();
 }
 
 bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   PlaceholderToken token;
-  if (!MakePlaceholderToken(&token)) return false;
-  const bool written = WritePlaceholder(target_path, token);
-  Register(target_path, std::move(content), token);
-  return written;
+  if (!MakePlaceholderTokens({&token, 1})) return false;
+  const size_t slash = target_path.rfind('/');
+  const std::string prefix = target_path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "." : prefix);
+  // Registered even without its folder, so the run-file reader still serves it.
+  if (folder == nullptr) folder = std::make_shared<const PlaceholderFolder>(-1);
+  PlaceholderRecord record{
+      std::make_shared<ExposedContent>(std::make_shared<const FileBuffer>(std::move(content))), token,
+      std::move(folder), target_path.substr(prefix.size()), FileState::kQueued};
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  return Register(tables, target_path, std::move(record), PlaceholderWriting::kBeforeReturn);
+}
+
+bool AwaitPlaceholders() {
+  RedirectTables& tables = Redirects();
+  std::unique_lock lock(tables.lock);
+  if (tables.queue.empty()) return false;
+  tables.written.wait(lock, [&] { return tables.queue.empty(); });
+  return true;
+}
+
+bool IsExposed(const std::string& path) {
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  return tables.records.contains(path);
 }
 
 bool WithdrawFile(const std::string& path) {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   const auto it = tables.records.find(path);
-  if (it == tables.records.end() || !DeletePlaceholder(path)) return false;
+  if (it == tables.records.end()) return false;
+  // A queued file was never written: forgetting the record is enough.
+  if (it->second.file == FileState::kDone && !DeletePlaceholder(it->second)) return false;
   tables.contents.erase(it->second.token);
   tables.records.erase(it);
   return true;
@@ -94,19 +245,26 @@ bool WithdrawFile(const std::string& path) {
 void WithdrawAll() {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
+  tables.queue.clear();
   std::erase_if(tables.records, [&](const auto& entry) {
-    if (!DeletePlaceholder(entry.first)) return false;
+    if (entry.second.file == FileState::kDone && !DeletePlaceholder(entry.second)) return false;
     tables.contents.erase(entry.second.token);
     return true;
   });
-  tables.handles.clear();
+  // Descriptors still open keep serving what they opened (a slow stream outlives its
+  // page); the states of those closed behind the interceptors' back are let go.
+  std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
+  tables.written.notify_all();
 }
 
 void ResetRedirects() {
-  std::lock_guard lock(Redirects().lock);
-  Redirects().records.clear();
-  Redirects().contents.clear();
-  Redirects().handles.clear();
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  tables.queue.clear();
+  tables.records.clear();
+  tables.contents.clear();
+  tables.handles.clear();
+  tables.written.notify_all();
 }
 
 }  // namespace lumiread

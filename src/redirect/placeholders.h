@@ -14,16 +14,29 @@
 namespace lumiread {
 
 enum class ExposeMode {
-  kContent,  // each file's decoded content; entries that do not decode (and folders) are skipped
+  kContent,  // each file's content, decoded when first opened (an entry that does not decode
+             // fails to open); folders are skipped
   kEmpty,    // every entry, folders included, as one zero byte; nothing is read from the archive
 };
 
-// Writes a placeholder into target_folder for every entry directly inside the archive
-// folder and registers its content, replacing the records of earlier exposures at the
-// same paths. Names that could lead outside the target folder (separators, "." or "..")
-// are skipped. Returns the number of records registered. Costs O(N) for N entries.
+enum class PlaceholderWriting {
+  kBeforeReturn,  // every placeholder file exists when the call returns
+  // The records are registered at once and the files written by a background writer,
+  // in order: the run-file reader serves a record whether or not its file exists yet;
+  // an interceptor whose open finds no file waits for the writer and tries once more;
+  // whoever lists or checks the folder itself calls AwaitPlaceholders first.
+  kInBackground,
+};
+
+// Writes a placeholder into target_folder (which must exist) for every entry directly
+// inside the archive folder and registers its content, replacing the records of
+// earlier exposures at the same paths (their files are replaced before the call
+// returns). Names that could lead outside the target folder (separators, "." or "..")
+// are skipped. Returns the number of records registered. Costs O(N) for N entries and
+// decodes nothing: a file is decoded when it is first opened, so the archive (and its
+// nodes) must stay mounted until the records are withdrawn.
 size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
-                    ExposeMode mode);
+                    ExposeMode mode, PlaceholderWriting writing = PlaceholderWriting::kBeforeReturn);
 
 // Writes a placeholder at target_path and registers content for it, replacing the
 // record of an earlier exposure there. The placeholder is created new (O_EXCL |
@@ -32,16 +45,26 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
 // case, and also when no token can be made (nothing registered).
 bool ExposeBuffer(const std::string& target_path, FileBuffer content);
 
+// Waits until the background writer has written every queued placeholder file (or
+// failed to). True when there was anything to wait for.
+bool AwaitPlaceholders();
+
+// Whether a record has exactly this path (its file may still be queued).
+bool IsExposed(const std::string& path);
+
 // Deletes the placeholder of the record with exactly this path and forgets the record.
-// Open descriptors keep serving its content. False (nothing changed) when no record has
-// the path or its file exists and cannot be deleted.
+// Open descriptors keep serving its content; it is freed when the last of them closes. False (nothing
+// changed) when no record has the path or its file exists and cannot be deleted.
 bool WithdrawFile(const std::string& path);
 
-// WithdrawFile for every record (those whose file cannot be deleted stay), then
-// forgets every descriptor's state.
+// WithdrawFile for every record (those whose file cannot be deleted stay); queued files
+// are never written. No placeholder of a withdrawn record is left when it returns. Descriptors
+// still open keep serving their content; the states of descriptors closed behind the
+// interceptors' back are forgotten.
 void WithdrawAll();
 
-// Forgets every record and descriptor state without touching files. Tests only.
+// Forgets every record, queued file and descriptor state without touching files.
+// Tests only.
 void ResetRedirects();
 
 // Guards the records and the descriptor states.

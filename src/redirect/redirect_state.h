@@ -3,24 +3,48 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/file_buffer.h"
+#include "redirect/content_cursor.h"
+#include "redirect/exposed_content.h"
 #include "redirect/placeholder_token.h"
 
 namespace lumiread {
 
-// One exposed file. Its content never changes once registered; descriptors that
-// serve it share it, so it outlives a withdrawal while they are open.
+// A folder placeholders are written in, held open while records or queued writes in
+// it need it, so each file is created and deleted relative to it.
+struct PlaceholderFolder {
+  explicit PlaceholderFolder(int descriptor) : fd(descriptor) {}
+  ~PlaceholderFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  PlaceholderFolder(const PlaceholderFolder&) = delete;
+  PlaceholderFolder& operator=(const PlaceholderFolder&) = delete;
+  const int fd;
+};
+
+enum class FileState : uint8_t {
+  kQueued,  // waits for the background writer
+  kDone,    // written, or the writing failed (then nothing opens as it)
+};
+
+// One exposed file. Descriptors that serve it share its content, so the content
+// outlives a withdrawal while they are open.
 struct PlaceholderRecord {
-  std::shared_ptr<const FileBuffer> content;
+  std::shared_ptr<ExposedContent> content;
   PlaceholderToken token;
+  std::shared_ptr<const PlaceholderFolder> folder;
+  std::string name;  // within the folder
+  FileState file = FileState::kDone;
 };
 
 struct TokenHash {
@@ -33,8 +57,9 @@ struct TokenHash {
 // (device, inode, modification time) guards against a descriptor number that was
 // closed behind the interceptors' back and handed out again for another file.
 struct HandleState {
-  std::shared_ptr<const FileBuffer> content;  // null: not redirected
-  uint64_t position = 0;                      // never beyond the content's size
+  std::shared_ptr<ExposedContent> source;  // null: not redirected
+  ContentCursor cursor;                    // its content is null until the source is loaded
+  uint64_t start = 0;                      // the file position when identified
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
@@ -44,9 +69,15 @@ struct HandleState {
 // probing a descriptor, cost the same whatever the number of records.
 struct RedirectTables {
   std::mutex lock;
-  std::unordered_map<std::string, PlaceholderRecord> records;  // by placeholder path
-  std::unordered_map<PlaceholderToken, std::shared_ptr<const FileBuffer>, TokenHash> contents;  // by token
+  std::unordered_map<std::string, PlaceholderRecord> records;                                 // by path
+  std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash> contents;  // by token
   std::unordered_map<int, HandleState> handles;
+  // Paths whose records wait for their file, oldest first; a path whose record is gone
+  // or written meanwhile is skipped.
+  std::deque<std::string> queue;
+  bool writer_running = false;
+  std::condition_variable queued;   // the queue got a path
+  std::condition_variable written;  // the queue ran empty
 };
 
 RedirectTables& Redirects();

@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "redirect/blocked_paths.h"
+#include "redirect/placeholders.h"
 #include "redirect/redirect_state.h"
 
 namespace lumiread {
 namespace {
-
-// The most one read(2) transfers on Linux; a larger count is served in parts.
-constexpr size_t kMaxTransfer = 0x7ffff000;
 
 bool SameFile(const HandleState& state, const struct stat& status) {
   return state.device == status.st_dev && state.inode == status.st_ino &&
@@ -35,16 +34,54 @@ HandleState& Identify(RedirectTables& tables, int fd, const struct stat& status,
   auto [it, inserted] = tables.handles.try_emplace(fd);
   HandleState& state = it->second;
   if (!inserted && SameFile(state, status)) return state;
-  state = HandleState{nullptr, 0, status.st_dev, status.st_ino, status.st_mtim};
+  state = HandleState{nullptr, {}, 0, status.st_dev, status.st_ino, status.st_mtim};
   if (!S_ISREG(status.st_mode)) return state;
   const off_t position = ::lseek(fd, 0, SEEK_CUR);
   PlaceholderToken bytes;
   if (position < 0 || !ReadToken(probe_fd, &bytes)) return state;
   const auto found = tables.contents.find(bytes);
   if (found == tables.contents.end()) return state;
-  state.content = found->second;
-  state.position = std::min<uint64_t>(static_cast<uint64_t>(position), state.content->size());
+  state.source = found->second;
+  state.start = static_cast<uint64_t>(position);
   return state;
+}
+
+// Identify, and for a redirected descriptor whose content is not loaded yet, the
+// loading, with the lock released meanwhile. Called and returns with the lock held;
+// null (and *error) when the content cannot be loaded.
+HandleState* Settle(std::unique_lock<std::mutex>& lock, int fd, const struct stat& status, int probe_fd,
+                    RedirectError* error) {
+  RedirectTables& tables = Redirects();
+  HandleState* state = &Identify(tables, fd, status, probe_fd);
+  while (state->source && !state->cursor.content) {
+    const std::shared_ptr<ExposedContent> source = state->source;
+    lock.unlock();
+    std::shared_ptr<const FileBuffer> content = source->Load(error);
+    lock.lock();
+    if (!content) return nullptr;
+    // Another thread may have closed the number, or settled it, meanwhile.
+    state = &Identify(tables, fd, status, probe_fd);
+    if (state->source == source && !state->cursor.content) {
+      const uint64_t position = std::min<uint64_t>(state->start, content->size());
+      state->cursor = {std::move(content), position};
+    }
+  }
+  return state;
+}
+
+int ErrnoFor(RedirectError error) { return error == RedirectError::kNoMemory ? ENOMEM : EIO; }
+
+RedirectError OpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return RedirectError::kNotFound;
+    case EACCES:
+    case EPERM:
+      return RedirectError::kDenied;
+    default:
+      return RedirectError::kCannotOpen;
+  }
 }
 
 // A plain descriptor on the file fd was opened on, for probing an O_DIRECT descriptor
@@ -62,25 +99,40 @@ int OpenProbe(int dirfd, const char* path, int flags, const struct stat& status)
 
 }  // namespace
 
-int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode, RedirectError* error) {
   if (path != nullptr && IsBlockedPath(path)) {
+    if (error != nullptr) *error = RedirectError::kDenied;
     errno = EACCES;
     return -1;
   }
-  const int fd = ::openat(dirfd, path, flags, mode);
-  if (fd < 0) return fd;
+  int fd = ::openat(dirfd, path, flags, mode);
+  // The file may be one the background writer has not written yet.
+  if (fd < 0 && errno == ENOENT && AwaitPlaceholders()) fd = ::openat(dirfd, path, flags, mode);
+  if (fd < 0) {
+    if (error != nullptr) *error = OpenError(errno);
+    return fd;
+  }
   const int saved_errno = errno;
   struct stat status {};
   const bool readable = (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_WRONLY && ::fstat(fd, &status) == 0;
   const int probe = readable && (flags & O_DIRECT) != 0 ? OpenProbe(dirfd, path, flags, status) : fd;
+  RedirectError load_error = RedirectError::kNone;
+  bool loaded = true;
   {
     RedirectTables& tables = Redirects();
-    std::lock_guard lock(tables.lock);
+    std::unique_lock lock(tables.lock);
     // The kernel has just handed out this number: whatever was known about it is stale.
     tables.handles.erase(fd);
-    if (readable && probe >= 0) Identify(tables, fd, status, probe);
+    if (readable && probe >= 0) loaded = Settle(lock, fd, status, probe, &load_error) != nullptr;
+    if (!loaded) tables.handles.erase(fd);
   }
   if (probe != fd && probe >= 0) ::close(probe);
+  if (!loaded) {
+    ::close(fd);
+    if (error != nullptr) *error = load_error;
+    errno = ErrnoFor(load_error);
+    return -1;
+  }
   errno = saved_errno;
   return fd;
 }
@@ -90,75 +142,59 @@ ssize_t RedirectRead(int fd, void* buffer, size_t count) {
   if (::fstat(fd, &status) != 0) return ::read(fd, buffer, count);
   std::shared_ptr<const FileBuffer> content;
   uint64_t from = 0;
-  size_t n = 0;
   {
-    RedirectTables& tables = Redirects();
-    std::lock_guard lock(tables.lock);
-    HandleState& state = Identify(tables, fd, status, fd);
-    if (state.content) {
-      const uint64_t size = state.content->size();
-      from = state.position;
-      n = static_cast<size_t>(std::min<uint64_t>({count, size - from, kMaxTransfer}));
-      state.position += n;
-      content = state.content;
+    std::unique_lock lock(Redirects().lock);
+    RedirectError error = RedirectError::kNone;
+    HandleState* state = Settle(lock, fd, status, fd, &error);
+    if (state == nullptr) {
+      errno = ErrnoFor(error);
+      return -1;
+    }
+    if (state->source) {
+      from = state->cursor.Reserve(&count);
+      content = state->cursor.content;
     }
   }
   // The content never changes and the shared pointer keeps it alive, so the copy
   // needs no lock; each reader has reserved its own range of positions above.
   if (!content) return ::read(fd, buffer, count);
-  if (n > 0) std::memcpy(buffer, content->data() + from, n);
-  return static_cast<ssize_t>(n);
+  if (count > 0) std::memcpy(buffer, content->data() + from, count);
+  return static_cast<ssize_t>(count);
 }
 
 off_t RedirectSeek(int fd, off_t offset, int whence) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return ::lseek(fd, offset, whence);
-  RedirectTables& tables = Redirects();
-  std::unique_lock lock(tables.lock);
-  HandleState& state = Identify(tables, fd, status, fd);
-  if (!state.content) {
-    lock.unlock();
-    return ::lseek(fd, offset, whence);
-  }
-  const auto size = static_cast<off_t>(state.content->size());
-  off_t base;
-  switch (whence) {
-    case SEEK_SET:
-      base = 0;
-      break;
-    case SEEK_CUR:
-      base = static_cast<off_t>(state.position);
-      break;
-    case SEEK_END:
-      base = size;
-      break;
-    default:
-      errno = EINVAL;
-      return -1;
-  }
-  off_t target;
-  if (__builtin_add_overflow(base, offset, &target) || target < 0) {
-    errno = EINVAL;
+  std::unique_lock lock(Redirects().lock);
+  RedirectError error = RedirectError::kNone;
+  HandleState* state = Settle(lock, fd, status, fd, &error);
+  if (state == nullptr) {
+    errno = ErrnoFor(error);
     return -1;
   }
-  state.position = static_cast<uint64_t>(std::min(target, size));
-  return target;
+  if (state->source) return state->cursor.Seek(offset, whence);
+  lock.unlock();
+  return ::lseek(fd, offset, whence);
 }
 
-void AdjustRedirectedStatus(int fd, struct stat* status) {
-  RedirectTables& tables = Redirects();
-  std::lock_guard lock(tables.lock);
-  const HandleState& state = Identify(tables, fd, *status, fd);
-  if (!state.content) return;
-  const auto size = static_cast<off_t>(state.content->size());
+bool AdjustRedirectedStatus(int fd, struct stat* status) {
+  std::unique_lock lock(Redirects().lock);
+  RedirectError error = RedirectError::kNone;
+  const HandleState* state = Settle(lock, fd, *status, fd, &error);
+  if (state == nullptr) {
+    errno = ErrnoFor(error);
+    return false;
+  }
+  if (!state->source) return true;
+  const auto size = static_cast<off_t>(state->cursor.content->size());
   status->st_size = size;
   status->st_blocks = (size + 511) / 512;
+  return true;
 }
 
 int RedirectFstat(int fd, struct stat* status) {
   const int result = ::fstat(fd, status);
-  if (result == 0) AdjustRedirectedStatus(fd, status);
-  return result;
+  return result == 0 && !AdjustRedirectedStatus(fd, status) ? -1 : result;
 }
 
 int RedirectClose(int fd) {

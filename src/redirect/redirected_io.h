@@ -10,17 +10,24 @@
 
 #include <cstddef>
 
+#include "redirect/redirect_error.h"
+
 namespace lumiread {
 
 // openat(2), except that a blocked Flash Player path (blocked_paths.h) fails with
 // EACCES without being opened. A descriptor opened for reading is identified at once:
 // a regular file whose first 32 bytes are a registered token is redirected. The probe
 // reads with pread, so the file position does not move. With O_DIRECT the probe goes
-// through a second, plain descriptor on the same file.
-int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode);
+// through a second, plain descriptor on the same file. The content of a redirected
+// descriptor is decoded here when no earlier open needed it; when that fails the
+// descriptor is closed and the open fails with EIO (damaged entry) or ENOMEM. *error
+// says why any open failed.
+int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode, RedirectError* error = nullptr);
 
 // read(2). Redirected: copies min(count, size - position) bytes and advances the
-// position; at or past the end it returns 0.
+// position; at or past the end it returns 0. A descriptor first identified here (its
+// number was handed out behind the interceptors' back) has its content decoded here,
+// failing with EIO or ENOMEM as an open would.
 ssize_t RedirectRead(int fd, void* buffer, size_t count);
 
 // lseek(2). Redirected: SEEK_SET, SEEK_CUR and SEEK_END move the descriptor's own
@@ -33,8 +40,9 @@ off_t RedirectSeek(int fd, off_t offset, int whence);
 int RedirectFstat(int fd, struct stat* status);
 
 // Puts the content's size into a status the system filled for fd (the placeholder's
-// own) when fd is redirected.
-void AdjustRedirectedStatus(int fd, struct stat* status);
+// own) when fd is redirected. False (errno EIO or ENOMEM) when the content of a
+// descriptor first identified here cannot be decoded.
+bool AdjustRedirectedStatus(int fd, struct stat* status);
 
 // close(2); the descriptor's state is forgotten first, so its number starts afresh.
 int RedirectClose(int fd);

@@ -1,6 +1,7 @@
 // Reads run-folder files for the web engine's URL scheme handler: a placeholder gives
-// its content from memory, any other file its own bytes, through the same
-// identification and serving as the file-call interceptors.
+// its content from memory, any other file its own bytes. A path with a record is served
+// from the record without touching the file system; any other path is opened through
+// the same identification as the file-call interceptors.
 #pragma once
 
 #include <sys/types.h>
@@ -10,21 +11,26 @@
 #include <optional>
 #include <string>
 
+#include "redirect/content_cursor.h"
+#include "redirect/redirect_error.h"
+
 namespace lumiread {
 
 class RunFileReader {
  public:
   RunFileReader() = default;
   ~RunFileReader() { Close(); }
-  RunFileReader(RunFileReader&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  RunFileReader(RunFileReader&& other) noexcept;
   RunFileReader& operator=(RunFileReader&& other) noexcept;
   RunFileReader(const RunFileReader&) = delete;
   RunFileReader& operator=(const RunFileReader&) = delete;
 
-  // Opens the file for reading (closing any open one). False with errno set on
-  // failure; blocked Flash Player paths fail with EACCES.
-  bool Open(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Opens the file for reading (closing any open one), decoding a record's content when
+  // nothing has opened it yet. False on failure, with *error (and errno: EACCES for
+  // blocked Flash Player paths, EIO for a damaged entry, ENOMEM when the content does
+  // not fit in memory).
+  bool Open(const std::string& path, RedirectError* error = nullptr);
+  bool IsOpen() const { return fd_ >= 0 || cursor_.content != nullptr; }
   // As read(2) and lseek(2) on the redirected descriptor.
   ssize_t Read(void* buffer, size_t count);
   off_t Seek(off_t offset, int whence);
@@ -33,7 +39,8 @@ class RunFileReader {
   void Close();
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;           // a file opened through the interceptors' code
+  ContentCursor cursor_;  // or a record's content
 };
 
 }  // namespace lumiread

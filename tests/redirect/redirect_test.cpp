@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lumiread-vfs/archive_writer.h"
 #include "redirect/file_hooks.h"
@@ -19,6 +23,7 @@
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
 #include "test_modules.h"
+#include "text/text_codec.h"
 #include "vfs/archive.h"
 
 namespace lumiread {
@@ -216,16 +221,26 @@ TEST_P(RedirectTest, ReusedDescriptorNumbersStartAfresh) {
   module().close(reused);
 }
 
+// A page change withdraws every file while a slow stream or a late request still reads
+// one: it goes on reading the content it opened, from where it was, never the token.
 TEST_P(RedirectTest, WithdrawnContentStaysReadableWhileOpen) {
   const std::string content = Pattern(300);
   const std::string path = Expose("w.txt", content);
   int fd = Open(path);
+  char part[100];
+  ASSERT_EQ(module().read(fd, part, 100), 100);
+  RunFileReader reader;
+  ASSERT_TRUE(reader.Open(path));
   WithdrawAll();
   EXPECT_FALSE(std::filesystem::exists(path));
-  // WithdrawAll forgets descriptor states, so the open descriptor is probed again and
-  // reads the token of a record that is gone.
-  EXPECT_EQ(module().ReadRest(fd).size(), 32u);
+  EXPECT_EQ(module().size(fd), 300);
+  EXPECT_EQ(module().ReadRest(fd), content.substr(100));
+  EXPECT_EQ(module().lseek(fd, 0, SEEK_SET), 0);
+  EXPECT_EQ(module().ReadRest(fd), content);
   module().close(fd);
+  char buffer[400];
+  EXPECT_EQ(reader.Read(buffer, sizeof buffer), 300);
+  EXPECT_EQ(std::string(buffer, 300), content);
 
   const std::string again = Expose("w2.txt", content);
   fd = Open(again);
@@ -326,8 +341,30 @@ TEST(RedirectReader, ServesPlaceholdersAndPlainFiles) {
   std::filesystem::remove_all(templ);
 }
 
+// Bytes in large blocks the allocator has mapped (a decoded big file is one of them).
+size_t MappedBytes() { return ::mallinfo2().hblkhd; }
+
+// The address sanitizer has an allocator of its own, which the C library's figures do not
+// see and which ends the process when it runs out of address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = false;
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+
+// The process's address space now, from its status file.
+rlim_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
 class RedirectFolderTest : public RedirectTest {
  protected:
+  static constexpr size_t kBigSize = 64u << 20;
+
   std::unique_ptr<VfsArchive> Mount() {
     ArchiveWriter writer;
     writer.OpenFolder(u"book");
@@ -338,6 +375,7 @@ class RedirectFolderTest : public RedirectTest {
     EntryShape damaged;
     damaged.damage = true;
     writer.AddFile(u"broken.mp3", "damaged entry", damaged);
+    writer.AddFile(u"big.bin", std::string(kBigSize, 'z'));
     writer.OpenFolder(u"sub");
     writer.AddFile(u"inner.txt", "not exposed");
     writer.CloseFolder();
@@ -363,29 +401,194 @@ TEST_P(RedirectFolderTest, ExposesAFolderWithContent) {
   ASSERT_NE(archive, nullptr);
   const std::string target = run_ + "page";
   ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
-  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/", target, ExposeMode::kContent), 2u);
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/", target, ExposeMode::kContent), 4u);
   int fd = Open(target + "/data.htm");
   EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
   module().close(fd);
   fd = Open(target + "/pic.png");
   EXPECT_EQ(module().ReadRest(fd), Pattern(70000));
   module().close(fd);
-  EXPECT_FALSE(std::filesystem::exists(target + "/broken.mp3"));
   EXPECT_FALSE(std::filesystem::exists(target + "/sub"));
+  // An entry that does not decode has its placeholder, and opening it fails cleanly.
+  EXPECT_TRUE(std::filesystem::exists(target + "/broken.mp3"));
+  errno = 0;
+  EXPECT_EQ(Open(target + "/broken.mp3"), -1);
+  EXPECT_EQ(errno, EIO);
+  RunFileReader reader;
+  RedirectError error = RedirectError::kNone;
+  EXPECT_FALSE(reader.Open(target + "/broken.mp3", &error));
+  EXPECT_EQ(error, RedirectError::kDamaged);
+  EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(ExposeFolder(*archive, "/book/missing", target, ExposeMode::kContent), 0u);
   EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/data.htm", target, ExposeMode::kContent), 0u);
 
   // Exposing again replaces each file's record and placeholder.
   const std::string before = FileText(target + "/data.htm");
-  EXPECT_EQ(ExposeFolder(*archive, "book\\DATA\\page1", target + "/", ExposeMode::kContent), 2u);
+  EXPECT_EQ(ExposeFolder(*archive, "book\\DATA\\page1", target + "/", ExposeMode::kContent), 4u);
   EXPECT_NE(FileText(target + "/data.htm"), before);
+}
+
+// Nothing is decoded until it is opened, and a decoded file lives as long as its record
+// or the last descriptor on it, whichever is later.
+TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesIt) {
+  if (!kOwnAllocator) GTEST_SKIP() << "memory figures of the sanitizer's allocator";
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  VfsNode* big = FindNode(*archive, nullptr, "/book/data/page1/big.bin");
+  ASSERT_NE(big, nullptr);
+  const size_t before = MappedBytes();
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
+  EXPECT_EQ(big->state, VerifyState::kUnverified);
+  EXPECT_LT(MappedBytes(), before + kBigSize / 2);
+
+  int fd = Open(run_ + "big.bin");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(big->state, VerifyState::kVerified);
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  EXPECT_EQ(module().size(fd), static_cast<long>(kBigSize));
+  RunFileReader reader;
+  ASSERT_TRUE(reader.Open(run_ + "big.bin"));
+  module().close(fd);
+  reader.Close();
+  // Still exposed: a later open finds it decoded.
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  fd = Open(run_ + "big.bin");
+  char byte = 0;
+  EXPECT_EQ(module().read(fd, &byte, 1), 1);
+  EXPECT_EQ(byte, 'z');
+  WithdrawAll();
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  module().close(fd);
+  EXPECT_LT(MappedBytes(), before + kBigSize / 2);
+}
+
+// Out of memory at open is its own error, never "damaged"; the entry stays usable.
+TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
+  if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ends the process when out of memory";
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  // Room for what is mapped now and a little more, not for the big file.
+  const rlimit limit{AddressSpace() + kBigSize / 4, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+  RunFileReader reader;
+  RedirectError error = RedirectError::kNone;
+  const bool opened = reader.Open(run_ + "big.bin", &error);
+  const int reader_errno = errno;
+  errno = 0;
+  const int opened_fd = Open(run_ + "big.bin");
+  const int open_errno = errno;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, RedirectError::kNoMemory);
+  EXPECT_EQ(reader_errno, ENOMEM);
+  EXPECT_EQ(opened_fd, -1);
+  EXPECT_EQ(open_errno, ENOMEM);
+  int fd = Open(run_ + "big.bin");
+  EXPECT_EQ(module().size(fd), static_cast<long>(kBigSize));
+  module().close(fd);
+}
+
+// Readers of one page's files go on while other folders are exposed and withdrawn.
+TEST_P(RedirectFolderTest, ExposureDuringConcurrentReads) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const std::string content = Pattern(50000);
+  const std::string path = Expose("steady.bin", content);
+  const std::string other = run_ + "other/";
+  ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  auto read_loop = [&] {
+    while (!done) {
+      int fd = Open(path);
+      if (module().ReadRest(fd) != content) ++wrong;
+      module().close(fd);
+      RunFileReader reader;
+      std::string got(content.size(), '\0');
+      if (!reader.Open(path) || reader.Read(got.data(), got.size()) != static_cast<ssize_t>(got.size()) ||
+          got != content)
+        ++wrong;
+    }
+  };
+  std::thread a(read_loop), b(read_loop);
+  for (int round = 0; round < 30; ++round) {
+    const PlaceholderWriting writing =
+        round % 2 == 0 ? PlaceholderWriting::kBeforeReturn : PlaceholderWriting::kInBackground;
+    EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", other, ExposeMode::kContent, writing), 4u);
+    int fd = Open(other + "data.htm");
+    EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
+    for (const char* name : {"data.htm", "pic.png", "broken.mp3", "big.bin"})
+      EXPECT_TRUE(WithdrawFile(other + name));
+    EXPECT_EQ(module().ReadRest(fd), "");
+    module().close(fd);
+  }
+  done = true;
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// Files written in the background: the reader and the interceptors serve every record
+// at once, the folder holds every file after AwaitPlaceholders, and a withdrawal leaves
+// none, not even of files still queued.
+TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const std::string many = run_ + "many/";
+  ASSERT_EQ(::mkdir(many.c_str(), 0700), 0);
+  ArchiveWriter writer;
+  writer.OpenFolder(u"many");
+  for (int i = 0; i < 2000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
+  writer.CloseFolder();
+  std::string image;
+  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
+  WriteText(run_ + "many.vfs", image);
+  auto folder = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  ASSERT_NE(folder, nullptr);
+  auto count_files = [&] {
+    return std::distance(std::filesystem::directory_iterator(many), std::filesystem::directory_iterator());
+  };
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ExposeFolder(*folder, "many", many, ExposeMode::kContent, PlaceholderWriting::kInBackground),
+              2000u);
+    for (int i : {1999, 0, 1000}) {
+      const std::string path = many + "f" + std::to_string(i);
+      EXPECT_TRUE(IsExposed(path));
+      RunFileReader reader;
+      ASSERT_TRUE(reader.Open(path));
+      EXPECT_EQ(reader.Size(), std::to_string(i).size());
+      int fd = Open(path);
+      EXPECT_EQ(module().ReadRest(fd), std::to_string(i)) << i;
+      module().close(fd);
+    }
+    if (round == 0) {
+      AwaitPlaceholders();
+      EXPECT_EQ(count_files(), 2000);
+      const std::string token = FileText(many + "f7");
+      EXPECT_EQ(token.size(), 32u);
+      // Exposing the written paths again replaces their files before it returns.
+      ASSERT_EQ(ExposeFolder(*folder, "many", many, ExposeMode::kContent, PlaceholderWriting::kInBackground),
+                2000u);
+      EXPECT_FALSE(AwaitPlaceholders());
+      EXPECT_NE(FileText(many + "f7"), token);
+      EXPECT_EQ(FileText(many + "f7").size(), 32u);
+    }
+    WithdrawAll();
+    EXPECT_FALSE(AwaitPlaceholders());
+    EXPECT_EQ(count_files(), 0);
+    EXPECT_FALSE(IsExposed(many + "f7"));
+  }
 }
 
 TEST_P(RedirectFolderTest, EmptyModeGivesOneZeroByteForEveryEntry) {
   auto archive = Mount();
   ASSERT_NE(archive, nullptr);
-  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kEmpty), 4u);
-  for (const char* name : {"data.htm", "pic.png", "broken.mp3", "sub"}) {
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kEmpty), 5u);
+  for (const char* name : {"data.htm", "pic.png", "broken.mp3", "big.bin", "sub"}) {
     int fd = Open(run_ + name);
     EXPECT_EQ(module().ReadRest(fd), std::string(1, '\0')) << name;
     module().close(fd);
