@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
 
   lumiread::RegisterRunFolderScheme();
   QApplication app(argc, argv);
+  // Before start-up, so that a request during it waits for the loop instead of killing the
+  // run where it stands.
+  lumiread::QuitSignals quit_signals;
   // Start-up on construction, shutdown when it goes out of scope, before the application.
   lumiread::PlayerApp player(command_line,
                              headless ? lumiread::MessageOutput::kStderr : lumiread::MessageOutput::kBoxes);
@@ -54,7 +57,6 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(true);
     // A termination request closes the window as the reader would, then ends the loop
     // (a window still hidden by the start delay sends no last-window-closed).
-    lumiread::QuitSignals quit_signals;
     QObject::connect(&quit_signals, &lumiread::QuitSignals::Received, window, [window] {
       window->close();
       QCoreApplication::quit();
