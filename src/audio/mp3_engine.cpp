@@ -157,7 +157,7 @@ Mp3Engine& GetMp3Engine() {
   return *engine;
 }
 
-void ResetMp3EngineForTesting() {
+void ResetMp3EngineForTest() {
   std::lock_guard lock(engine_mutex);
   engine.reset();
 }

@@ -67,6 +67,6 @@ class Mp3Engine {
 // The process's engine, made on first use with the sink LUMIREAD_AUDIO names.
 Mp3Engine& GetMp3Engine();
 // Stops and drops the process's engine; for tests only.
-void ResetMp3EngineForTesting();
+void ResetMp3EngineForTest();
 
 }  // namespace lumiread

@@ -68,12 +68,12 @@ int ShutdownPluginLibrary() {
   return 0;
 }
 
-void ResetPluginHostForTests() {
+void ResetPluginHostForTest() {
   ClearUrlRequests();
   auto& state = StateSlot();
   if (state && state->module != nullptr) dlclose(state->module);
   state.reset();
-  ResetIdentifierTableForTests();
+  ResetIdentifierTableForTest();
 }
 
 }  // namespace lumiread

@@ -22,6 +22,6 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
 int ShutdownPluginLibrary();
 
 // Forgets every instance, request, identifier and the library; for tests only.
-void ResetPluginHostForTests();
+void ResetPluginHostForTest();
 
 }  // namespace lumiread

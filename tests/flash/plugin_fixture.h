@@ -51,7 +51,7 @@ class PluginTest : public ::testing::Test {
 
   void TearDown() override {
     for (PluginInstance* instance : instances_) DestroyPluginInstance(instance);
-    ResetPluginHostForTests();
+    ResetPluginHostForTest();
     dlclose(plugin_);
   }
 
