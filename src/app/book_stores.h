@@ -11,7 +11,7 @@ namespace lumiread {
 
 class VfsArchive;
 
-// Parses the archive file at path into the store (under settingsLock). 0 when the
+// Parses the archive file at path into the store (under SettingsLock). 0 when the
 // file existed and was parsed, -1 otherwise (missing file or no archive).
 int LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path);
 

@@ -94,13 +94,13 @@ bool DecodeStateFile(const uint8_t* data, size_t size, const SecureBuffer& key, 
 }
 
 bool SaveStateFile(const SettingsStore& store, const std::string& path, const SecureBuffer& key) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   std::optional<std::vector<uint8_t>> file = EncodeStateFile(store, key);
   return file && WriteFileAtomically(path, file->data(), file->size());
 }
 
 bool LoadStateFile(const std::string& path, const SecureBuffer& key, SettingsStore& store) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   FileBuffer file = ReadWholeFile(path);
   return file && DecodeStateFile(file.data(), file.size(), key, store);
 }

@@ -15,7 +15,7 @@ struct PluginInstance {
   WindowHandle window = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
-  NPWindow npWindow{};
+  NPWindow np_window{};
   NPP npp = nullptr;             // null while no movie runs
   NPSavedData* saved = nullptr;  // handed to NPP_Destroy
 };
@@ -31,13 +31,13 @@ constexpr size_t kHeadersSize = 200;
 uint32_t Pixels(int32_t value) { return static_cast<uint32_t>(std::max(value, 0)); }
 
 void SetWindow(PluginInstance& instance) {
-  instance.npWindow = NPWindow{};
-  instance.npWindow.window = instance.window;
-  instance.npWindow.width = instance.width;
-  instance.npWindow.height = instance.height;
-  instance.npWindow.type = kNPWindowTypeWindow;
+  instance.np_window = NPWindow{};
+  instance.np_window.window = instance.window;
+  instance.np_window.width = instance.width;
+  instance.np_window.height = instance.height;
+  instance.np_window.type = kNPWindowTypeWindow;
   NPPluginFuncs& plugin = GetHostState().plugin;
-  if (plugin.setwindow != nullptr) plugin.setwindow(instance.npp, &instance.npWindow);
+  if (plugin.setwindow != nullptr) plugin.setwindow(instance.npp, &instance.np_window);
 }
 
 // Releases the movie's records; the saved-data record is freed, not any buffer it points to.
@@ -130,15 +130,15 @@ int StartMovie(PluginInstance* instance, std::string_view url, std::string_view 
   }
   SetWindow(*instance);
 
-  std::string streamUrl = std::string(kMovieBaseUrl) + std::string(url);
+  std::string stream_url = std::string(kMovieBaseUrl) + std::string(url);
   std::array<char, kHeadersSize> headers{};
   NPStream stream{};
-  stream.url = streamUrl.c_str();
+  stream.url = stream_url.c_str();
   stream.end = kMovieStreamEnd;
   stream.lastmodified = kMovieLastModified;
   stream.headers = headers.data();
-  uint16_t streamType = 1;
-  if (plugin.newstream != nullptr) plugin.newstream(instance->npp, type.data(), &stream, false, &streamType);
+  uint16_t stream_type = 1;
+  if (plugin.newstream != nullptr) plugin.newstream(instance->npp, type.data(), &stream, false, &stream_type);
   if (plugin.writeready != nullptr) plugin.writeready(instance->npp, &stream);
   if (plugin.write != nullptr) {
     plugin.write(instance->npp, &stream, 0, static_cast<int32_t>(movie.size()),

@@ -36,9 +36,9 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
   if (state.module != nullptr) return -1;
   std::string file = path.empty() ? kDefaultPluginLibrary : path;
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto getEntryPoints = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
+  auto get_entry_points = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
   auto initialize = module ? LookUp<NP_InitializeFunc>(module, "NP_Initialize") : nullptr;
-  if (getEntryPoints == nullptr || initialize == nullptr) {
+  if (get_entry_points == nullptr || initialize == nullptr) {
     if (module != nullptr) dlclose(module);
     messages.ShowError(Utf8ToUtf16(file), u"Not found");
     return -1;
@@ -50,7 +50,7 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
   state.plugin = NPPluginFuncs{};
   state.plugin.size = sizeof(NPPluginFuncs);
   // Their answers are not examined: a library that loaded is taken as working.
-  getEntryPoints(&state.plugin);
+  get_entry_points(&state.plugin);
   initialize(&state.browser, &state.plugin);
   return 0;
 }

@@ -17,11 +17,11 @@ namespace {
 using testing::TempDir;
 
 const Bytes& ShortTrack() {
-  static const Bytes mp3 = [] {
+  static const Bytes kMp3 = [] {
     TempDir dir;
     return EncodeMp3(MakeTone(22050, 1, 0.2), 22050, 1, 32, "", dir.path());
   }();
-  return mp3;
+  return kMp3;
 }
 
 // A folder of playable tracks plus things that must not be listed.

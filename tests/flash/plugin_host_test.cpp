@@ -144,7 +144,7 @@ TEST_F(PluginHostTest, RequestsAreAnsweredOnlyWhenPumped) {
 TEST_F(PluginHostTest, FileRequestsAreDecodedCutAndTyped) {
   struct Case {
     std::string request;
-    std::string lookedUp;
+    std::string looked_up;
     std::string type;
   };
   const Case cases[] = {
@@ -160,11 +160,11 @@ TEST_F(PluginHostTest, FileRequestsAreDecodedCutAndTyped) {
   PluginInstance* instance = Create();
   Play(instance, "");
   for (const Case& c : cases) {
-    files_[c.lookedUp] = "content";
+    files_[c.looked_up] = "content";
     loads_.clear();
     Run("get=" + c.request);
     std::vector<std::string> log = PumpAll();
-    EXPECT_THAT(loads_, ElementsAre(c.lookedUp)) << c.request;
+    EXPECT_THAT(loads_, ElementsAre(c.looked_up)) << c.request;
     ASSERT_FALSE(log.empty()) << c.request;
     EXPECT_THAT(log[0], HasSubstr("type=" + c.type + " url=" + Base() + c.request + " end=0")) << c.request;
     EXPECT_THAT(log, Not(Contains(HasSubstr("URLNotify")))) << c.request;
