@@ -30,13 +30,13 @@ Stores& TheStores() {
 
 }  // namespace
 
-int LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path) {
-  if (archive == nullptr) return -1;
+bool LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path, VfsError* error) {
+  if (archive == nullptr) return false;
   std::lock_guard lock(SettingsLock());
-  FileBuffer file = ReadArchiveFile(*archive, path);
-  if (!file) return -1;
+  FileBuffer file = ReadArchiveFile(*archive, path, nullptr, error);
+  if (!file) return false;
   store.ParseUtf16Le(file.data(), file.size());
-  return 0;
+  return true;
 }
 
 SettingsStore& GetBookInfo() {

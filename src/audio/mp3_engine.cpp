@@ -15,12 +15,12 @@ Mp3Engine::Mp3Engine(std::unique_ptr<AudioSink> sink) : sink_(std::move(sink)), 
 
 Mp3Engine::~Mp3Engine() { StopTrack(); }
 
-int Mp3Engine::PlayFile(const std::string& path) {
+bool Mp3Engine::PlayFile(const std::string& path) {
   StopTrack();
   file_name_ = path;
-  if (!OpenTrack()) return -1;
+  if (!OpenTrack()) return false;
   StartTrack();
-  return 0;
+  return true;
 }
 
 bool Mp3Engine::OpenTrack() {

@@ -25,9 +25,9 @@ class Mp3Engine {
   Mp3Engine(const Mp3Engine&) = delete;
   Mp3Engine& operator=(const Mp3Engine&) = delete;
 
-  // Stops the current track and starts path: 0, or -1 when it has no MPEG frame
-  // (or cannot be opened), in which case nothing plays.
-  int PlayFile(const std::string& path);
+  // Stops the current track and starts path; false when it has no MPEG frame (or
+  // cannot be opened), in which case nothing plays.
+  bool PlayFile(const std::string& path);
   // Opens the current file and finds its first frame; state kOpened on success.
   bool OpenTrack();
   // Starts the player thread and returns once it plays or has failed.

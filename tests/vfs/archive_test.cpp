@@ -80,8 +80,9 @@ TEST(ArchiveTest, LookupForms) {
   ASSERT_NE(info, nullptr);
   for (const char* path :
        {"/BOOK/Info.TXT", "book/info.txt", "\\book\\info.txt", "//book//info.txt/", "/book\\info.txt\\"}) {
-    EXPECT_EQ(FindNode(*archive, nullptr, std::string_view(path)), info) << path;
-    EXPECT_EQ(archive->last_error(), VfsError::kNone);
+    VfsError error = VfsError::kNone;
+    EXPECT_EQ(FindNode(*archive, nullptr, std::string_view(path), &error), info) << path;
+    EXPECT_EQ(error, VfsError::kNone);
   }
   struct Case {
     const char* path;
@@ -94,14 +95,16 @@ TEST(ArchiveTest, LookupForms) {
                   {"/book", VfsError::kIsFolder},
                   {"/book/empty/", VfsError::kIsFolder}};
   for (const Case& c : failures) {
-    EXPECT_FALSE(ReadArchiveFile(*archive, c.path)) << c.path;
-    EXPECT_EQ(archive->last_error(), c.error) << c.path;
+    VfsError error = VfsError::kNone;
+    EXPECT_FALSE(ReadArchiveFile(*archive, c.path, nullptr, &error)) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
   }
-  // A lookup resets the last error; a path below a start node starts there.
-  VfsNode* book = FindNode(*archive, nullptr, std::string_view("BOOK"));
+  // A lookup that succeeds leaves the error alone; a path below a start node starts there.
+  VfsError error = VfsError::kNone;
+  VfsNode* book = FindNode(*archive, nullptr, std::string_view("BOOK"), &error);
   ASSERT_NE(book, nullptr);
   EXPECT_TRUE(book->is_folder());
-  EXPECT_EQ(archive->last_error(), VfsError::kNone);
+  EXPECT_EQ(error, VfsError::kNone);
   EXPECT_EQ(FindNode(*archive, book, std::string_view("Info.txt")), info);
   EXPECT_EQ(FindNode(*archive, book, std::string_view("/")), book);
 }
@@ -172,16 +175,18 @@ TEST(ArchiveTest, DamagedEntryFailsAndStaysFailed) {
   ASSERT_NE(archive, nullptr);
   VfsNode* bad = FindNode(*archive, nullptr, std::string_view("bad"));
   ASSERT_NE(bad, nullptr);
-  EXPECT_FALSE(ReadNode(*archive, *bad));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadNode(*archive, *bad, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
   EXPECT_EQ(bad->state, VerifyState::kFailed);
   // Even with the file on disk repaired, the node stays failed for the life of the mount.
   ArchiveWriter sound;
   sound.AddFile(u"bad", std::string(40, 'q'), {.compress = false});
   sound.AddFile(u"good", "fine");
   testing::WriteBytes(folder / "book.vfs", BuildImage(sound));
-  EXPECT_FALSE(ReadNode(*archive, *bad));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  error = VfsError::kNone;
+  EXPECT_FALSE(ReadNode(*archive, *bad, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "good")), "fine");
   EXPECT_EQ(FindNode(*archive, nullptr, std::string_view("good"))->state, VerifyState::kVerified);
 }
@@ -195,8 +200,9 @@ TEST(ArchiveTest, TruncatedArchiveGivesDamagedFiles) {
   auto archive = MountImage(folder, image.substr(0, image.size() - 100));
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "a")), "early");
-  EXPECT_FALSE(ReadArchiveFile(*archive, "b"));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadArchiveFile(*archive, "b", nullptr, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
 }
 
 TEST(ArchiveTest, MountFailures) {
@@ -234,7 +240,8 @@ TEST(ArchiveTest, MountFailures) {
   EXPECT_EQ(MountArchive(folder / "bad.vfs", 0, TestKey(), &error), nullptr);
   EXPECT_EQ(error, VfsError::kNotArchive);
 
-  // A wildcard pattern mounts the first match.
+  // A wildcard pattern mounts the first match; success leaves the error alone.
+  error = VfsError::kNone;
   EXPECT_NE(MountArchive(folder / "bo*.vfs", 0, TestKey(), &error), nullptr);
   EXPECT_EQ(error, VfsError::kNone);
 }
@@ -259,8 +266,9 @@ TEST(ArchiveTest, HostileRecordsAreDamagedWithoutAbsurdAllocations) {
   for (const char* name :
        {"plain-too-big", "plain-too-small", "inflate-ratio", "inflate-short", "inflate-long",
         "stored-below-iv", "stored-beyond-end", "offset-beyond-end", "offset-wraps", "wrong-check"}) {
-    EXPECT_FALSE(ReadArchiveFile(*archive, name)) << name;
-    EXPECT_EQ(archive->last_error(), VfsError::kDamaged) << name;
+    VfsError error = VfsError::kNone;
+    EXPECT_FALSE(ReadArchiveFile(*archive, name, nullptr, &error)) << name;
+    EXPECT_EQ(error, VfsError::kDamaged) << name;
   }
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "good")), text);
 }
@@ -280,8 +288,9 @@ TEST(ArchiveTest, UnsafeNamesAreSkippedWithTheirContents) {
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(archive->tree().size(), 1u);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "kept")), "y");
-  EXPECT_FALSE(ReadArchiveFile(*archive, "../escape"));
-  EXPECT_EQ(archive->last_error(), VfsError::kNotFound);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadArchiveFile(*archive, "../escape", nullptr, &error));
+  EXPECT_EQ(error, VfsError::kNotFound);
 }
 
 // The stored form checked with zlib itself and the cipher toolkit, not the reader:
