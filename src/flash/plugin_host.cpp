@@ -65,26 +65,26 @@ PluginInstance* CreatePluginInstance(WindowHandle window, int32_t width, int32_t
   return instance;
 }
 
-int ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height) {
-  if (instance == nullptr) return -1;
+bool ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height) {
+  if (instance == nullptr) return false;
   instance->width = Pixels(width);
   instance->height = Pixels(height);
   if (instance->npp != nullptr) SetWindow(*instance);
-  return 0;
+  return true;
 }
 
-int LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars) {
+bool LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars) {
   const ContentLoader& loader = GetHostState().loader;
-  if (instance == nullptr || !loader) return -1;
+  if (instance == nullptr || !loader) return false;
   FileBuffer movie = loader(url);
-  if (!movie) return -1;
+  if (!movie) return false;
   return StartMovie(instance, url, movie.view(), flashvars);
 }
 
-int StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
-               std::string_view flashvars) {
+bool StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
+                std::string_view flashvars) {
   NPPluginFuncs& plugin = GetHostState().plugin;
-  if (instance == nullptr || plugin.newp == nullptr || movie.size() > INT32_MAX) return -1;
+  if (instance == nullptr || plugin.newp == nullptr || movie.size() > INT32_MAX) return false;
   StopPluginInstance(instance);
   instance->npp = new NPP_t{nullptr, instance};
   instance->saved = static_cast<NPSavedData*>(std::calloc(1, sizeof(NPSavedData)));
@@ -126,7 +126,7 @@ int StartMovie(PluginInstance* instance, std::string_view url, std::string_view 
     Forget(instance->npp);
     CancelUrlRequests(instance->npp, false);
     ReleaseMovie(*instance, instance->saved);
-    return -1;
+    return false;
   }
   SetWindow(*instance);
 
@@ -145,11 +145,11 @@ int StartMovie(PluginInstance* instance, std::string_view url, std::string_view 
                  const_cast<char*>(movie.data()));
   }
   if (plugin.destroystream != nullptr) plugin.destroystream(instance->npp, &stream, kNPResDone);
-  return 0;
+  return true;
 }
 
-int StopPluginInstance(PluginInstance* instance) {
-  if (instance == nullptr || instance->npp == nullptr) return 0;
+void StopPluginInstance(PluginInstance* instance) {
+  if (instance == nullptr || instance->npp == nullptr) return;
   NPP npp = instance->npp;
   Forget(npp);
   CancelUrlRequests(npp, true);
@@ -157,13 +157,11 @@ int StopPluginInstance(PluginInstance* instance) {
   NPPluginFuncs& plugin = GetHostState().plugin;
   if (plugin.destroy != nullptr) plugin.destroy(npp, &instance->saved);
   ReleaseMovie(*instance, original);
-  return 0;
 }
 
-int DestroyPluginInstance(PluginInstance* instance) {
+void DestroyPluginInstance(PluginInstance* instance) {
   StopPluginInstance(instance);
   delete instance;
-  return 0;
 }
 
 }  // namespace lumiread

@@ -31,9 +31,9 @@ HostState& GetHostState() {
   return *state;
 }
 
-int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler) {
+bool LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler) {
   HostState& state = GetHostState();
-  if (state.module != nullptr) return -1;
+  if (state.module != nullptr) return false;
   std::string file = path.empty() ? kDefaultPluginLibrary : path;
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto get_entry_points = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
@@ -41,7 +41,7 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
   if (get_entry_points == nullptr || initialize == nullptr) {
     if (module != nullptr) dlclose(module);
     messages.ShowError(Utf8ToUtf16(file), u"Not found");
-    return -1;
+    return false;
   }
   state.module = module;
   state.shutdown = LookUp<NP_ShutdownFunc>(module, "NP_Shutdown");
@@ -52,12 +52,12 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
   // Their answers are not examined: a library that loaded is taken as working.
   get_entry_points(&state.plugin);
   initialize(&state.browser, &state.plugin);
-  return 0;
+  return true;
 }
 
-int ShutdownPluginLibrary() {
+bool ShutdownPluginLibrary() {
   HostState& state = GetHostState();
-  if (state.module == nullptr || state.shutdown == nullptr) return -1;
+  if (state.module == nullptr || state.shutdown == nullptr) return false;
   ClearUrlRequests();
   state.shutdown();
   dlclose(state.module);
@@ -65,7 +65,7 @@ int ShutdownPluginLibrary() {
   state.shutdown = nullptr;
   state.plugin = NPPluginFuncs{};
   state.scheduler = nullptr;
-  return 0;
+  return true;
 }
 
 void ResetPluginHostForTest() {
