@@ -185,7 +185,7 @@ CommandLine& GetCommandLine() {
   return *instance;
 }
 
-void ResetCommandLine() {
+void ResetCommandLineForTest() {
   std::lock_guard lock(CommandLineMutex());
   CommandLineInstance().reset();
 }

@@ -64,7 +64,6 @@ std::string FolderOfPath(const std::string& path);
 CommandLine& GetCommandLine();
 
 // Forgets the process-wide record so that the next GetCommandLine builds it anew.
-// Tests only.
-void ResetCommandLine();
+void ResetCommandLineForTest();
 
 }  // namespace lumiread

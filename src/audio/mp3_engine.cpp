@@ -157,9 +157,4 @@ Mp3Engine& GetMp3Engine() {
   return *engine;
 }
 
-void ResetMp3EngineForTest() {
-  std::lock_guard lock(engine_mutex);
-  engine.reset();
-}
-
 }  // namespace lumiread

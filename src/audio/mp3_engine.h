@@ -38,7 +38,6 @@ class Mp3Engine {
   void SetVolume(int percent);
 
   PlayerState GetState() const { return state_; }
-  const std::string& FileName() const { return file_name_; }
   // The rate of the current track's first frame.
   int TrackRate() const { return track_rate_; }
   // Frames taken for playing from the current track so far.
@@ -66,7 +65,5 @@ class Mp3Engine {
 
 // The process's engine, made on first use with the sink LUMIREAD_AUDIO names.
 Mp3Engine& GetMp3Engine();
-// Stops and drops the process's engine; for tests only.
-void ResetMp3EngineForTest();
 
 }  // namespace lumiread

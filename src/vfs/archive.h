@@ -64,9 +64,6 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
 std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
                                          const ArchiveKey& key, VfsError* error = nullptr);
 
-// Releases everything the archive holds; the key schedule is wiped.
-inline void UnmountArchive(std::unique_ptr<VfsArchive> archive) { archive.reset(); }
-
 // The base offset recorded in the trailer of a program file with an appended archive;
 // nullopt when the file has no such trailer.
 std::optional<uint64_t> ReadAppendedOffset(const std::string& path);

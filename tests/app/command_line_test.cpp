@@ -150,7 +150,7 @@ TEST(FolderOfPathTest, EndsBeforeTheLastSlash) {
 TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path("/");
-  ResetCommandLine();
+  ResetCommandLineForTest();
   CommandLine& c = GetCommandLine();
   EXPECT_EQ(c.program_path, ExecutablePath());
   EXPECT_EQ(c.program_folder, std::filesystem::path(ExecutablePath()).parent_path().string());
@@ -158,9 +158,9 @@ TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {
   c.no_menu = true;  // the main frame's adjustment stays until the record is rebuilt
   EXPECT_EQ(&GetCommandLine(), &c);
   EXPECT_TRUE(GetCommandLine().no_menu);
-  ResetCommandLine();
+  ResetCommandLineForTest();
   EXPECT_FALSE(GetCommandLine().no_menu);
-  ResetCommandLine();
+  ResetCommandLineForTest();
   std::filesystem::current_path(before);
 }
 
