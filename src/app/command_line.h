@@ -1,4 +1,4 @@
-// The command-line record: the "/"-options of the original player, read by plain
+// The command-line record: the "/"-options books and their launchers pass, read by plain
 // substring search in the text after the program name, and the player's own
 // Linux-style options, taken out of the arguments before that search.
 #pragma once
