@@ -3,8 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "crypto/cipher.h"
@@ -271,6 +274,44 @@ TEST(ArchiveTest, HostileRecordsAreDamagedWithoutAbsurdAllocations) {
     EXPECT_EQ(error, VfsError::kDamaged) << name;
   }
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "good")), text);
+}
+
+// In a child process: lowers the address-space limit to 256 MiB above what the process
+// uses, reads node and exits with 0 when the read failed for lack of memory only.
+int ReadWithLittleMemory(VfsArchive& archive, VfsNode& node) {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (256u << 20);
+  const rlimit lowered{limit, limit};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &lowered) != 0) return 2;
+  VfsError error = VfsError::kNone;
+  const bool read = static_cast<bool>(ReadNode(archive, node, &error));
+  return !read && error == VfsError::kNoMemory && node.state != VerifyState::kFailed ? 0 : 1;
+}
+
+// Running out of memory while decoding is not damage: the read says so, and the entry
+// is not marked failed. The child process lowers its address-space limit so that the
+// plain buffer a large entry needs cannot be had.
+TEST(ArchiveTest, OutOfMemoryIsNotDamage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  TempFolder folder;
+  std::mt19937 rng(7);
+  std::string noise(2u << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  ArchiveWriter writer;
+  // Random bytes barely compress, so a recorded size of 1 GiB is still plausible for them.
+  writer.AddFile(u"big", noise, {.compress = true, .plain_size = 1u << 30});
+  auto archive = MountImage(folder, BuildImage(writer));
+  ASSERT_NE(archive, nullptr);
+  VfsNode* big = FindNode(*archive, nullptr, std::string_view("big"));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EXIT(std::_Exit(ReadWithLittleMemory(*archive, *big)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ArchiveTest, UnsafeNamesAreSkippedWithTheirContents) {
