@@ -2,12 +2,14 @@
 
 set(LUMIREAD_WARNINGS -Wall -Wextra -Werror)
 
-# lumiread_add_subdirectories(a b c): add each listed folder that has a CMakeLists.txt.
+# lumiread_add_subdirectories(a b c): add each listed folder. A listed folder without a
+# CMakeLists.txt is an error, so that the lists name only folders that exist.
 function(lumiread_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "lumiread_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 

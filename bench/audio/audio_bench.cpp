@@ -50,7 +50,7 @@ void BM_DecodeThroughPlayerToNullSink(benchmark::State& state) {
   const std::string path = Track(kDecodeSeconds);
   Mp3Engine engine(std::make_unique<NullSink>());
   for (auto _ : state) {
-    if (engine.PlayFile(path) != 0) state.SkipWithError("cannot play");
+    if (!engine.PlayFile(path)) state.SkipWithError("cannot play");
     WaitUntilStopped(engine);
   }
   state.counters["x_realtime"] = benchmark::Counter(kDecodeSeconds * static_cast<double>(state.iterations()),
@@ -103,7 +103,7 @@ void BM_PlayerThreadCpuInRealTime(benchmark::State& state) {
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (engine.PlayFile(path) != 0) state.SkipWithError("cannot play");
+    if (!engine.PlayFile(path)) state.SkipWithError("cannot play");
     while (engine.GetState() != PlayerState::kStopped)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -93,8 +93,8 @@ struct Setting {
   std::string folder;
   std::unique_ptr<VfsArchive> archive;
   std::unique_ptr<BenchBook> book;
-  SettingsStore userConfig;
-  CommandLine commandLine;
+  SettingsStore user_config;
+  CommandLine command_line;
   ContentTree tree;
   QuietHost host;
   std::unique_ptr<Navigation> navigation;
@@ -128,7 +128,7 @@ struct Setting {
     tree.Load(*book, nullptr);
     navigation = std::make_unique<Navigation>(tree, *book, host);
     assembler =
-        std::make_unique<PageAssembler>(PageServices{*archive, *book, userConfig, commandLine, tree,
+        std::make_unique<PageAssembler>(PageServices{*archive, *book, user_config, command_line, tree,
                                                      *navigation, host, view, frame, folder + "/run/"},
                                         state);
     tree.SetCurrent(tree.root());

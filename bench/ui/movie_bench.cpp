@@ -95,7 +95,7 @@ struct Player {
     ResetBookStoresForTest();
     command_line = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    command_line.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    command_line.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     app = std::make_unique<PlayerApp>(command_line, MessageOutput::kStderr);
     if (app->main_window() == nullptr) {
       std::fprintf(stderr, "movie_bench: %s\n", app->failure().c_str());

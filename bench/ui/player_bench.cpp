@@ -55,7 +55,7 @@ struct Player {
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
     command_line = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
-    command_line.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    command_line.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     app = std::make_unique<PlayerApp>(command_line, MessageOutput::kStderr);
   }
 
@@ -81,7 +81,7 @@ void BM_PlayerFirstPaint(benchmark::State& state) {
 void BM_BareViewFirstPaint(benchmark::State& state) {
   Player player;  // assembles the first page in the run folder
   player.WaitForDocument();
-  const QUrl url = RunFolderUrl(player.frame().session().page().pagePath);
+  const QUrl url = RunFolderUrl(player.frame().session().page().page_path);
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -128,7 +128,7 @@ void BM_BareViewPageLoad(benchmark::State& state) {
         static_cast<QTreeWidgetItem*>(node->tree_item));
     Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
           kTimeoutMs);
-    urls.push_back(RunFolderUrl(player.frame().session().page().pagePath));
+    urls.push_back(RunFolderUrl(player.frame().session().page().page_path));
   }
   // The player withdraws a page's files when it assembles the next one: keep the last.
   QWebEngineView view;

@@ -16,8 +16,8 @@ namespace lumiread {
 namespace {
 
 const ArchiveKey& Key() {
-  static const ArchiveKey key = *ArchiveKey::BuiltIn();
-  return key;
+  static const ArchiveKey kEy = *ArchiveKey::BuiltIn();
+  return kEy;
 }
 
 // Writes the writer's archive to a temporary file once per name and returns its path.
@@ -43,9 +43,9 @@ std::string FlatArchive(int count) {
 }
 
 void BM_Mount100kEntries(benchmark::State& state) {
-  static const std::string path = FlatArchive(100000);
+  static const std::string kPath = FlatArchive(100000);
   for (auto _ : state) {
-    std::unique_ptr<VfsArchive> archive = MountArchive(path, 0, Key());
+    std::unique_ptr<VfsArchive> archive = MountArchive(kPath, 0, Key());
     if (!archive) state.SkipWithError("mount failed");
     benchmark::DoNotOptimize(archive.get());
   }
@@ -53,8 +53,8 @@ void BM_Mount100kEntries(benchmark::State& state) {
 BENCHMARK(BM_Mount100kEntries)->Unit(benchmark::kMillisecond);
 
 void BM_FindNodeIn10kFolder(benchmark::State& state) {
-  static const std::string path = FlatArchive(10000);
-  std::unique_ptr<VfsArchive> archive = MountArchive(path, 0, Key());
+  static const std::string kPath = FlatArchive(10000);
+  std::unique_ptr<VfsArchive> archive = MountArchive(kPath, 0, Key());
   std::vector<std::string> paths;
   for (int i = 0; i < 10000; i += 97) paths.push_back("/Book/File-" + std::to_string(i) + ".TXT");
   size_t next = 0;

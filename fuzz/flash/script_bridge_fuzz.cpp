@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) break;
     input.remove_prefix(end + 1);
   }
-  ResetIdentifierTableForTests();  // each input starts from an empty table
+  ResetIdentifierTableForTest();  // each input starts from an empty table
   return 0;
 }

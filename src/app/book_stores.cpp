@@ -12,9 +12,9 @@ namespace lumiread {
 namespace {
 
 struct Stores {
-  SettingsStore bookInfo;
-  SettingsStore userConfig;
-  SettingsStore bookState;
+  SettingsStore book_info;
+  SettingsStore user_config;
+  SettingsStore book_state;
 };
 
 std::unique_ptr<Stores>& StoresSlot() {
@@ -30,17 +30,17 @@ Stores& TheStores() {
 
 }  // namespace
 
-int LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path) {
-  if (archive == nullptr) return -1;
-  std::lock_guard lock(settingsLock());
-  FileBuffer file = ReadArchiveFile(*archive, path);
-  if (!file) return -1;
+bool LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path, VfsError* error) {
+  if (archive == nullptr) return false;
+  std::lock_guard lock(SettingsLock());
+  FileBuffer file = ReadArchiveFile(*archive, path, nullptr, error);
+  if (!file) return false;
   store.ParseUtf16Le(file.data(), file.size());
-  return 0;
+  return true;
 }
 
 SettingsStore& GetBookInfo() {
-  SettingsStore& info = TheStores().bookInfo;
+  SettingsStore& info = TheStores().book_info;
   if (!info.IsLoaded()) {
     VfsArchive* archive = GetBookArchive();
     LoadFromArchive(info, archive, "/book/info2.txt");
@@ -52,7 +52,7 @@ SettingsStore& GetBookInfo() {
 std::string UserConfigPath() { return GetDataFolder() + "config.txt"; }
 
 SettingsStore& GetUserConfig() {
-  SettingsStore& config = TheStores().userConfig;
+  SettingsStore& config = TheStores().user_config;
   if (!config.IsLoaded()) LoadFromDisk(config, UserConfigPath());
   return config;
 }
@@ -64,7 +64,7 @@ std::string BookFileStem() { return BookFileStem(GetBookInfo().GetString(u"diskt
 std::string BookStatePath() { return GetDataFolder() + BookFileStem() + ".i"; }
 
 SettingsStore& GetBookState() {
-  SettingsStore& state = TheStores().bookState;
+  SettingsStore& state = TheStores().book_state;
   if (!state.IsLoaded()) LoadStateFile(BookStatePath(), SettingsKey(), state);
   return state;
 }

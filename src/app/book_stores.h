@@ -6,14 +6,17 @@
 #include <string_view>
 
 #include "app/settings_store.h"
+#include "vfs/vfs_error.h"
 
 namespace lumiread {
 
 class VfsArchive;
 
-// Parses the archive file at path into the store (under settingsLock). 0 when the
-// file existed and was parsed, -1 otherwise (missing file or no archive).
-int LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path);
+// Parses the archive file at path into the store (under SettingsLock). False when
+// there is no archive or the file cannot be read, with the archive's reason in *error
+// when there is one.
+bool LoadFromArchive(SettingsStore& store, VfsArchive* archive, std::string_view path,
+                     VfsError* error = nullptr);
 
 // "/book/info2.txt" then "/book/info.txt" of the book archive, so that a key present
 // in both takes its value from "/book/info.txt". Loaded on first use; while neither

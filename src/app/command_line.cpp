@@ -48,12 +48,12 @@ int IntValue(std::u16string_view tail, std::u16string_view name, int fallback) {
 
 void ReadOptions(std::u16string_view tail, CommandLine& c) {
   c.start = StringValue(tail, u"start");
-  c.noTitleBar = HasFlag(tail, u"notitlebar") || HasFlag(tail, u"hidetitlebar");
-  c.noTaskBar = HasFlag(tail, u"notaskbar");
-  c.taskBar = HasFlag(tail, u"taskbar");
-  c.noMenu = HasFlag(tail, u"nomenu");
-  c.menuOption = HasFlag(tail, u"menu");
-  c.turnOffMode = HasFlag(tail, u"turnoffmode");
+  c.no_title_bar = HasFlag(tail, u"notitlebar") || HasFlag(tail, u"hidetitlebar");
+  c.no_task_bar = HasFlag(tail, u"notaskbar");
+  c.task_bar = HasFlag(tail, u"taskbar");
+  c.no_menu = HasFlag(tail, u"nomenu");
+  c.menu_option = HasFlag(tail, u"menu");
+  c.turn_off_mode = HasFlag(tail, u"turnoffmode");
   c.install = HasFlag(tail, u"install");
   c.splash = !HasFlag(tail, u"nosplash");
   c.admin = HasFlag(tail, u"admin");
@@ -112,7 +112,7 @@ std::optional<std::u16string_view> ArgumentTail(std::u16string_view command_line
 CommandLine ParseCommandLine(std::u16string_view command_line) {
   CommandLine c;
   if (std::optional<std::u16string_view> tail = ArgumentTail(command_line)) {
-    c.argumentTail = std::u16string(*tail);
+    c.argument_tail = std::u16string(*tail);
     ReadOptions(*tail, c);
   }
   return c;
@@ -155,11 +155,11 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
   }
 
   CommandLine c = ParseCommandLine(Utf8ToUtf16(text));
-  c.bookPath = book.empty() ? book_argument : book;
+  c.book_path = book.empty() ? book_argument : book;
   c.key = key;
   c.screenshot = screenshot;
-  c.gotoPath = go_to;
-  c.optionError = error;
+  c.goto_path = go_to;
+  c.option_error = error;
   return c;
 }
 
@@ -174,18 +174,18 @@ CommandLine& GetCommandLine() {
   std::unique_ptr<CommandLine>& instance = CommandLineInstance();
   if (!instance) {
     instance = std::make_unique<CommandLine>(ParseProcessArguments(ProcessArguments()));
-    instance->programPath = ExecutablePath();
-    instance->programFolder = FolderOfPath(instance->programPath);
+    instance->program_path = ExecutablePath();
+    instance->program_folder = FolderOfPath(instance->program_path);
     // Relative names ("*.vfs", helper programs) are resolved in the program's folder.
     // A folder that cannot be entered leaves the current directory as it was.
-    if (!instance->programFolder.empty()) {
-      [[maybe_unused]] int entered = ::chdir(instance->programFolder.c_str());
+    if (!instance->program_folder.empty()) {
+      [[maybe_unused]] int entered = ::chdir(instance->program_folder.c_str());
     }
   }
   return *instance;
 }
 
-void ResetCommandLine() {
+void ResetCommandLineForTest() {
   std::lock_guard lock(CommandLineMutex());
   CommandLineInstance().reset();
 }

@@ -1,4 +1,4 @@
-// The command-line record: the "/"-options of the original player, read by plain
+// The command-line record: the "/"-options books and their launchers pass, read by plain
 // substring search in the text after the program name, and the player's own
 // Linux-style options, taken out of the arguments before that search.
 #pragma once
@@ -11,33 +11,33 @@
 namespace lumiread {
 
 struct CommandLine {
-  std::u16string start;      // "/start=": link name of the first page
-  bool noTitleBar = false;   // "/notitlebar" or "/hidetitlebar"
-  bool noTaskBar = false;    // "/notaskbar"
-  bool taskBar = false;      // "/taskbar"
-  bool noMenu = false;       // "/nomenu"
-  bool menuOption = false;   // "/menu"
-  bool turnOffMode = false;  // "/turnoffmode"
-  bool install = false;      // "/install"
-  bool splash = true;        // cleared by "/nosplash", a start page or a monitor choice
-  bool admin = false;        // "/admin"
-  bool wine = false;         // "/wine"
-  bool keyboard = true;      // cleared by "/nokb"
-  int delay = -1;            // "/delay=": start delay in tenths of a second
-  int monitor = 0;           // "/monitor=", "-monitor N", "-monitorN": counted from 1
+  std::u16string start;        // "/start=": link name of the first page
+  bool no_title_bar = false;   // "/notitlebar" or "/hidetitlebar"
+  bool no_task_bar = false;    // "/notaskbar"
+  bool task_bar = false;       // "/taskbar"
+  bool no_menu = false;        // "/nomenu"
+  bool menu_option = false;    // "/menu"
+  bool turn_off_mode = false;  // "/turnoffmode"
+  bool install = false;        // "/install"
+  bool splash = true;          // cleared by "/nosplash", a start page or a monitor choice
+  bool admin = false;          // "/admin"
+  bool wine = false;           // "/wine"
+  bool keyboard = true;        // cleared by "/nokb"
+  int delay = -1;              // "/delay=": start delay in tenths of a second
+  int monitor = 0;             // "/monitor=", "-monitor N", "-monitorN": counted from 1
 
   // The text after the program name; nullopt when there is none.
-  std::optional<std::u16string> argumentTail;
-  std::string programPath;    // the program file
-  std::string programFolder;  // programPath up to its last '/'; empty when it has none
+  std::optional<std::u16string> argument_tail;
+  std::string program_path;    // the program file
+  std::string program_folder;  // program_path up to its last '/'; empty when it has none
 
   // The player's own options: "--book PATH" or a positional "*.vfs" argument,
   // "--key HEX", "--screenshot OUT.png", "--goto TITLEPATH" (also "--name=value").
-  std::string bookPath;
+  std::string book_path;
   std::string key;
   std::string screenshot;
-  std::string gotoPath;
-  std::string optionError;  // why the player's own options could not be read; empty when fine
+  std::string goto_path;
+  std::string option_error;  // why the player's own options could not be read; empty when fine
 };
 
 // The text after the program name: after the closing double quote when the command
@@ -60,11 +60,10 @@ std::string FolderOfPath(const std::string& path);
 
 // The process-wide record, built on first use from this process's arguments and
 // program file; building it makes the program folder the current directory. The
-// main frame may clear noTitleBar and noMenu.
+// main frame may clear no_title_bar and no_menu.
 CommandLine& GetCommandLine();
 
 // Forgets the process-wide record so that the next GetCommandLine builds it anew.
-// Tests only.
-void ResetCommandLine();
+void ResetCommandLineForTest();
 
 }  // namespace lumiread

@@ -27,13 +27,13 @@ std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u1
 
 }  // namespace
 
-std::recursive_mutex& settingsLock() {
+std::recursive_mutex& SettingsLock() {
   static std::recursive_mutex lock;
   return lock;
 }
 
 void SettingsStore::Parse(std::u16string_view text) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   text = text.substr(0, text.find(u'\0'));
   if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
   while (!text.empty()) {
@@ -52,7 +52,7 @@ void SettingsStore::Parse(std::u16string_view text) {
 void SettingsStore::ParseUtf16Le(const uint8_t* data, size_t size) { Parse(DecodeUtf16Le(data, size)); }
 
 std::u16string SettingsStore::ToText() const {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   std::u16string text;
   for (const auto& [key, value] : entries_) {
     if (!key.empty() && (key.front() == u';' || key.front() == u'\uFEFF')) text += u' ';
@@ -123,7 +123,7 @@ void SettingsStore::Remove(std::u16string_view key) {
 void SettingsStore::Clear() { entries_.clear(); }
 
 bool LoadFromDisk(SettingsStore& store, const std::string& path) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   FileBuffer file = ReadWholeFile(path);
   if (!file) return false;
   store.ParseUtf16Le(file.data(), file.size());
@@ -131,7 +131,7 @@ bool LoadFromDisk(SettingsStore& store, const std::string& path) {
 }
 
 bool SaveToDisk(const SettingsStore& store, const std::string& path) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   std::string bytes = "\xFF\xFE" + EncodeUtf16Le(store.ToText());
   return WriteFileAtomically(path, bytes.data(), bytes.size());
 }

@@ -15,7 +15,7 @@ namespace lumiread {
 // Held around every read, parse, conversion to text and write of a settings file,
 // for all stores, so that only one such operation runs at a time in the process.
 // Recursive, so that a loader may hold it around Parse, which takes it as well.
-std::recursive_mutex& settingsLock();
+std::recursive_mutex& SettingsLock();
 
 // A sorted, case-sensitive map of UTF-16 keys to UTF-16 values. Keys are ordered by
 // code unit, so upper-case letters sort before lower-case ones.
@@ -78,11 +78,11 @@ class SettingsStore {
   bool loaded_ = false;
 };
 
-// Reads a settings file from disk into the store (under settingsLock). False when the
+// Reads a settings file from disk into the store (under SettingsLock). False when the
 // file cannot be read; the store is then unchanged.
 bool LoadFromDisk(SettingsStore& store, const std::string& path);
 
-// Writes the store as FF FE and its UTF-16LE text (under settingsLock). The file is
+// Writes the store as FF FE and its UTF-16LE text (under SettingsLock). The file is
 // replaced atomically: when the write fails the previous file stays as it was.
 bool SaveToDisk(const SettingsStore& store, const std::string& path);
 

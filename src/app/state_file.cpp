@@ -52,7 +52,7 @@ std::optional<std::vector<uint8_t>> EncodeStateFile(const SettingsStore& store, 
   // Room for the zero-filled last block and the length trailer byte.
   std::vector<uint8_t> file(kHeaderSize + (plain.size() + block - 1) / block * block + 1, 0);
   uint8_t* iv = file.data() + kDigestSize;
-  if (RandomBytes(iv, kIvSize) != 0) return std::nullopt;
+  if (!RandomBytes(iv, kIvSize)) return std::nullopt;
   Digest(iv, plain_bytes, plain.size(), file.data());
 
   uint8_t* cipher_text = file.data() + kHeaderSize;
@@ -94,13 +94,13 @@ bool DecodeStateFile(const uint8_t* data, size_t size, const SecureBuffer& key, 
 }
 
 bool SaveStateFile(const SettingsStore& store, const std::string& path, const SecureBuffer& key) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   std::optional<std::vector<uint8_t>> file = EncodeStateFile(store, key);
   return file && WriteFileAtomically(path, file->data(), file->size());
 }
 
 bool LoadStateFile(const std::string& path, const SecureBuffer& key, SettingsStore& store) {
-  std::lock_guard lock(settingsLock());
+  std::lock_guard lock(SettingsLock());
   FileBuffer file = ReadWholeFile(path);
   return file && DecodeStateFile(file.data(), file.size(), key, store);
 }

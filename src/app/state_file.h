@@ -23,10 +23,10 @@ std::optional<std::vector<uint8_t>> EncodeStateFile(const SettingsStore& store, 
 // damaged or short file give false and leave the store untouched.
 bool DecodeStateFile(const uint8_t* data, size_t size, const SecureBuffer& key, SettingsStore& store);
 
-// Encode and replace the file atomically, under settingsLock.
+// Encode and replace the file atomically, under SettingsLock.
 bool SaveStateFile(const SettingsStore& store, const std::string& path, const SecureBuffer& key);
 
-// Read and decode, under settingsLock. False for a missing, foreign or damaged file.
+// Read and decode, under SettingsLock. False for a missing, foreign or damaged file.
 bool LoadStateFile(const std::string& path, const SecureBuffer& key, SettingsStore& store);
 
 // The file-name stem of a book's state file: the UTF-16LE bytes of the title as

@@ -15,12 +15,12 @@ Mp3Engine::Mp3Engine(std::unique_ptr<AudioSink> sink) : sink_(std::move(sink)), 
 
 Mp3Engine::~Mp3Engine() { StopTrack(); }
 
-int Mp3Engine::PlayFile(const std::string& path) {
+bool Mp3Engine::PlayFile(const std::string& path) {
   StopTrack();
   file_name_ = path;
-  if (!OpenTrack()) return -1;
+  if (!OpenTrack()) return false;
   StartTrack();
-  return 0;
+  return true;
 }
 
 bool Mp3Engine::OpenTrack() {
@@ -155,11 +155,6 @@ Mp3Engine& GetMp3Engine() {
   std::lock_guard lock(engine_mutex);
   if (!engine) engine = std::make_unique<Mp3Engine>(CreateAudioSinkFromEnvironment());
   return *engine;
-}
-
-void ResetMp3EngineForTesting() {
-  std::lock_guard lock(engine_mutex);
-  engine.reset();
 }
 
 }  // namespace lumiread

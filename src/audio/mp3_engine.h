@@ -25,9 +25,9 @@ class Mp3Engine {
   Mp3Engine(const Mp3Engine&) = delete;
   Mp3Engine& operator=(const Mp3Engine&) = delete;
 
-  // Stops the current track and starts path: 0, or -1 when it has no MPEG frame
-  // (or cannot be opened), in which case nothing plays.
-  int PlayFile(const std::string& path);
+  // Stops the current track and starts path; false when it has no MPEG frame (or
+  // cannot be opened), in which case nothing plays.
+  bool PlayFile(const std::string& path);
   // Opens the current file and finds its first frame; state kOpened on success.
   bool OpenTrack();
   // Starts the player thread and returns once it plays or has failed.
@@ -38,7 +38,6 @@ class Mp3Engine {
   void SetVolume(int percent);
 
   PlayerState GetState() const { return state_; }
-  const std::string& FileName() const { return file_name_; }
   // The rate of the current track's first frame.
   int TrackRate() const { return track_rate_; }
   // Frames taken for playing from the current track so far.
@@ -66,7 +65,5 @@ class Mp3Engine {
 
 // The process's engine, made on first use with the sink LUMIREAD_AUDIO names.
 Mp3Engine& GetMp3Engine();
-// Stops and drops the process's engine; for tests only.
-void ResetMp3EngineForTesting();
 
 }  // namespace lumiread

@@ -19,14 +19,14 @@ int Mp3Player::RescanFolder() {
   return position_;
 }
 
-int Mp3Player::PlayCurrent() {
-  const int result = engine_.PlayFile(CurrentPath());
-  if (result == 0) auto_advance_ = true;
-  return result;
+bool Mp3Player::PlayCurrent() {
+  const bool played = engine_.PlayFile(CurrentPath());
+  if (played) auto_advance_ = true;
+  return played;
 }
 
-int Mp3Player::PlayNext() {
-  if (playlist_.empty()) return -1;
+bool Mp3Player::PlayNext() {
+  if (playlist_.empty()) return false;
   position_ =
       (position_ == kBeforeFirst || position_ + 1 >= static_cast<int>(playlist_.size())) ? 0 : position_ + 1;
   file_name_ = playlist_[position_];

@@ -17,11 +17,11 @@ class Mp3Player {
   // entry's position, or -1 when it is not in the folder (the position is then
   // before the first entry). An empty path means the current directory.
   int SetTrackFromPath(const std::string& path);
-  // Plays the current file: 0, or -1 when it cannot be played.
-  int PlayCurrent();
+  // Plays the current file; false when it cannot be played.
+  bool PlayCurrent();
   // Moves to the next entry (from the last, or from before the first, to the
-  // first) and plays it; -1 when the playlist is empty or the file cannot be played.
-  int PlayNext();
+  // first) and plays it; false when the playlist is empty or the file cannot be played.
+  bool PlayNext();
   // The user's stop: no automatic advance until the next start.
   void StopPlayback();
   // Lists the folder again and finds the current file in it; as SetTrackFromPath.

@@ -8,19 +8,19 @@ void MusicCommands::Restore() {
 }
 
 bool MusicCommands::Start() {
-  int result = player_.PlayNext();
-  if (result == -1) {
+  bool played = player_.PlayNext();
+  if (!played) {
     player_.RescanFolder();
-    result = player_.PlayNext();
+    played = player_.PlayNext();
   }
-  if (result == -1) return false;
+  if (!played) return false;
   settings_.StoreAudioFile(player_.CurrentPath());
   return true;
 }
 
 bool MusicCommands::PlayChosenFile(const std::string& path) {
   player_.SetTrackFromPath(path);
-  const bool played = player_.PlayCurrent() == 0;
+  const bool played = player_.PlayCurrent();
   settings_.StoreAudioFile(player_.CurrentPath());
   return played;
 }

@@ -79,7 +79,7 @@ WavePlayer& GetWavePlayer() {
   return *player;
 }
 
-void ResetWavePlayerForTesting() {
+void ResetWavePlayerForTest() {
   std::lock_guard lock(player_mutex);
   player.reset();
 }

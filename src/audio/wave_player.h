@@ -46,6 +46,6 @@ class WavePlayer {
 // never writes into the music's file.
 WavePlayer& GetWavePlayer();
 // Stops and drops the process's player; for tests only.
-void ResetWavePlayerForTesting();
+void ResetWavePlayerForTest();
 
 }  // namespace lumiread

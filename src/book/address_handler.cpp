@@ -107,11 +107,11 @@ void AddressHandler::HandleMovieMessage(std::string_view message) {
 }
 
 void AddressHandler::HandleStoreInfo(const std::u16string& text) {
-  if (text == exchange_.storedInfo) return;
+  if (text == exchange_.stored_info) return;
   const ContentNode* current = tree_.current();
   // An answer belongs to a page; without a current entry there is nowhere to store it.
   if (current == nullptr) return;
-  exchange_.storedInfo = text;
+  exchange_.stored_info = text;
   const std::u16string path = tree_.GetTitlePath(current);
   answers_.RecordAnswer(current->index, path, Utf16ToCp1251(text));
   host_.BookState().Set(path, text);

@@ -17,7 +17,7 @@ namespace lumiread {
 // assembly reads from the book state and every new answer replaces.
 struct PageExchange {
   std::u16string session;
-  std::u16string storedInfo;
+  std::u16string stored_info;
 };
 
 class AddressHandler {

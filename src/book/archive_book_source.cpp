@@ -11,7 +11,7 @@ FileBuffer ArchiveBookSource::ReadFile(const std::u16string& archive_path) {
 }
 
 bool ArchiveBookSource::ReadSettings(const std::u16string& archive_path, SettingsStore& store) {
-  return LoadFromArchive(store, &archive_, Utf16ToUtf8(archive_path)) == 0;
+  return LoadFromArchive(store, &archive_, Utf16ToUtf8(archive_path));
 }
 
 }  // namespace lumiread

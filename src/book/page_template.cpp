@@ -95,7 +95,7 @@ std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_
 std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& files) {
   std::u16string text;
   for (const FolderName& file : MatchingFiles(files.run_folder, mask)) {
-    for (const std::u16string& folder : files.lookupFolders) {
+    for (const std::u16string& folder : files.lookup_folders) {
       const FileBuffer content = files.reader.ReadFile(folder + file.lowered);
       if (!content) continue;
       text += Cp1251ToUtf16(content.view());
@@ -151,7 +151,7 @@ void FixHtmlFrame(std::u16string& html) {
   if (!ContainsNoCase(html, u"<html>")) html = u"<html>" + html + u"</html>";
 }
 
-void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
+void ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
                        const TemplateSettings& settings) {
   FixHtmlFrame(html);
   ReplaceAllInPlace(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
@@ -160,7 +160,7 @@ void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
     pipkin = settings.user_config.GetBool(u"pipkin", settings.book_info.GetBool(u"pipkin", true));
   }
   ReplaceAllInPlace(html, u"<pipkin>", pipkin ? u"1" : u"0");
-  ReplaceAllInPlace(html, u"<storeinfo>", storedInfo);
+  ReplaceAllInPlace(html, u"<storeinfo>", stored_info);
   const size_t head_end = FindNoCase(html, u"</head>");
   if (head_end != std::u16string::npos) {
     std::u16string filler(kHeadFillerLength, u' ');
@@ -170,7 +170,7 @@ void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
 }
 
 PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_text,
-                       const TemplateFiles& files, std::u16string_view storedInfo,
+                       const TemplateFiles& files, std::u16string_view stored_info,
                        const TemplateSettings& settings) {
   PageHtml page;
   std::u16string html = Cp1251ToUtf16(raw_html);
@@ -185,9 +185,9 @@ PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_te
     const std::u16string_view value =
         equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
     std::u16string result = ReplaceTag(html, tag, value, files);
-    if (tag == u"<swf>") page.movieSwfName = std::move(result);
+    if (tag == u"<swf>") page.movie_swf_name = std::move(result);
   }
-  ApplyTemplateTags(html, storedInfo, settings);
+  ApplyTemplateTags(html, stored_info, settings);
   page.html = Utf16ToCp1251(html);
   return page;
 }

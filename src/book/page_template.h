@@ -21,7 +21,7 @@ struct TemplateFiles {
   BookSource& reader;
   // Archive folder prefixes, each ending in '/': the page folders in contents order, then the
   // common folder ("/book/data/p01/", "/book/data/common/"). The first that holds a name wins.
-  std::vector<std::u16string> lookupFolders;
+  std::vector<std::u16string> lookup_folders;
 };
 
 // The settings the fixed tags read: the book's description and the user's "config.txt".
@@ -33,7 +33,7 @@ struct TemplateSettings {
 // The built page.
 struct PageHtml {
   std::string html;             // windows-1251; characters the code page lacks become '?'
-  std::u16string movieSwfName;  // the "<swf>" rule's result: the page movie, empty when none
+  std::u16string movie_swf_name;  // the "<swf>" rule's result: the page movie, empty when none
 };
 
 // The whole build: the raw windows-1251 page, then every replace rule (lines separated by CR LF,
@@ -41,7 +41,7 @@ struct PageHtml {
 // and case-sensitively) in order through ReplaceTag, then ApplyTemplateTags. A rule naming no
 // existing file yields an empty replacement; the page is still built.
 PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_text,
-                       const TemplateFiles& files, std::u16string_view storedInfo,
+                       const TemplateFiles& files, std::u16string_view stored_info,
                        const TemplateSettings& settings);
 
 // The text a rule value stands for:
@@ -75,9 +75,9 @@ void FixHtmlFrame(std::u16string& html);
 
 // FixHtmlFrame, then "<bgpage>" = BookInfo "bgpage" (default "#FFFFFF"); "<pipkin>" = "1" or "0":
 // when BookInfo "menu-pipkin" (default false) is true, UserConfig "pipkin" (default BookInfo
-// "pipkin", default true), else always "1"; "<storeinfo>" = storedInfo; and after the first
+// "pipkin", default true), else always "1"; "<storeinfo>" = stored_info; and after the first
 // "</head>" (any ASCII case) kHeadFillerLength blanks and CR LF.
-void ApplyTemplateTags(std::u16string& html, std::u16string_view storedInfo,
+void ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
                        const TemplateSettings& settings);
 
 inline constexpr std::u16string_view kCharsetMetaLine =

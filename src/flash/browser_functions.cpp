@@ -26,13 +26,13 @@ void ReloadPlugins(NPBool) {}
 void* GetJavaEnv() { return nullptr; }
 void* GetJavaPeer(NPP) { return nullptr; }
 
-NPError GetUrlNotify(NPP npp, const char* url, const char* target, void* notifyData) {
-  return HandleUrlRequest(npp, url, target, notifyData);
+NPError GetUrlNotify(NPP npp, const char* url, const char* target, void* notify_data) {
+  return HandleUrlRequest(npp, url, target, notify_data);
 }
 
 NPError PostUrlNotify(NPP npp, const char* url, const char* target, uint32_t, const char*, NPBool,
-                      void* notifyData) {
-  return HandleUrlRequest(npp, url, target, notifyData);
+                      void* notify_data) {
+  return HandleUrlRequest(npp, url, target, notify_data);
 }
 
 template <typename T>

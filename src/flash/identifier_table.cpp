@@ -32,6 +32,6 @@ IdentifierTable& GetIdentifierTable() {
   return *table;
 }
 
-void ResetIdentifierTableForTests() { TableSlot().reset(); }
+void ResetIdentifierTableForTest() { TableSlot().reset(); }
 
 }  // namespace lumiread

@@ -29,6 +29,6 @@ class IdentifierTable {
 
 // The process-wide table, made on first use.
 IdentifierTable& GetIdentifierTable();
-void ResetIdentifierTableForTests();
+void ResetIdentifierTableForTest();
 
 }  // namespace lumiread

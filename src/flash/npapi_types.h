@@ -8,6 +8,8 @@
 
 namespace lumiread {
 
+// The interface's own spelling, field for field, so that it reads against its published form.
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" {
 
 using NPError = int16_t;
@@ -222,6 +224,7 @@ using NP_InitializeFunc = NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*);
 using NP_ShutdownFunc = NPError (*)();
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)
 
 static_assert(sizeof(NPStream) == 48);
 static_assert(sizeof(NPWindow) == 48);

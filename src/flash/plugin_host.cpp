@@ -15,7 +15,7 @@ struct PluginInstance {
   WindowHandle window = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
-  NPWindow npWindow{};
+  NPWindow np_window{};
   NPP npp = nullptr;             // null while no movie runs
   NPSavedData* saved = nullptr;  // handed to NPP_Destroy
 };
@@ -31,13 +31,13 @@ constexpr size_t kHeadersSize = 200;
 uint32_t Pixels(int32_t value) { return static_cast<uint32_t>(std::max(value, 0)); }
 
 void SetWindow(PluginInstance& instance) {
-  instance.npWindow = NPWindow{};
-  instance.npWindow.window = instance.window;
-  instance.npWindow.width = instance.width;
-  instance.npWindow.height = instance.height;
-  instance.npWindow.type = kNPWindowTypeWindow;
+  instance.np_window = NPWindow{};
+  instance.np_window.window = instance.window;
+  instance.np_window.width = instance.width;
+  instance.np_window.height = instance.height;
+  instance.np_window.type = kNPWindowTypeWindow;
   NPPluginFuncs& plugin = GetHostState().plugin;
-  if (plugin.setwindow != nullptr) plugin.setwindow(instance.npp, &instance.npWindow);
+  if (plugin.setwindow != nullptr) plugin.setwindow(instance.npp, &instance.np_window);
 }
 
 // Releases the movie's records; the saved-data record is freed, not any buffer it points to.
@@ -65,26 +65,26 @@ PluginInstance* CreatePluginInstance(WindowHandle window, int32_t width, int32_t
   return instance;
 }
 
-int ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height) {
-  if (instance == nullptr) return -1;
+bool ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height) {
+  if (instance == nullptr) return false;
   instance->width = Pixels(width);
   instance->height = Pixels(height);
   if (instance->npp != nullptr) SetWindow(*instance);
-  return 0;
+  return true;
 }
 
-int LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars) {
+bool LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars) {
   const ContentLoader& loader = GetHostState().loader;
-  if (instance == nullptr || !loader) return -1;
+  if (instance == nullptr || !loader) return false;
   FileBuffer movie = loader(url);
-  if (!movie) return -1;
+  if (!movie) return false;
   return StartMovie(instance, url, movie.view(), flashvars);
 }
 
-int StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
-               std::string_view flashvars) {
+bool StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
+                std::string_view flashvars) {
   NPPluginFuncs& plugin = GetHostState().plugin;
-  if (instance == nullptr || plugin.newp == nullptr || movie.size() > INT32_MAX) return -1;
+  if (instance == nullptr || plugin.newp == nullptr || movie.size() > INT32_MAX) return false;
   StopPluginInstance(instance);
   instance->npp = new NPP_t{nullptr, instance};
   instance->saved = static_cast<NPSavedData*>(std::calloc(1, sizeof(NPSavedData)));
@@ -126,30 +126,30 @@ int StartMovie(PluginInstance* instance, std::string_view url, std::string_view 
     Forget(instance->npp);
     CancelUrlRequests(instance->npp, false);
     ReleaseMovie(*instance, instance->saved);
-    return -1;
+    return false;
   }
   SetWindow(*instance);
 
-  std::string streamUrl = std::string(kMovieBaseUrl) + std::string(url);
+  std::string stream_url = std::string(kMovieBaseUrl) + std::string(url);
   std::array<char, kHeadersSize> headers{};
   NPStream stream{};
-  stream.url = streamUrl.c_str();
+  stream.url = stream_url.c_str();
   stream.end = kMovieStreamEnd;
   stream.lastmodified = kMovieLastModified;
   stream.headers = headers.data();
-  uint16_t streamType = 1;
-  if (plugin.newstream != nullptr) plugin.newstream(instance->npp, type.data(), &stream, false, &streamType);
+  uint16_t stream_type = 1;
+  if (plugin.newstream != nullptr) plugin.newstream(instance->npp, type.data(), &stream, false, &stream_type);
   if (plugin.writeready != nullptr) plugin.writeready(instance->npp, &stream);
   if (plugin.write != nullptr) {
     plugin.write(instance->npp, &stream, 0, static_cast<int32_t>(movie.size()),
                  const_cast<char*>(movie.data()));
   }
   if (plugin.destroystream != nullptr) plugin.destroystream(instance->npp, &stream, kNPResDone);
-  return 0;
+  return true;
 }
 
-int StopPluginInstance(PluginInstance* instance) {
-  if (instance == nullptr || instance->npp == nullptr) return 0;
+void StopPluginInstance(PluginInstance* instance) {
+  if (instance == nullptr || instance->npp == nullptr) return;
   NPP npp = instance->npp;
   Forget(npp);
   CancelUrlRequests(npp, true);
@@ -157,13 +157,11 @@ int StopPluginInstance(PluginInstance* instance) {
   NPPluginFuncs& plugin = GetHostState().plugin;
   if (plugin.destroy != nullptr) plugin.destroy(npp, &instance->saved);
   ReleaseMovie(*instance, original);
-  return 0;
 }
 
-int DestroyPluginInstance(PluginInstance* instance) {
+void DestroyPluginInstance(PluginInstance* instance) {
   StopPluginInstance(instance);
   delete instance;
-  return 0;
 }
 
 }  // namespace lumiread

@@ -19,23 +19,23 @@ struct PluginInstance;
 PluginInstance* CreatePluginInstance(WindowHandle window, int32_t width, int32_t height, ContentLoader loader,
                                      CommandHandler* handler);
 
-// Stores the size (negative counts as 0) and hands it to a running movie at once. -1 for a null
-// instance, else 0.
-int ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height);
+// Stores the size (negative counts as 0) and hands it to a running movie at once. False for a
+// null instance.
+bool ResizePluginInstance(PluginInstance* instance, int32_t width, int32_t height);
 
-// Starts the movie the loader supplies for url; flashvars may be empty. -1, with a running movie
-// left running, when the loader has nothing or no movie can be started; else 0.
-int LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars);
+// Starts the movie the loader supplies for url; flashvars may be empty. False, with a running
+// movie left running, when the loader has nothing or no movie can be started.
+bool LoadMovie(PluginInstance* instance, std::string_view url, std::string_view flashvars);
 
-// Starts a movie from its bytes, ending the instance's running movie first. -1 when the library has
-// no NPP_New, the plug-in refuses the instance (then no movie runs), or the movie exceeds 2 GiB.
-int StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
-               std::string_view flashvars);
+// Starts a movie from its bytes, ending the instance's running movie first. False when the library
+// has no NPP_New, the plug-in refuses the instance (then no movie runs), or the movie exceeds 2 GiB.
+bool StartMovie(PluginInstance* instance, std::string_view url, std::string_view movie,
+                std::string_view flashvars);
 
-// Ends the running movie, if any, and keeps the instance. Returns 0.
-int StopPluginInstance(PluginInstance* instance);
+// Ends the running movie, if any, and keeps the instance.
+void StopPluginInstance(PluginInstance* instance);
 
-// Ends the running movie and frees the instance. Returns 0.
-int DestroyPluginInstance(PluginInstance* instance);
+// Ends the running movie and frees the instance.
+void DestroyPluginInstance(PluginInstance* instance);
 
 }  // namespace lumiread

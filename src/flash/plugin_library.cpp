@@ -31,17 +31,17 @@ HostState& GetHostState() {
   return *state;
 }
 
-int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler) {
+bool LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler) {
   HostState& state = GetHostState();
-  if (state.module != nullptr) return -1;
+  if (state.module != nullptr) return false;
   std::string file = path.empty() ? kDefaultPluginLibrary : path;
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto getEntryPoints = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
+  auto get_entry_points = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
   auto initialize = module ? LookUp<NP_InitializeFunc>(module, "NP_Initialize") : nullptr;
-  if (getEntryPoints == nullptr || initialize == nullptr) {
+  if (get_entry_points == nullptr || initialize == nullptr) {
     if (module != nullptr) dlclose(module);
     messages.ShowError(Utf8ToUtf16(file), u"Not found");
-    return -1;
+    return false;
   }
   state.module = module;
   state.shutdown = LookUp<NP_ShutdownFunc>(module, "NP_Shutdown");
@@ -50,14 +50,14 @@ int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSched
   state.plugin = NPPluginFuncs{};
   state.plugin.size = sizeof(NPPluginFuncs);
   // Their answers are not examined: a library that loaded is taken as working.
-  getEntryPoints(&state.plugin);
+  get_entry_points(&state.plugin);
   initialize(&state.browser, &state.plugin);
-  return 0;
+  return true;
 }
 
-int ShutdownPluginLibrary() {
+bool ShutdownPluginLibrary() {
   HostState& state = GetHostState();
-  if (state.module == nullptr || state.shutdown == nullptr) return -1;
+  if (state.module == nullptr || state.shutdown == nullptr) return false;
   ClearUrlRequests();
   state.shutdown();
   dlclose(state.module);
@@ -65,15 +65,15 @@ int ShutdownPluginLibrary() {
   state.shutdown = nullptr;
   state.plugin = NPPluginFuncs{};
   state.scheduler = nullptr;
-  return 0;
+  return true;
 }
 
-void ResetPluginHostForTests() {
+void ResetPluginHostForTest() {
   ClearUrlRequests();
   auto& state = StateSlot();
   if (state && state->module != nullptr) dlclose(state->module);
   state.reset();
-  ResetIdentifierTableForTests();
+  ResetIdentifierTableForTest();
 }
 
 }  // namespace lumiread

@@ -12,16 +12,16 @@ inline constexpr char kDefaultPluginLibrary[] = "fp22.dll";
 
 // Loads the library (an empty path means kDefaultPluginLibrary), hands it the browser function table
 // and takes its plug-in function table. A library that cannot be loaded or lacks NP_GetEntryPoints or
-// NP_Initialize is a failure: the path is shown with the caption "Not found" and the result is -1.
-// A second load while one is loaded also fails (-1, no message). The scheduler is asked to pump
-// whenever a movie's requests wait (see PumpPluginHost). Returns 0 on success.
-int LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler);
+// NP_Initialize is a failure: the path is shown with the caption "Not found" and the result is
+// false. A second load while one is loaded also fails (false, no message). The scheduler is asked
+// to pump whenever a movie's requests wait (see PumpPluginHost).
+bool LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpScheduler& scheduler);
 
-// Calls NP_Shutdown, unloads the library and returns 0; -1 when no library is loaded or it has no
+// Calls NP_Shutdown and unloads the library; false when no library is loaded or it has no
 // NP_Shutdown (then it stays loaded). Instances must be destroyed first.
-int ShutdownPluginLibrary();
+bool ShutdownPluginLibrary();
 
 // Forgets every instance, request, identifier and the library; for tests only.
-void ResetPluginHostForTests();
+void ResetPluginHostForTest();
 
 }  // namespace lumiread

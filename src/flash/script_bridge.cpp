@@ -25,7 +25,7 @@ bool ClassFalse(NPObject*, NPIdentifier) { return false; }
 bool ClassInvokeDefault(NPObject*, const NPVariant*, uint32_t, NPVariant*) { return false; }
 bool ClassSetProperty(NPObject*, NPIdentifier, const NPVariant*) { return false; }
 
-NPClass pageClass = {
+NPClass page_class = {
     3,                        // structVersion
     AllocatePageObject,       // allocate
     DeallocatePageObject,     // deallocate
@@ -42,12 +42,12 @@ NPClass pageClass = {
 };
 
 // The host holds one reference to each, never released.
-NPObject windowLocation = {&pageClass, 1};
-NPObject topLocation = {&pageClass, 1};
+NPObject window_location = {&page_class, 1};
+NPObject top_location = {&page_class, 1};
 
 void DeallocatePageObject(NPObject* object) {
   // A plug-in that releases a page object once too often must not free static memory.
-  if (object == &windowLocation || object == &topLocation) return;
+  if (object == &window_location || object == &top_location) return;
   std::free(object);
 }
 
@@ -97,12 +97,12 @@ NPUTF8* UTF8FromIdentifier(NPIdentifier id) {
 
 int32_t IntFromIdentifier(NPIdentifier) { return 0; }
 
-NPObject* CreateObject(NPP npp, NPClass* aClass) {
-  if (aClass == nullptr) return nullptr;  // an object without a class could never be released
-  NPObject* object = aClass->allocate != nullptr ? aClass->allocate(npp, aClass)
-                                                 : static_cast<NPObject*>(std::calloc(1, sizeof(NPObject)));
+NPObject* CreateObject(NPP npp, NPClass* a_class) {
+  if (a_class == nullptr) return nullptr;  // an object without a class could never be released
+  NPObject* object = a_class->allocate != nullptr ? a_class->allocate(npp, a_class)
+                                                  : static_cast<NPObject*>(std::calloc(1, sizeof(NPObject)));
   if (object == nullptr) return nullptr;
-  object->_class = aClass;
+  object->_class = a_class;
   object->referenceCount = 1;
   return object;
 }
@@ -116,12 +116,12 @@ void ReleaseObject(NPObject* object) {
   // A count already at 0 stays there rather than wrapping round and freeing the object again.
   if (object == nullptr || object->referenceCount == 0) return;
   if (--object->referenceCount > 0) return;
-  NPClass* aClass = object->_class;
-  if (aClass != nullptr && aClass->deallocate != nullptr) {
-    aClass->deallocate(object);
+  NPClass* a_class = object->_class;
+  if (a_class != nullptr && a_class->deallocate != nullptr) {
+    a_class->deallocate(object);
     return;
   }
-  if (aClass != nullptr && aClass->invalidate != nullptr) aClass->invalidate(object);
+  if (a_class != nullptr && a_class->invalidate != nullptr) a_class->invalidate(object);
   std::free(object);
 }
 
@@ -132,12 +132,12 @@ bool Invoke(NPP, NPObject* object, NPIdentifier method, const NPVariant* args, u
   // arrive as "fscmd%3A" requests.
   if (name == "__flash__request" && (count == 1 || count == 3) && AllStrings(args, count)) return true;
   if (name == "_DoFSCommand" && count == 2 && AllStrings(args, count)) return true;
-  if (object == &topLocation) {
+  if (object == &top_location) {
     if (name == "toString" && result != nullptr) return SetStringResult(result, kTopLocationText);
     return true;
   }
-  NPObject* location = name == "__flash_getWindowLocation" ? &windowLocation
-                       : name == "__flash_getTopLocation"  ? &topLocation
+  NPObject* location = name == "__flash_getWindowLocation" ? &window_location
+                       : name == "__flash_getTopLocation"  ? &top_location
                                                            : nullptr;
   if (location == nullptr || result == nullptr) return false;
   result->type = kNPVariantObject;

@@ -23,8 +23,8 @@ constexpr char kHtmlType[] = "text/html";
 struct UrlRequest {
   NPP npp;  // null when the movie ended before the request was answered
   std::string url;
-  bool blankTarget;
-  void* notifyData;
+  bool blank_target;
+  void* notify_data;
 
   bool IsCommand() const { return std::string_view(url).starts_with(kCommandPrefix); }
 };
@@ -32,7 +32,7 @@ struct UrlRequest {
 // A file being written to the plug-in, possibly over several pumps.
 struct FileDelivery {
   NPP npp;
-  std::string streamUrl;
+  std::string stream_url;
   FileBuffer content;
   NPStream stream{};
   size_t offset = 0;
@@ -41,7 +41,7 @@ struct FileDelivery {
 struct RequestQueue {
   std::deque<UrlRequest> waiting;
   std::unique_ptr<FileDelivery> current;
-  bool pumpRequested = false;
+  bool pump_requested = false;
 };
 
 RequestQueue& Queue() {
@@ -54,21 +54,21 @@ NPPluginFuncs& Plugin() { return GetHostState().plugin; }
 void RequestPump() {
   RequestQueue& queue = Queue();
   PumpScheduler* scheduler = GetHostState().scheduler;
-  if (queue.pumpRequested || scheduler == nullptr) return;
-  queue.pumpRequested = true;
+  if (queue.pump_requested || scheduler == nullptr) return;
+  queue.pump_requested = true;
   scheduler->RequestPump();
 }
 
 void Notify(const UrlRequest& request, NPReason reason) {
   if (Plugin().urlnotify != nullptr)
-    Plugin().urlnotify(request.npp, request.url.c_str(), reason, request.notifyData);
+    Plugin().urlnotify(request.npp, request.url.c_str(), reason, request.notify_data);
 }
 
 NPError OpenStream(NPP npp, const char* type, NPStream* stream) {
   if (Plugin().newstream == nullptr) return kNPErrGenericError;
-  std::string mime = type;  // the interface passes it as writable text
-  uint16_t streamType = 1;  // NP_NORMAL; what the plug-in asks for is not looked at
-  return Plugin().newstream(npp, mime.data(), stream, false, &streamType);
+  std::string mime = type;   // the interface passes it as writable text
+  uint16_t stream_type = 1;  // NP_NORMAL; what the plug-in asks for is not looked at
+  return Plugin().newstream(npp, mime.data(), stream, false, &stream_type);
 }
 
 void DestroyStream(NPP npp, NPStream* stream, NPReason reason) {
@@ -81,7 +81,7 @@ void AnswerJavascript(const UrlRequest& request) {
   NPStream stream{};
   stream.url = request.url.c_str();
   stream.end = static_cast<uint32_t>(answer.size());
-  stream.notifyData = request.notifyData;
+  stream.notifyData = request.notify_data;
   size_t offset = 0;
   if (OpenStream(request.npp, kHtmlType, &stream) == kNPErrNoError) {
     while (offset < answer.size() && Plugin().writeready != nullptr && Plugin().write != nullptr) {
@@ -117,10 +117,10 @@ void StartFile(const UrlRequest& request) {
   }
   auto delivery = std::make_unique<FileDelivery>();
   delivery->npp = request.npp;
-  delivery->streamUrl = std::string(kMovieBaseUrl) + request.url;
+  delivery->stream_url = std::string(kMovieBaseUrl) + request.url;
   delivery->content = std::move(content);
-  delivery->stream.url = delivery->streamUrl.c_str();
-  delivery->stream.notifyData = request.notifyData;
+  delivery->stream.url = delivery->stream_url.c_str();
+  delivery->stream.notifyData = request.notify_data;
   bool swf = request.url.find(".swf") != std::string::npos;
   OpenStream(request.npp, swf ? kSwfType : kTextType, &delivery->stream);
   Queue().current = std::move(delivery);
@@ -131,7 +131,7 @@ void Answer(const UrlRequest& request) {
     if (request.IsCommand()) PassCommand(request);
     return;
   }
-  if (request.blankTarget) {
+  if (request.blank_target) {
     Notify(request, kNPResDone);
   } else if (std::string_view(request.url).starts_with(kJavascriptPrefix)) {
     AnswerJavascript(request);
@@ -172,17 +172,17 @@ size_t WriteFile(size_t budget) {
 
 }  // namespace
 
-NPError HandleUrlRequest(NPP npp, const char* url, const char* target, void* notifyData) {
+NPError HandleUrlRequest(NPP npp, const char* url, const char* target, void* notify_data) {
   if (npp == nullptr || url == nullptr || !GetHostState().Runs(npp)) return kNPErrNoError;
   bool blank = target != nullptr && std::string_view(target) == "_blank";
-  Queue().waiting.push_back({npp, url, blank, notifyData});
+  Queue().waiting.push_back({npp, url, blank, notify_data});
   RequestPump();
   return kNPErrNoError;
 }
 
 bool PumpPluginHost() {
   RequestQueue& queue = Queue();
-  queue.pumpRequested = false;
+  queue.pump_requested = false;
   size_t requests = kRequestsPerPump;
   size_t bytes = kBytesPerPump;
   while (bytes > 0) {
@@ -201,16 +201,16 @@ bool PumpPluginHost() {
   return more;
 }
 
-void CancelUrlRequests(NPP npp, bool tellPlugin) {
+void CancelUrlRequests(NPP npp, bool tell_plugin) {
   RequestQueue& queue = Queue();
   if (queue.current && queue.current->npp == npp) {
     std::unique_ptr<FileDelivery> open = std::move(queue.current);
-    if (tellPlugin) DestroyStream(npp, &open->stream, kNPResUserBreak);
+    if (tell_plugin) DestroyStream(npp, &open->stream, kNPResUserBreak);
   }
   std::vector<UrlRequest> cancelled;
   for (UrlRequest& request : queue.waiting) {
     if (request.npp != npp) continue;
-    if (tellPlugin) cancelled.push_back(request);
+    if (tell_plugin) cancelled.push_back(request);
     request.npp = nullptr;
   }
   std::erase_if(queue.waiting, [](const UrlRequest& r) { return r.npp == nullptr && !r.IsCommand(); });
@@ -222,7 +222,7 @@ void ClearUrlRequests() {
   RequestQueue& queue = Queue();
   queue.waiting.clear();
   queue.current.reset();
-  queue.pumpRequested = false;
+  queue.pump_requested = false;
 }
 
 }  // namespace lumiread

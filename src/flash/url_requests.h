@@ -22,7 +22,7 @@ inline constexpr size_t kBytesPerPump = size_t{1} << 20;
 
 // Queues a request of a running movie and asks the scheduler for a pump; requests of an NPP that
 // runs no movie, or without a URL, are ignored. Always NPERR_NO_ERROR.
-NPError HandleUrlRequest(NPP npp, const char* url, const char* target, void* notifyData);
+NPError HandleUrlRequest(NPP npp, const char* url, const char* target, void* notify_data);
 
 // Answers queued requests in order within the per-pump bounds. Returns true, and has asked the
 // scheduler for another pump, when work remains.
@@ -32,7 +32,7 @@ bool PumpPluginHost();
 // and each of its waiting requests is reported to it with NPRES_USER_BREAK; without, the plug-in
 // hears nothing (it never made the instance). Its commands are still handed on by the next pump, so
 // a movie's last words (a stored answer) are never lost.
-void CancelUrlRequests(NPP npp, bool tellPlugin);
+void CancelUrlRequests(NPP npp, bool tell_plugin);
 
 // Drops every request without calling the plug-in (the library is going away).
 void ClearUrlRequests();

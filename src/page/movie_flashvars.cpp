@@ -4,10 +4,10 @@
 
 namespace lumiread {
 
-std::string SensorFlashvars(const SettingsStore& bookInfo, const SettingsStore& userConfig) {
-  const std::string alpha = bookInfo.GetNarrow(u"sensor-alpha-bt", "0.25");
-  const int mode = bookInfo.GetBool(u"sensor-switch", true) ? userConfig.GetInt(u"sensor-type", 1)
-                                                            : bookInfo.GetInt(u"sensor-type", 0);
+std::string SensorFlashvars(const SettingsStore& book_info, const SettingsStore& user_config) {
+  const std::string alpha = book_info.GetNarrow(u"sensor-alpha-bt", "0.25");
+  const int mode = book_info.GetBool(u"sensor-switch", true) ? user_config.GetInt(u"sensor-type", 1)
+                                                             : book_info.GetInt(u"sensor-type", 0);
   switch (mode) {
     case 0:
       return "screensplit=0&screentable=0&alphaBt=1";
@@ -24,7 +24,7 @@ std::string ComposeMovieFlashvars(const MovieFlashvarsParts& parts) {
   std::string flashvars = "bAllowUrl=true&";
   if (parts.keyboard) flashvars += "bKb=true&";
   if (!parts.session.empty()) (flashvars += Utf16ToCp1251(parts.session)) += '&';
-  if (!parts.storedInfo.empty()) (flashvars += Utf16ToCp1251(parts.storedInfo)) += '&';
+  if (!parts.stored_info.empty()) (flashvars += Utf16ToCp1251(parts.stored_info)) += '&';
   ((flashvars += parts.sensor) += '&') += parts.markup;
   return flashvars;
 }

@@ -13,12 +13,12 @@ namespace lumiread {
 // gives "screensplit=0&screentable=0&alphaBt=1", 1 "screensplit=1&screentable=1&alphaBt=" + alpha,
 // 2 "screensplit=1&screentable=0&alphaBt=" + alpha (alpha = BookInfo "sensor-alpha-bt", default
 // "0.25"), any other mode nothing.
-std::string SensorFlashvars(const SettingsStore& bookInfo, const SettingsStore& userConfig);
+std::string SensorFlashvars(const SettingsStore& book_info, const SettingsStore& user_config);
 
 struct MovieFlashvarsParts {
   bool keyboard = true;  // the command line allows the keyboard ("nokb" absent)
   std::u16string_view session;
-  std::u16string_view storedInfo;
+  std::u16string_view stored_info;
   std::string_view sensor;  // SensorFlashvars
   std::string_view markup;  // the page movie object's flashvars
 };

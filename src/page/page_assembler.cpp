@@ -32,47 +32,47 @@ FileBuffer CopyToBuffer(std::string_view bytes) {
 
 void PageAssembler::AssemblePage(const ContentNode* entry) {
   WithdrawAll();
-  state_.pagePath = s_.runFolder + Utf16ToUtf8(state_.pageFileName);
+  state_.page_path = s_.run_folder + Utf16ToUtf8(state_.page_file_name);
   if (entry == nullptr) {
     ArmStartDelay();
   } else {
     const std::u16string common = CommonFolder(entry->common);
-    const std::vector<std::u16string> pageFolders = SplitPageFolders(entry->folders);
-    CollectFolders(common, pageFolders);
+    const std::vector<std::u16string> page_folders = SplitPageFolders(entry->folders);
+    CollectFolders(common, page_folders);
     // A page without HTML names no movie: an earlier page's movie must not come back.
-    state_.movieSwfName.clear();
-    const std::u16string primary = pageFolders.empty() ? std::u16string() : pageFolders.front();
+    state_.movie_swf_name.clear();
+    const std::u16string primary = page_folders.empty() ? std::u16string() : page_folders.front();
     std::string html;
     if (const FileBuffer raw = FindPageHtml(primary, common)) {
-      html = BuildHtml(*entry, raw.view(), common, pageFolders);
-      ExposeBuffer(state_.pagePath, CopyToBuffer(html));
+      html = BuildHtml(*entry, raw.view(), common, page_folders);
+      ExposeBuffer(state_.page_path, CopyToBuffer(html));
     }
-    const bool movie = !state_.movieSwfName.empty() &&
-                       (state_.pageSettings.GetBool(u"base-swf", false) || !s_.view.HasHtmlView());
-    state_.isHtmlPage = !movie;
+    const bool movie = !state_.movie_swf_name.empty() &&
+                       (state_.page_settings.GetBool(u"base-swf", false) || !s_.view.HasHtmlView());
+    state_.is_html_page = !movie;
     if (movie) {
       ShowMoviePage(html);
     } else {
       ShowHtmlPage();
     }
   }
-  state_.pageFileName = NextPageFileName(std::move(state_.pageFileName));
+  state_.page_file_name = NextPageFileName(std::move(state_.page_file_name));
   s_.navigation.RememberPosition();
 }
 
 void PageAssembler::CollectFolders(const std::u16string& common,
-                                   const std::vector<std::u16string>& pageFolders) {
-  state_.pageFolderList.clear();
-  state_.pageSettings.Clear();
+                                   const std::vector<std::u16string>& page_folders) {
+  state_.page_folder_list.clear();
+  state_.page_settings.Clear();
   if (!common.empty()) {
     ReadPageConfig(common);
     ExposePageFolder(common);
-    state_.pageFolderList.push_back(common);
+    state_.page_folder_list.push_back(common);
   }
   // The last page folder with a "PageConfig.txt" decides the page settings; the common one
   // counts only when no page folder has one.
-  for (const std::u16string& folder : pageFolders) {
-    state_.pageFolderList.insert(state_.pageFolderList.begin(), folder);
+  for (const std::u16string& folder : page_folders) {
+    state_.page_folder_list.insert(state_.page_folder_list.begin(), folder);
     ReadPageConfig(folder);
     ExposePageFolder(folder);
   }
@@ -81,28 +81,28 @@ void PageAssembler::CollectFolders(const std::u16string& common,
 void PageAssembler::ReadPageConfig(const std::u16string& folder) {
   const FileBuffer file = s_.book.ReadFile(PageFolderPath(folder, kPageConfigName));
   if (!file) return;
-  std::lock_guard lock(settingsLock());
-  state_.pageSettings.Clear();
-  state_.pageSettings.ParseUtf16Le(file.data(), file.size());
+  std::lock_guard lock(SettingsLock());
+  state_.page_settings.Clear();
+  state_.page_settings.ParseUtf16Le(file.data(), file.size());
 }
 
 void PageAssembler::ExposePageFolder(const std::u16string& folder) {
   // A movie page's files are read through ReadPageFile; its placeholders only let the template
   // rules find file names.
   const ExposeMode mode =
-      state_.pageSettings.GetBool(u"base-swf", false) ? ExposeMode::kEmpty : ExposeMode::kContent;
-  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.runFolder, mode);
+      state_.page_settings.GetBool(u"base-swf", false) ? ExposeMode::kEmpty : ExposeMode::kContent;
+  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode);
 }
 
 FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std::u16string& common) {
   auto read = [&](const std::u16string& folder, std::u16string_view name) {
     return folder.empty() ? FileBuffer() : s_.book.ReadFile(PageFolderPath(folder, name));
   };
-  for (std::u16string_view name : PageHtmlNames(state_.largeField)) {
+  for (std::u16string_view name : PageHtmlNames(state_.large_field)) {
     if (FileBuffer html = read(primary, name)) return html;
     if (FileBuffer html = read(common, name)) return html;
   }
-  const std::optional<std::string> match = FindFirstMatch(s_.runFolder + "*.htm");
+  const std::optional<std::string> match = FindFirstMatch(s_.run_folder + "*.htm");
   if (!match) return {};
   const std::u16string name = Utf8ToUtf16(std::string_view(*match).substr(match->rfind('/') + 1));
   if (FileBuffer html = read(primary, name)) return html;
@@ -111,57 +111,57 @@ FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std:
 
 std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view raw,
                                      const std::u16string& common,
-                                     const std::vector<std::u16string>& pageFolders) {
-  TemplateFiles files{s_.runFolder, s_.book, {}};
-  for (const std::u16string& folder : pageFolders) files.lookupFolders.push_back(PageFolderPath(folder));
-  if (!common.empty()) files.lookupFolders.push_back(PageFolderPath(common));
-  state_.exchange.storedInfo = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
+                                     const std::vector<std::u16string>& page_folders) {
+  TemplateFiles files{s_.run_folder, s_.book, {}};
+  for (const std::u16string& folder : page_folders) files.lookup_folders.push_back(PageFolderPath(folder));
+  if (!common.empty()) files.lookup_folders.push_back(PageFolderPath(common));
+  state_.exchange.stored_info = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
-  PageHtml page = BuildPageHtml(raw, replace, files, state_.exchange.storedInfo,
-                                TemplateSettings{s_.book.BookInfo(), s_.userConfig});
-  state_.movieSwfName = std::move(page.movieSwfName);
+  PageHtml page = BuildPageHtml(raw, replace, files, state_.exchange.stored_info,
+                                TemplateSettings{s_.book.BookInfo(), s_.user_config});
+  state_.movie_swf_name = std::move(page.movie_swf_name);
   return std::move(page.html);
 }
 
 void PageAssembler::ShowMoviePage(const std::string& html) {
   const ObjectParams params = ParseObjectParams(html);
-  const SettingsStore& settings = state_.pageSettings;
-  const std::string sensor = SensorFlashvars(s_.book.BookInfo(), s_.userConfig);
-  const std::string flashvars = ComposeMovieFlashvars({.keyboard = s_.commandLine.keyboard,
+  const SettingsStore& settings = state_.page_settings;
+  const std::string sensor = SensorFlashvars(s_.book.BookInfo(), s_.user_config);
+  const std::string flashvars = ComposeMovieFlashvars({.keyboard = s_.command_line.keyboard,
                                                        .session = state_.exchange.session,
-                                                       .storedInfo = state_.exchange.storedInfo,
+                                                       .stored_info = state_.exchange.stored_info,
                                                        .sensor = sensor,
                                                        .markup = params.swf.value_or(std::string())});
-  const std::string buttonMovie = settings.GetNarrow(u"bt-swf");
+  const std::string button_movie = settings.GetNarrow(u"bt-swf");
   s_.view.SetAspectRatio(settings.GetInt(u"prop-x", 4), settings.GetInt(u"prop-y", 3));
-  s_.view.SetButtonLayout(!buttonMovie.empty());
-  if (!buttonMovie.empty()) {
-    s_.view.LoadLeftButtonMovie(buttonMovie, params.bt + "&bts=5");
-    s_.view.LoadRightButtonMovie(buttonMovie, params.bt + "&bts=10");
+  s_.view.SetButtonLayout(!button_movie.empty());
+  if (!button_movie.empty()) {
+    s_.view.LoadLeftButtonMovie(button_movie, params.bt + "&bts=5");
+    s_.view.LoadRightButtonMovie(button_movie, params.bt + "&bts=10");
   }
-  s_.view.LoadMainMovie(Utf16ToCp1251(state_.movieSwfName), flashvars);
+  s_.view.LoadMainMovie(Utf16ToCp1251(state_.movie_swf_name), flashvars);
   s_.view.ShowMovie();
   ArmStartDelay();
   if (s_.view.HasHtmlView()) {
     // A dark page behind the movie.
-    ExposeFolder(s_.archive, kDarkPageFolder, s_.runFolder, ExposeMode::kContent);
-    s_.view.NavigateHtml(s_.runFolder + kDarkPageName);
+    ExposeFolder(s_.archive, kDarkPageFolder, s_.run_folder, ExposeMode::kContent);
+    s_.view.NavigateHtml(s_.run_folder + kDarkPageName);
   }
 }
 
 void PageAssembler::ShowHtmlPage() {
   s_.view.StopMainMovie();
   s_.view.ShowHtml();
-  if (s_.view.HasHtmlView() && !s_.view.NavigateHtml(state_.pagePath)) {
+  if (s_.view.HasHtmlView() && !s_.view.NavigateHtml(state_.page_path)) {
     s_.host.ShowMessage(u"Ошибка при загрузке страницы", u"Internet Explorer");
   }
 }
 
 void PageAssembler::ArmStartDelay() {
-  if (state_.startDelayArmed) return;
-  state_.startDelayArmed = true;
+  if (state_.start_delay_armed) return;
+  state_.start_delay_armed = true;
   const int tenths =
-      s_.commandLine.delay >= 0 ? s_.commandLine.delay : s_.book.BookInfo().GetInt(u"start-delay", 0);
+      s_.command_line.delay >= 0 ? s_.command_line.delay : s_.book.BookInfo().GetInt(u"start-delay", 0);
   const int64_t ms = std::clamp<int64_t>(int64_t{tenths} * kDelayUnitMs, 0, INT32_MAX);
   s_.frame.StartDelayTimer(static_cast<int>(ms));
 }
@@ -172,8 +172,8 @@ PageFile PageAssembler::ReadPageFile(std::string_view name, size_t* size) const 
 
 void PageAssembler::NavigationComplete() {
   ArmStartDelay();
-  if (state_.pageSettings.GetBool(u"hide-content", false)) s_.frame.HideContentPane();
-  if (state_.pageSettings.GetBool(u"show-content", false)) s_.frame.ShowContentPane();
+  if (state_.page_settings.GetBool(u"hide-content", false)) s_.frame.HideContentPane();
+  if (state_.page_settings.GetBool(u"show-content", false)) s_.frame.ShowContentPane();
 }
 
 }  // namespace lumiread

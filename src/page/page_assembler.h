@@ -24,16 +24,16 @@ namespace lumiread {
 // What assembly reads and drives. In the player: the book archive, ArchiveBookSource, the user's
 // config, the command line, the frame's contents and navigation, and the run folder.
 struct PageServices {
-  VfsArchive& archive;              // folders exposed, movie files read
-  BookSource& book;                 // BookInfo, "PageConfig.txt", page HTML, template files
-  const SettingsStore& userConfig;  // "sensor-type", "pipkin"
-  const CommandLine& commandLine;   // keyboard, delay
+  VfsArchive& archive;               // folders exposed, movie files read
+  BookSource& book;                  // BookInfo, "PageConfig.txt", page HTML, template files
+  const SettingsStore& user_config;  // "sensor-type", "pipkin"
+  const CommandLine& command_line;   // keyboard, delay
   ContentTree& tree;
   Navigation& navigation;  // remembers the reader's position after each page
   NavigationHost& host;    // the book state and message boxes
   PageView& view;
   PageFrame& frame;
-  std::string runFolder;  // ends with '/'
+  std::string run_folder;  // ends with '/'
 };
 
 class PageAssembler {
@@ -54,12 +54,12 @@ class PageAssembler {
   void NavigationComplete();
 
  private:
-  void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& pageFolders);
+  void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& page_folders);
   void ReadPageConfig(const std::u16string& folder);
   void ExposePageFolder(const std::u16string& folder);
   FileBuffer FindPageHtml(const std::u16string& primary, const std::u16string& common);
   std::string BuildHtml(const ContentNode& entry, std::string_view raw, const std::u16string& common,
-                        const std::vector<std::u16string>& pageFolders);
+                        const std::vector<std::u16string>& page_folders);
   void ShowMoviePage(const std::string& html);
   void ShowHtmlPage();
   void ArmStartDelay();

@@ -29,10 +29,10 @@ PageFile ReadCharged(VfsArchive& archive, VfsNode& node, const std::shared_ptr<P
 // The first page folder that holds the name; refused when the budget would be passed (the
 // later folders are not tried then, so a refusal never serves another folder's file).
 PageFile FindInFolders(VfsArchive& archive, const PageState& state, std::u16string_view name, bool* refused) {
-  for (const std::u16string& folder : state.pageFolderList) {
+  for (const std::u16string& folder : state.page_folder_list) {
     VfsNode* node = FindNode(archive, nullptr, PageFolderPath(folder, name));
     if (node == nullptr || node->is_folder()) continue;
-    PageFile file = ReadCharged(archive, *node, state.fileBudget, refused);
+    PageFile file = ReadCharged(archive, *node, state.file_budget, refused);
     if (file || *refused) return file;
   }
   return {};
@@ -73,9 +73,9 @@ PageFile ReadPageFile(VfsArchive& archive, const PageState& state, std::string_v
   if (!IsPageRelativeName(wide)) return {};
   bool refused = false;
   PageFile file = FindInFolders(archive, state, wide, &refused);
-  if (!file && !refused && name == "data.txt" && state.pageSettings.GetBool(u"remap-data", false)) {
+  if (!file && !refused && name == "data.txt" && state.page_settings.GetBool(u"remap-data", false)) {
     const PageFile source = FindInFolders(archive, state, u"data.inc", &refused);
-    if (source) file = ToMovieText(source, state.fileBudget);
+    if (source) file = ToMovieText(source, state.file_budget);
   }
   if (file && size != nullptr) *size = file.size();
   return file;

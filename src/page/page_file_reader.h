@@ -15,12 +15,12 @@ namespace lumiread {
 // separator ('/' or '\\') or a drive ("c:"), no "." or ".." part, no NUL. Subfolders are fine.
 bool IsPageRelativeName(std::u16string_view name);
 
-// The first of "/book/data/" + folder + "/" + name for the folders of state.pageFolderList,
+// The first of "/book/data/" + folder + "/" + name for the folders of state.page_folder_list,
 // front to back. When none holds the name, the page setting "remap-data" is set and the name is
 // exactly "data.txt", "data.inc" found the same way and converted from windows-1251 to the UTF-8
 // text movies receive. The name is windows-1251 text. Invalid (and *size untouched) for names
 // that leave the page folders, names no folder holds, and files that would take the live page
-// files past state.fileBudget; *size gets the content's size otherwise.
+// files past state.file_budget; *size gets the content's size otherwise.
 PageFile ReadPageFile(VfsArchive& archive, const PageState& state, std::string_view name,
                       size_t* size = nullptr);
 

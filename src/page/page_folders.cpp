@@ -4,12 +4,12 @@
 
 namespace lumiread {
 
-std::vector<std::u16string> SplitPageFolders(std::u16string_view folderText) {
+std::vector<std::u16string> SplitPageFolders(std::u16string_view folder_text) {
   std::vector<std::u16string> folders;
-  while (!folderText.empty()) {
-    const size_t bar = folderText.find(u'|');
-    std::u16string_view piece = folderText.substr(0, bar);
-    folderText = bar == std::u16string_view::npos ? std::u16string_view() : folderText.substr(bar + 1);
+  while (!folder_text.empty()) {
+    const size_t bar = folder_text.find(u'|');
+    std::u16string_view piece = folder_text.substr(0, bar);
+    folder_text = bar == std::u16string_view::npos ? std::u16string_view() : folder_text.substr(bar + 1);
     if (piece.size() > 1) folders.emplace_back(piece.substr(0, piece.size() - 1));
   }
   return folders;
@@ -26,8 +26,8 @@ std::u16string PageFolderPath(std::u16string_view folder, std::u16string_view na
   return path;
 }
 
-std::array<std::u16string_view, 2> PageHtmlNames(bool largeField) {
-  if (largeField) return {u"data2.htm", u"data.htm"};
+std::array<std::u16string_view, 2> PageHtmlNames(bool large_field) {
+  if (large_field) return {u"data2.htm", u"data.htm"};
   return {u"data.htm", u"data2.htm"};
 }
 

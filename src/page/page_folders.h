@@ -17,7 +17,7 @@ inline constexpr std::u16string_view kPageDataFolder = u"/book/data/";
 // The folder text cut at '|', empty pieces dropped, each piece without its last character (the
 // contents write folders with a trailing '/'; one written without it loses a real character).
 // Pieces that end up empty are dropped too: they would name "/book/data/" itself.
-std::vector<std::u16string> SplitPageFolders(std::u16string_view folderText);
+std::vector<std::u16string> SplitPageFolders(std::u16string_view folder_text);
 
 // The shared template's folder: its path without the last character; empty without a template.
 std::u16string CommonFolder(const CommonEntry* common);
@@ -26,6 +26,6 @@ std::u16string CommonFolder(const CommonEntry* common);
 std::u16string PageFolderPath(std::u16string_view folder, std::u16string_view name = {});
 
 // The two page HTML names in the order they are tried: with the large field, "data2.htm" first.
-std::array<std::u16string_view, 2> PageHtmlNames(bool largeField);
+std::array<std::u16string_view, 2> PageHtmlNames(bool large_field);
 
 }  // namespace lumiread

@@ -16,27 +16,27 @@ namespace lumiread {
 
 struct PageState {
   // The run-folder file name the next assembled page is written under.
-  std::u16string pageFileName = FirstPageFileName();
+  std::u16string page_file_name = FirstPageFileName();
   // Where the last assembly put its page (run folder + the file name it used).
-  std::string pagePath;
+  std::string page_path;
   // The large-field toggle (F10): "data2.htm" is tried before "data.htm" while it is set.
-  bool largeField = true;
+  bool large_field = true;
   // The settings of the page being shown (the last "PageConfig.txt" of its folders).
-  SettingsStore pageSettings;
+  SettingsStore page_settings;
   // Folders below "/book/data/" searched for movie files, front to back: the page folders last
   // to first, then the shared template's folder.
-  std::vector<std::u16string> pageFolderList;
+  std::vector<std::u16string> page_folder_list;
   // The page movie named by the page's "<swf>" rule; empty when the page names none.
-  std::u16string movieSwfName;
+  std::u16string movie_swf_name;
   // The session text and the stored answer text of the page being shown, shared with the
   // handler of movie messages and answers.
   PageExchange exchange;
   // Whether the last page went to the browser rather than to the movie windows.
-  bool isHtmlPage = true;
+  bool is_html_page = true;
   // The start delay is armed once per run.
-  bool startDelayArmed = false;
+  bool start_delay_armed = false;
   // Bounds the bytes of the files movies hold at once.
-  std::shared_ptr<PageFileBudget> fileBudget = std::make_shared<PageFileBudget>();
+  std::shared_ptr<PageFileBudget> file_budget = std::make_shared<PageFileBudget>();
 };
 
 }  // namespace lumiread

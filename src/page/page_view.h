@@ -18,7 +18,7 @@ class PageView {
   virtual void LoadLeftButtonMovie(const std::string& name, const std::string& flashvars) = 0;
   virtual void LoadRightButtonMovie(const std::string& name, const std::string& flashvars) = 0;
   // The page movie's width : height.
-  virtual void SetAspectRatio(int propX, int propY) = 0;
+  virtual void SetAspectRatio(int prop_x, int prop_y) = 0;
   // Whether the button movies take their place beside the page movie; the pane lays itself out
   // again only when this changes.
   virtual void SetButtonLayout(bool buttons) = 0;

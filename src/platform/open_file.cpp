@@ -34,10 +34,10 @@ void ReapInBackground(pid_t pid) {
 }  // namespace
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& workingFolder) {
+                  const std::string& working_folder) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
   std::vector<std::string> strings{program};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

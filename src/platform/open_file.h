@@ -13,7 +13,7 @@ namespace lumiread {
 // by a shell. With a working folder the program starts there. False when it could not
 // be started (missing, not executable, or the working folder is missing).
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& workingFolder = {});
+                  const std::string& working_folder = {});
 
 // Starts "xdg-open PATH". An absolute path's folder is the program's working folder.
 // Whether xdg-open then found a program for the file is not known here.

@@ -6,18 +6,18 @@
 
 namespace lumiread {
 
-int RandomBytes(void* buffer, size_t length) {
+bool RandomBytes(void* buffer, size_t length) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (length > 0) {
     ssize_t n = ::getrandom(out, length, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return 1;
+      return false;
     }
     out += n;
     length -= static_cast<size_t>(n);
   }
-  return 0;
+  return true;
 }
 
 }  // namespace lumiread

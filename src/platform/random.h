@@ -5,8 +5,8 @@
 
 namespace lumiread {
 
-// Fills the buffer from the system's cryptographic random source.
-// Returns 0 on success, 1 on failure (the buffer may then be partly filled).
-int RandomBytes(void* buffer, size_t length);
+// Fills the buffer from the system's cryptographic random source. False when the
+// source fails (the buffer may then be partly filled).
+bool RandomBytes(void* buffer, size_t length);
 
 }  // namespace lumiread

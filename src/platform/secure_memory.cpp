@@ -11,8 +11,8 @@ namespace lumiread {
 namespace {
 
 size_t PageSize() {
-  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  return page;
+  static const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return kPage;
 }
 
 // The region starts with one page that records its length, so SecureFree needs

@@ -15,7 +15,7 @@ bool MakePlaceholderTokens(std::span<PlaceholderToken> tokens) {
   std::vector<uint8_t> random(kRandom * std::min(tokens.size(), kBatch));
   for (size_t done = 0; done < tokens.size();) {
     const size_t count = std::min(tokens.size() - done, kBatch);
-    if (RandomBytes(random.data(), kRandom * count) != 0) return false;
+    if (!RandomBytes(random.data(), kRandom * count)) return false;
     for (size_t i = 0; i < count; ++i) {
       PlaceholderToken& token = tokens[done + i];
       token[0] = '<';

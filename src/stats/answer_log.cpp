@@ -16,13 +16,13 @@ AnswerClock AnswerLog::DefaultClock() {
   return [] { return std::time(nullptr); };
 }
 
-AnswerLog::AnswerLog(AnswerClock clock) : clock_(std::move(clock)), start_(clock_()), lastChange_(start_) {}
+AnswerLog::AnswerLog(AnswerClock clock) : clock_(std::move(clock)), start_(clock_()), last_change_(start_) {}
 
-void AnswerLog::RecordAnswer(int32_t page, const std::u16string& pagePath, const std::string& text) {
+void AnswerLog::RecordAnswer(int32_t page, const std::u16string& page_path, const std::string& text) {
   const std::time_t now = clock_();
   ++arrivals_;
-  entries_[AnswerKey{page, arrivals_}] = AnswerEntry{now, pagePath, text, ClassifyAnswer(text)};
-  lastChange_ = now;
+  entries_[AnswerKey{page, arrivals_}] = AnswerEntry{now, page_path, text, ClassifyAnswer(text)};
+  last_change_ = now;
 }
 
 }  // namespace lumiread

@@ -17,9 +17,9 @@ enum class AnswerType : int32_t { kNone = 0, kWrong = 1, kRight = 2, kControlWor
 AnswerType ClassifyAnswer(const std::string& text);
 
 struct AnswerEntry {
-  std::time_t time = 0;     // arrival, seconds since the epoch (shown in local time)
-  std::u16string pagePath;  // title path of the page the text came from
-  std::string text;         // the stored answer text as 8-bit (windows-1251) text
+  std::time_t time = 0;      // arrival, seconds since the epoch (shown in local time)
+  std::u16string page_path;  // title path of the page the text came from
+  std::string text;          // the stored answer text as 8-bit (windows-1251) text
   AnswerType type = AnswerType::kNone;
 };
 
@@ -39,10 +39,10 @@ class AnswerLog {
 
   // Adds an entry for the page with the given number in the table of contents. The caller decides
   // whether a text is new (a repeated text is not recorded again).
-  void RecordAnswer(int32_t page, const std::u16string& pagePath, const std::string& text);
+  void RecordAnswer(int32_t page, const std::u16string& page_path, const std::string& text);
 
-  std::time_t startTime() const { return start_; }
-  std::time_t lastChangeTime() const { return lastChange_; }
+  std::time_t StartTime() const { return start_; }
+  std::time_t LastChangeTime() const { return last_change_; }
   // Node-based map: entry addresses stay valid while the log lives, so views may keep them.
   const std::map<AnswerKey, AnswerEntry>& entries() const { return entries_; }
 
@@ -51,7 +51,7 @@ class AnswerLog {
  private:
   AnswerClock clock_;
   std::time_t start_;
-  std::time_t lastChange_;
+  std::time_t last_change_;
   uint32_t arrivals_ = 0;
   std::map<AnswerKey, AnswerEntry> entries_;
 };

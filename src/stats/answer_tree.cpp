@@ -29,7 +29,7 @@ std::u16string EntryLabel(const AnswerEntry& entry) {
   const std::tm tm = LocalTime(entry.time);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d - ", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return Ascii(buf) + entry.pagePath;
+  return Ascii(buf) + entry.page_path;
 }
 
 // Placeholder task lines shown under every control work.
@@ -40,7 +40,7 @@ constexpr std::array<const char16_t*, 5> kControlWorkTasks = {u"20:33 - Зада
 }  // namespace
 
 void RenderAnswerLog(const AnswerLog& log, AnswerTreeSink& sink) {
-  AnswerTreeItem top = sink.InsertItem(nullptr, StartLabel(log.startTime()), nullptr);
+  AnswerTreeItem top = sink.InsertItem(nullptr, StartLabel(log.StartTime()), nullptr);
   // Indexed by AnswerType: wrong, right, control work.
   const std::array<AnswerTreeItem, 3> categories = {
       sink.InsertItem(top, u"Неправильные ответы", nullptr),

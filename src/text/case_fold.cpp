@@ -9,8 +9,8 @@ namespace {
 // The built-in C.UTF-8 locale carries the full Unicode case tables whatever the
 // process locale is; it is created once and kept for the life of the process.
 locale_t CaseLocale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return locale;
+  static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return kLocale;
 }
 
 }  // namespace

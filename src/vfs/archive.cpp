@@ -93,7 +93,7 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
   std::unique_ptr<VfsArchive> archive(new VfsArchive());
   archive->path_ = path;
   archive->cipher_ = static_cast<uint8_t*>(SecureAlloc(kBlowfish.context_size + ArchiveKey::kSize));
-  if (archive->cipher_ == nullptr) return fail(VfsError::kNotArchive);
+  if (archive->cipher_ == nullptr) return fail(VfsError::kNoMemory);
   CipherSetKey(kBlowfish, archive->cipher_, key.data(), ArchiveKey::kSize, CipherDirection::kDecipher);
   std::memcpy(archive->cipher_ + kBlowfish.context_size, key.data(), ArchiveKey::kSize);
   if (!archive->reader_.Open(path, volumes)) return fail(VfsError::kNotFound);
@@ -108,13 +108,14 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
   const uint32_t stored_size = vfs_format::LoadU32(header + 8);
   const uint32_t check = vfs_format::LoadU32(header + 12);
   FileBuffer directory;
-  if (archive->DecodeEntry(base_offset + vfs_format::kHeaderSize, stored_size, plain_size, check, true,
-                           &directory) != VfsArchive::Outcome::kDecoded ||
+  const VfsArchive::Outcome outcome = archive->DecodeEntry(base_offset + vfs_format::kHeaderSize, stored_size,
+                                                           plain_size, check, true, &directory);
+  if (outcome == VfsArchive::Outcome::kNoMemory) return fail(VfsError::kNoMemory);
+  if (outcome != VfsArchive::Outcome::kDecoded ||
       !IndexDirectory(directory.data(), directory.size(), &archive->tree_)) {
     return fail(VfsError::kNotArchive);
   }
   archive->data_start_ = base_offset + vfs_format::kHeaderSize + Ceil8(stored_size);
-  if (error != nullptr) *error = VfsError::kNone;
   return archive;
 }
 
@@ -151,8 +152,7 @@ std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const Archi
   return MountArchiveFile(path, 0, key, VolumeMode::kVolumeSet, error);
 }
 
-VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path) {
-  archive.last_error_ = VfsError::kNone;
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path, VfsError* error) {
   std::u16string lowered(path);
   LowerUtf16(lowered);
   auto is_separator = [](char16_t c) { return c == u'/' || c == u'\\'; };
@@ -161,7 +161,10 @@ VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path)
   while (begin < end && is_separator(lowered[begin])) ++begin;
   while (end > begin && is_separator(lowered[end - 1])) --end;
   VfsNode* current = start;
-  if (begin == end && start == nullptr) archive.last_error_ = VfsError::kNotFound;
+  if (begin == end && start == nullptr) {
+    if (error != nullptr) *error = VfsError::kNotFound;
+    return nullptr;
+  }
   while (begin < end) {
     while (is_separator(lowered[begin])) ++begin;
     size_t stop = begin;
@@ -172,7 +175,7 @@ VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path)
             ? nullptr
             : archive.tree_.Find(current, std::u16string_view(lowered).substr(begin, stop - begin));
     if (found == nullptr) {
-      archive.last_error_ = VfsError::kNotFound;
+      if (error != nullptr) *error = VfsError::kNotFound;
       return nullptr;
     }
     current = found;
@@ -181,19 +184,17 @@ VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path)
   return current;
 }
 
-VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path) {
-  return FindNode(archive, start, std::u16string_view(Utf8ToUtf16(utf8_path)));
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path, VfsError* error) {
+  return FindNode(archive, start, std::u16string_view(Utf8ToUtf16(utf8_path)), error);
 }
 
-FileBuffer ReadNode(VfsArchive& archive, VfsNode& node) {
-  if (node.is_folder()) {
-    archive.last_error_ = VfsError::kIsFolder;
-    return {};
-  }
-  if (node.state == VerifyState::kFailed) {
-    archive.last_error_ = VfsError::kDamaged;
-    return {};
-  }
+FileBuffer ReadNode(VfsArchive& archive, VfsNode& node, VfsError* error) {
+  auto fail = [error](VfsError reason) {
+    if (error != nullptr) *error = reason;
+    return FileBuffer();
+  };
+  if (node.is_folder()) return fail(VfsError::kIsFolder);
+  if (node.state == VerifyState::kFailed) return fail(VfsError::kDamaged);
   FileBuffer result;
   const uint64_t room = archive.reader_.length() - std::min(archive.reader_.length(), archive.data_start_);
   const VfsArchive::Outcome outcome =
@@ -206,9 +207,9 @@ FileBuffer ReadNode(VfsArchive& archive, VfsNode& node) {
     return result;
   }
   // Running out of memory says nothing about the entry; anything else marks it failed.
-  if (outcome == VfsArchive::Outcome::kDamaged) node.state = VerifyState::kFailed;
-  archive.last_error_ = VfsError::kDamaged;
-  return {};
+  if (outcome == VfsArchive::Outcome::kNoMemory) return fail(VfsError::kNoMemory);
+  node.state = VerifyState::kFailed;
+  return fail(VfsError::kDamaged);
 }
 
 std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node) {
@@ -220,11 +221,29 @@ std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node) {
   return (first & vfs_format::kCompressedFlag) != 0;
 }
 
-FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size) {
-  VfsNode* node = FindNode(archive, nullptr, utf8_path);
+FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size, VfsError* error) {
+  VfsNode* node = FindNode(archive, nullptr, utf8_path, error);
   if (node == nullptr) return {};
   if (size != nullptr) *size = node->plain_size;
-  return ReadNode(archive, *node);
+  return ReadNode(archive, *node, error);
+}
+
+const char* DescribeVfsError(VfsError error) {
+  switch (error) {
+    case VfsError::kNone:
+      return "no error";
+    case VfsError::kNotArchive:
+      return "not an archive (or another key)";
+    case VfsError::kDamaged:
+      return "damaged data";
+    case VfsError::kNotFound:
+      return "not found";
+    case VfsError::kIsFolder:
+      return "is a folder";
+    case VfsError::kNoMemory:
+      return "out of memory";
+  }
+  return "failed";
 }
 
 }  // namespace lumiread

@@ -27,15 +27,13 @@ class VfsArchive {
   const VfsTree& tree() const { return tree_; }
   // The resolved path of the archive file.
   const std::string& path() const { return path_; }
-  // The error of the last lookup or read; every lookup resets it.
-  VfsError last_error() const { return last_error_; }
 
  private:
   VfsArchive() = default;
   friend std::unique_ptr<VfsArchive> MountArchiveFile(const std::string&, uint64_t, const ArchiveKey&,
                                                       VolumeMode, VfsError*);
-  friend VfsNode* FindNode(VfsArchive&, VfsNode*, std::u16string_view);
-  friend FileBuffer ReadNode(VfsArchive&, VfsNode&);
+  friend VfsNode* FindNode(VfsArchive&, VfsNode*, std::u16string_view, VfsError*);
+  friend FileBuffer ReadNode(VfsArchive&, VfsNode&, VfsError*);
   friend std::optional<bool> IsNodeCompressed(VfsArchive&, const VfsNode&);
 
   enum class Outcome { kDecoded, kDamaged, kNoMemory };
@@ -48,11 +46,13 @@ class VfsArchive {
   uint8_t* cipher_ = nullptr;
   uint64_t data_start_ = 0;
   VolumeReader reader_;
-  VfsError last_error_ = VfsError::kNone;
 };
 
 // Mounts the archive at base_offset in the file at path (taken literally). Null on
 // failure, with the reason in *error when given (see MountArchive).
+//
+// Every fallible call here reports why it failed through its trailing error argument
+// (left alone on success); nothing is kept in the archive.
 std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t base_offset,
                                              const ArchiveKey& key, VolumeMode volumes,
                                              VfsError* error = nullptr);
@@ -60,12 +60,9 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
 // Mounts the first file matching pattern (a path, possibly with '*' and '?' in its
 // file name) with the archive starting at base_offset. Null on failure, with the
 // reason in *error when given: kNotFound (no such file), kNotArchive (bad magic, or
-// a directory that cannot be read, inflated or verified: also a wrong key).
+// a directory that cannot be read, inflated or verified: also a wrong key), kNoMemory.
 std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
                                          const ArchiveKey& key, VfsError* error = nullptr);
-
-// Releases everything the archive holds; the key schedule is wiped.
-inline void UnmountArchive(std::unique_ptr<VfsArchive> archive) { archive.reset(); }
 
 // The base offset recorded in the trailer of a program file with an appended archive;
 // nullopt when the file has no such trailer.
@@ -79,20 +76,22 @@ std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const Archi
 // Finds a node by archive path below start (null: the root). Separators are '/' and
 // '\\'; leading, trailing and repeated ones are ignored; letter case does not matter.
 // A path with no component gives start itself, and fails from the root. Null on
-// failure with last_error kNotFound.
-VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path);
-VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path);
+// failure, with kNotFound in *error when given.
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path, VfsError* error = nullptr);
+VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path, VfsError* error = nullptr);
 
-// Decodes one file whole. Fails (empty buffer) with kIsFolder for a folder and with
-// kDamaged for an entry whose sizes, position or check value are wrong; a node whose
-// check failed once fails at once on every later read.
-FileBuffer ReadNode(VfsArchive& archive, VfsNode& node);
+// Decodes one file whole. Fails (empty buffer) with kIsFolder for a folder, with
+// kDamaged for an entry whose sizes, position or check value are wrong (a node whose
+// check failed once fails at once on every later read) and with kNoMemory when the
+// buffers cannot be allocated (the node may be read again later).
+FileBuffer ReadNode(VfsArchive& archive, VfsNode& node, VfsError* error = nullptr);
 
 // Whether a file's stored form is zlib-compressed; nullopt for a folder or on a read error.
 std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node);
 
-// FindNode from the root and ReadNode. *size gets the recorded plain size as soon as
-// the node is found.
-FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size = nullptr);
+// FindNode from the root and ReadNode, with their errors. *size gets the recorded plain
+// size as soon as the node is found.
+FileBuffer ReadArchiveFile(VfsArchive& archive, std::string_view utf8_path, uint32_t* size = nullptr,
+                           VfsError* error = nullptr);
 
 }  // namespace lumiread

@@ -14,8 +14,8 @@ namespace lumiread {
 namespace {
 
 auto Options(const CommandLine& c) {
-  return std::tuple(Utf16ToUtf8(c.start), c.noTitleBar, c.noTaskBar, c.taskBar, c.noMenu, c.menuOption,
-                    c.turnOffMode, c.install, c.splash, c.admin, c.wine, c.keyboard, c.delay, c.monitor);
+  return std::tuple(Utf16ToUtf8(c.start), c.no_title_bar, c.no_task_bar, c.task_bar, c.no_menu, c.menu_option,
+                    c.turn_off_mode, c.install, c.splash, c.admin, c.wine, c.keyboard, c.delay, c.monitor);
 }
 
 CommandLine Expect(const std::function<void(CommandLine&)>& change) {
@@ -41,7 +41,7 @@ TEST(ArgumentTailTest, FollowsTheProgramNameRules) {
   for (const Case& c : cases) {
     std::optional<std::u16string_view> tail = ArgumentTail(c.line);
     EXPECT_EQ(tail ? std::optional<std::u16string>(*tail) : std::nullopt, c.tail) << Utf16ToUtf8(c.line);
-    EXPECT_EQ(ParseCommandLine(c.line).argumentTail, c.tail) << Utf16ToUtf8(c.line);
+    EXPECT_EQ(ParseCommandLine(c.line).argument_tail, c.tail) << Utf16ToUtf8(c.line);
   }
 }
 
@@ -52,14 +52,14 @@ TEST(CommandLineTest, ReadsOptionsBySubstringSearch) {
   } cases[] = {
       {u"player", {}},
       {u"player/nosplash", {}},  // no tail, so no options
-      {u"player /nomenu /notaskbar", Expect([](auto& c) { c.noMenu = c.noTaskBar = true; })},
-      {u"player /menu /taskbar", Expect([](auto& c) { c.menuOption = c.taskBar = true; })},
-      {u"player /hidetitlebar", Expect([](auto& c) { c.noTitleBar = true; })},
-      {u"player /notitlebar", Expect([](auto& c) { c.noTitleBar = true; })},
+      {u"player /nomenu /notaskbar", Expect([](auto& c) { c.no_menu = c.no_task_bar = true; })},
+      {u"player /menu /taskbar", Expect([](auto& c) { c.menu_option = c.task_bar = true; })},
+      {u"player /hidetitlebar", Expect([](auto& c) { c.no_title_bar = true; })},
+      {u"player /notitlebar", Expect([](auto& c) { c.no_title_bar = true; })},
       {u"player /NoSplash /MENU", {}},  // case-sensitive
       {u"player junk/nosplashjunk", Expect([](auto& c) { c.splash = false; })},
       {u"player /install /admin /wine /nokb /turnoffmode", Expect([](auto& c) {
-         c.install = c.admin = c.wine = c.turnOffMode = true;
+         c.install = c.admin = c.wine = c.turn_off_mode = true;
          c.keyboard = false;
        })},
       {u"player /start=Intro/Page1 /nosplash", Expect([](auto& c) {
@@ -96,12 +96,12 @@ TEST(ProcessArgumentsTest, TakesThePlayersOwnOptionsOutBeforeTheSlashSearch) {
   CommandLine c = ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs",
                                          "/nosplash", "--key", "00ff", "--screenshot=/tmp/nokb/shot.png",
                                          "--goto", "/Глава 1/menu", "/start=Intro"});
-  EXPECT_EQ(c.bookPath, "/srv/menu/nomenu book.vfs");
+  EXPECT_EQ(c.book_path, "/srv/menu/nomenu book.vfs");
   EXPECT_EQ(c.key, "00ff");
   EXPECT_EQ(c.screenshot, "/tmp/nokb/shot.png");
-  EXPECT_EQ(c.gotoPath, "/Глава 1/menu");
-  EXPECT_EQ(c.optionError, "");
-  EXPECT_EQ(c.argumentTail, u" /nosplash /start=Intro");
+  EXPECT_EQ(c.goto_path, "/Глава 1/menu");
+  EXPECT_EQ(c.option_error, "");
+  EXPECT_EQ(c.argument_tail, u" /nosplash /start=Intro");
   EXPECT_EQ(Options(c), Options(Expect([](auto& e) {
               e.splash = false;
               e.start = u"Intro";
@@ -130,14 +130,14 @@ TEST(ProcessArgumentsTest, APositionalArchiveIsABookPathNotOptions) {
   };
   for (const Case& c : cases) {
     CommandLine parsed = ParseProcessArguments(c.arguments);
-    EXPECT_EQ(parsed.bookPath, c.book) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(parsed.book_path, c.book) << testing::PrintToString(c.arguments);
     EXPECT_EQ(Options(parsed), Options(c.options)) << testing::PrintToString(c.arguments);
   }
 }
 
 TEST(ProcessArgumentsTest, AMissingOptionValueIsReportedAndNothingIsRead) {
   CommandLine c = ParseProcessArguments({"player", "/nomenu", "--book"});
-  EXPECT_NE(c.optionError, "");
+  EXPECT_NE(c.option_error, "");
   EXPECT_EQ(Options(c), Options(CommandLine{}));
 }
 
@@ -150,17 +150,17 @@ TEST(FolderOfPathTest, EndsBeforeTheLastSlash) {
 TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path("/");
-  ResetCommandLine();
+  ResetCommandLineForTest();
   CommandLine& c = GetCommandLine();
-  EXPECT_EQ(c.programPath, ExecutablePath());
-  EXPECT_EQ(c.programFolder, std::filesystem::path(ExecutablePath()).parent_path().string());
-  EXPECT_EQ(std::filesystem::current_path().string(), c.programFolder);
-  c.noMenu = true;  // the main frame's adjustment stays until the record is rebuilt
+  EXPECT_EQ(c.program_path, ExecutablePath());
+  EXPECT_EQ(c.program_folder, std::filesystem::path(ExecutablePath()).parent_path().string());
+  EXPECT_EQ(std::filesystem::current_path().string(), c.program_folder);
+  c.no_menu = true;  // the main frame's adjustment stays until the record is rebuilt
   EXPECT_EQ(&GetCommandLine(), &c);
-  EXPECT_TRUE(GetCommandLine().noMenu);
-  ResetCommandLine();
-  EXPECT_FALSE(GetCommandLine().noMenu);
-  ResetCommandLine();
+  EXPECT_TRUE(GetCommandLine().no_menu);
+  ResetCommandLineForTest();
+  EXPECT_FALSE(GetCommandLine().no_menu);
+  ResetCommandLineForTest();
   std::filesystem::current_path(before);
 }
 

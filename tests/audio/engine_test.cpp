@@ -29,7 +29,7 @@ std::vector<Pcm> PlayToWav(const std::string& path, const TempDir& dir, int volu
   {
     Mp3Engine engine(std::move(owned));
     if (volume >= 0) engine.SetVolume(volume);
-    if (engine.PlayFile(path) != 0) return result;
+    if (!engine.PlayFile(path)) return result;
     WaitUntilStopped(engine);
     for (const std::string& file : sink->files()) result.push_back(testing::ReadWav(file));
   }
@@ -135,7 +135,7 @@ TEST(EngineTest, FilesWithoutFramesAreRefused) {
   std::filesystem::create_directory(dir / "folder.mp3");
   Mp3Engine engine(std::make_unique<NullSink>());
   for (const char* name : {"empty.mp3", "zeros.mp3", "folder.mp3", "missing.mp3"}) {
-    EXPECT_EQ(engine.PlayFile(dir / name), -1) << name;
+    EXPECT_FALSE(engine.PlayFile(dir / name)) << name;
     EXPECT_EQ(engine.GetState(), PlayerState::kStopped);
   }
 }
@@ -173,7 +173,7 @@ TEST(EngineTest, StopEndsPlaybackPromptlyAndCutsTheQueue) {
   auto owned = std::make_unique<StuckSink>();
   StuckSink* sink = owned.get();
   Mp3Engine engine(std::move(owned));
-  ASSERT_EQ(engine.PlayFile(path), 0);
+  ASSERT_TRUE(engine.PlayFile(path));
   EXPECT_EQ(engine.GetState(), PlayerState::kPlaying);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto start = std::chrono::steady_clock::now();
@@ -183,7 +183,7 @@ TEST(EngineTest, StopEndsPlaybackPromptlyAndCutsTheQueue) {
   EXPECT_EQ(sink->drops, 1);
   EXPECT_EQ(sink->closes, 1);
   // The next track starts normally after a stop.
-  ASSERT_EQ(engine.PlayFile(path), 0);
+  ASSERT_TRUE(engine.PlayFile(path));
   EXPECT_EQ(engine.GetState(), PlayerState::kPlaying);
 }
 
@@ -201,7 +201,7 @@ TEST(EngineTest, WithoutADeviceTheTrackEndsAtOnce) {
   const std::string path = dir / "track.mp3";
   ASSERT_TRUE(WriteFile(path, EncodeMp3(MakeTone(44100, 2, 1.0), 44100, 2, 128, "", dir.path())));
   Mp3Engine engine(std::make_unique<NoDeviceSink>());
-  EXPECT_EQ(engine.PlayFile(path), 0);
+  EXPECT_TRUE(engine.PlayFile(path));
   EXPECT_EQ(engine.GetState(), PlayerState::kStopped);
   EXPECT_EQ(engine.FrameCount(), 0u);
 }
@@ -212,7 +212,7 @@ TEST(EngineTest, PacedPlaybackTakesRealTime) {
   ASSERT_TRUE(WriteFile(path, EncodeMp3(MakeTone(44100, 2, 1.0), 44100, 2, 128, "", dir.path())));
   Mp3Engine engine(std::make_unique<NullSink>(NullSink::Pacing::kRealTime));
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(engine.PlayFile(path), 0);
+  ASSERT_TRUE(engine.PlayFile(path));
   WaitUntilStopped(engine);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GT(took, std::chrono::milliseconds(900));

@@ -17,11 +17,11 @@ namespace {
 using testing::TempDir;
 
 const Bytes& ShortTrack() {
-  static const Bytes mp3 = [] {
+  static const Bytes kMp3 = [] {
     TempDir dir;
     return EncodeMp3(MakeTone(22050, 1, 0.2), 22050, 1, 32, "", dir.path());
   }();
-  return mp3;
+  return kMp3;
 }
 
 // A folder of playable tracks plus things that must not be listed.
@@ -65,7 +65,7 @@ TEST_F(PlaylistTest, PlaysInOrderAndWrapsAround) {
   player_.SetTrackFromPath(Folder());
   std::vector<std::string> played;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(player_.PlayNext(), 0);
+    ASSERT_TRUE(player_.PlayNext());
     played.push_back(player_.CurrentPath().substr(Folder().size()));
   }
   EXPECT_EQ(played, (std::vector<std::string>{"A.MP3", "b.mp3", "c.Mp3", "A.MP3"}));
@@ -74,7 +74,7 @@ TEST_F(PlaylistTest, PlaysInOrderAndWrapsAround) {
 TEST_F(PlaylistTest, AdvancesOnlyAfterANaturalEnd) {
   player_.SetTrackFromPath(dir_ / "b.mp3");
   EXPECT_FALSE(player_.AdvanceIfFinished());  // nothing started yet
-  ASSERT_EQ(player_.PlayCurrent(), 0);
+  ASSERT_TRUE(player_.PlayCurrent());
   WaitUntilStopped();
   EXPECT_TRUE(player_.AdvanceIfFinished());
   EXPECT_EQ(player_.CurrentPath(), dir_ / "c.Mp3");
@@ -86,7 +86,7 @@ TEST_F(PlaylistTest, AdvancesOnlyAfterANaturalEnd) {
 TEST_F(PlaylistTest, UnplayableFilesAreWalkedPast) {
   WriteFile(dir_ / "b.mp3", Bytes(100000, 0));
   player_.SetTrackFromPath(dir_ / "A.MP3");
-  ASSERT_EQ(player_.PlayCurrent(), 0);
+  ASSERT_TRUE(player_.PlayCurrent());
   WaitUntilStopped();
   EXPECT_TRUE(player_.AdvanceIfFinished());  // b.mp3 has no frames
   EXPECT_EQ(player_.CurrentPath(), dir_ / "b.mp3");
@@ -98,7 +98,7 @@ TEST_F(PlaylistTest, UnplayableFilesAreWalkedPast) {
 TEST_F(PlaylistTest, AnEmptyFolderHasNothingToPlay) {
   TempDir empty;
   EXPECT_EQ(player_.SetTrackFromPath(empty / "x.mp3"), -1);
-  EXPECT_EQ(player_.PlayNext(), -1);
+  EXPECT_FALSE(player_.PlayNext());
 }
 
 class MemorySettings : public Mp3Settings {

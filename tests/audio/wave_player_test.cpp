@@ -164,12 +164,12 @@ TEST(WavePlayerTest, ProcessPlayerWritesAWavFileOfItsOwn) {
   const char* old = std::getenv("LUMIREAD_AUDIO");
   const std::string saved = old ? old : "";
   ::setenv("LUMIREAD_AUDIO", ("wav:" + (dir / "out.wav")).c_str(), 1);
-  ResetWavePlayerForTesting();
+  ResetWavePlayerForTest();
   WavePlayer& player = GetWavePlayer();
   EXPECT_EQ(&player, &GetWavePlayer());
   ASSERT_EQ(player.Play(PcmImage(1, 8, 8000, Ramp(100))), WaveError::kNone);
   ASSERT_TRUE(WaitUntilIdle(player));
-  ResetWavePlayerForTesting();
+  ResetWavePlayerForTest();
   if (old) {
     ::setenv("LUMIREAD_AUDIO", saved.c_str(), 1);
   } else {

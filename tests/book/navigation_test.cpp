@@ -172,7 +172,7 @@ TEST_F(NavigationTest, StoresEachNewAnswerTextForTheCurrentPage) {
   std::vector<std::string> texts;
   for (const auto& [key, entry] : answers.entries()) {
     EXPECT_EQ(key.page, 2);
-    EXPECT_EQ(entry.pagePath, u"/A/A2");
+    EXPECT_EQ(entry.page_path, u"/A/A2");
     texts.push_back(entry.text);
   }
   EXPECT_EQ(texts,
@@ -183,7 +183,7 @@ TEST_F(NavigationTest, StoresEachNewAnswerTextForTheCurrentPage) {
   // The next page's assembly puts that page's stored text in the exchange: the same answer
   // on the new page is new for it.
   StartAt(u"/A");
-  exchange.storedInfo = host.state.GetString(u"/A");
+  exchange.stored_info = host.state.GetString(u"/A");
   handler.HandleMovieMessage("StoreInfo=Type=right");
   EXPECT_EQ(answers.entries().size(), 4u);
   EXPECT_EQ(host.state.GetString(u"/A"), u"Type=right");

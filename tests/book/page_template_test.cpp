@@ -171,15 +171,15 @@ TEST_F(PageTemplateTest, RulesApplyInOrderAndNameTheMovie) {
   Expose("a.swf");
   const PageHtml page = Build("<html><head></head><body><swf>|<x>|<y>|<X>|<empty>.</body></html>",
                               u"  <swf> = fn(*.swf)  \r\n\r\n<x>=<y>\r\n<y>=Y\r\n <empty> \r\n=lost\r\n");
-  EXPECT_EQ(page.movieSwfName, u"a.swf");
+  EXPECT_EQ(page.movie_swf_name, u"a.swf");
   // <x> became <y> before the <y> rule ran; tags are case-sensitive; a rule without '=' removes its tag.
   EXPECT_EQ(page.html, "<html><head>" + kMeta + "</head>" + kFiller + "<body>a.swf|Y|Y|<X>|.</body></html>");
 }
 
 TEST_F(PageTemplateTest, LastSwfRuleNamesTheMovie) {
-  EXPECT_EQ(Build("x", u"<swf>=one.swf\r\n<swf>=two.swf").movieSwfName, u"two.swf");
-  EXPECT_EQ(Build("<swf>", u"<SWF>=one.swf").movieSwfName, u"");
-  EXPECT_EQ(Build("<swf>", u"<swf>=fn(*.none)").movieSwfName, u"");
+  EXPECT_EQ(Build("x", u"<swf>=one.swf\r\n<swf>=two.swf").movie_swf_name, u"two.swf");
+  EXPECT_EQ(Build("<swf>", u"<SWF>=one.swf").movie_swf_name, u"");
+  EXPECT_EQ(Build("<swf>", u"<swf>=fn(*.none)").movie_swf_name, u"");
 }
 
 TEST_F(PageTemplateTest, CodePageRoundTrip) {

@@ -51,12 +51,12 @@ class PluginTest : public ::testing::Test {
 
   void TearDown() override {
     for (PluginInstance* instance : instances_) DestroyPluginInstance(instance);
-    ResetPluginHostForTests();
+    ResetPluginHostForTest();
     dlclose(plugin_);
   }
 
   void Load() {
-    ASSERT_EQ(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_), 0);
+    ASSERT_TRUE(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_));
     TakeLog();
   }
 
@@ -90,7 +90,7 @@ class PluginTest : public ::testing::Test {
   // Starts a movie whose flashvars make it act, and returns the calls it caused.
   std::vector<std::string> Play(PluginInstance* instance, const std::string& flashvars) {
     files_["movie.swf"] = "FWS";
-    EXPECT_EQ(LoadMovie(instance, "movie.swf", flashvars), 0);
+    EXPECT_TRUE(LoadMovie(instance, "movie.swf", flashvars));
     return TakeLog();
   }
 

@@ -27,32 +27,32 @@ size_t CountStarting(const std::vector<std::string>& log, std::string_view prefi
 using PluginHostTest = PluginTest;
 
 TEST_F(PluginHostTest, LibraryGetsBothTablesAndIsShutDownOnce) {
-  ASSERT_EQ(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_), 0);
+  ASSERT_TRUE(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_));
   EXPECT_THAT(TakeLog(), ElementsAre("NP_GetEntryPoints size=168",
                                      "NP_Initialize size=4 version=20 functions=40 empty=18"));
-  EXPECT_EQ(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_), -1);  // loaded once per process
+  EXPECT_FALSE(LoadPluginLibrary(TEST_PLUGIN, messages_, scheduler_));  // loaded once per process
   EXPECT_THAT(messages_.shown, IsEmpty());
-  EXPECT_EQ(ShutdownPluginLibrary(), 0);
+  EXPECT_TRUE(ShutdownPluginLibrary());
   EXPECT_THAT(TakeLog(), ElementsAre("NP_Shutdown"));
-  EXPECT_EQ(ShutdownPluginLibrary(), -1);
+  EXPECT_FALSE(ShutdownPluginLibrary());
 }
 
 TEST_F(PluginHostTest, LibrariesThatCannotServeAreNotFound) {
   for (std::string path : {std::string("/nonexistent/fp.so"), std::string(TEST_PLUGIN_NO_INITIALIZE)}) {
     messages_.shown.clear();
-    EXPECT_EQ(LoadPluginLibrary(path, messages_, scheduler_), -1) << path;
+    EXPECT_FALSE(LoadPluginLibrary(path, messages_, scheduler_)) << path;
     ASSERT_EQ(messages_.shown.size(), 1u) << path;
     EXPECT_EQ(messages_.shown[0].first, std::u16string(path.begin(), path.end()));
     EXPECT_EQ(messages_.shown[0].second, u"Not found");
   }
   PluginInstance* instance = Create();
   files_["movie.swf"] = "FWS";
-  EXPECT_EQ(LoadMovie(instance, "movie.swf", ""), -1);  // no library: no movies
+  EXPECT_FALSE(LoadMovie(instance, "movie.swf", ""));  // no library: no movies
 }
 
 TEST_F(PluginHostTest, LibraryWithoutShutdownStaysLoaded) {
-  ASSERT_EQ(LoadPluginLibrary(TEST_PLUGIN_NO_SHUTDOWN, messages_, scheduler_), 0);
-  EXPECT_EQ(ShutdownPluginLibrary(), -1);
+  ASSERT_TRUE(LoadPluginLibrary(TEST_PLUGIN_NO_SHUTDOWN, messages_, scheduler_));
+  EXPECT_FALSE(ShutdownPluginLibrary());
   EXPECT_THAT(messages_.shown, IsEmpty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(PluginHostTest, MovieStartsWithElevenArgumentsAndOneStream) {
   Load();
   PluginInstance* instance = Create(640, 480);
   files_["movie.swf"] = "FWS movie bytes";
-  ASSERT_EQ(LoadMovie(instance, "movie.swf", ""), 0);
+  ASSERT_TRUE(LoadMovie(instance, "movie.swf", ""));
   EXPECT_THAT(loads_, ElementsAre("movie.swf"));
   EXPECT_THAT(TakeLog(),
               ElementsAre("New movie type=application/x-shockwave-flash mode=1 argc=11 saved=null pdata=null "
@@ -79,15 +79,15 @@ TEST_F(PluginHostTest, FlashvarsComeFirstAndNewMovieReplacesOldOne) {
   PluginInstance* instance = Create();
   files_["a.swf"] = "A";
   files_["b.swf"] = "B";
-  ASSERT_EQ(LoadMovie(instance, "a.swf", "label=a"), 0);
+  ASSERT_TRUE(LoadMovie(instance, "a.swf", "label=a"));
   TakeLog();
-  ASSERT_EQ(LoadMovie(instance, "b.swf", "label=b\nuser=1"), 0);
+  ASSERT_TRUE(LoadMovie(instance, "b.swf", "label=b\nuser=1"));
   std::vector<std::string> log = TakeLog();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], "Destroy a save=empty");
   EXPECT_THAT(log[1], HasSubstr("args=flashvars=label=b\\x0Auser=1;" + kArgs));
   // A movie the loader cannot supply leaves the running one alone.
-  EXPECT_EQ(LoadMovie(instance, "missing.swf", ""), -1);
+  EXPECT_FALSE(LoadMovie(instance, "missing.swf", ""));
   EXPECT_THAT(TakeLog(), IsEmpty());
 }
 
@@ -95,21 +95,21 @@ TEST_F(PluginHostTest, RefusedInstanceGetsNoFurtherCalls) {
   Load();
   PluginInstance* instance = Create();
   files_["movie.swf"] = "FWS";
-  EXPECT_EQ(LoadMovie(instance, "movie.swf", "label=x\nnew=fail"), -1);
+  EXPECT_FALSE(LoadMovie(instance, "movie.swf", "label=x\nnew=fail"));
   EXPECT_EQ(CountStarting(TakeLog(), "New x"), 1u);
-  EXPECT_EQ(StopPluginInstance(instance), 0);
+  StopPluginInstance(instance);
   EXPECT_THAT(TakeLog(), IsEmpty());
 }
 
 TEST_F(PluginHostTest, ResizeReachesRunningMovieAtOnceOtherwiseAtNextStart) {
   Load();
   PluginInstance* instance = Create(100, 100);
-  EXPECT_EQ(ResizePluginInstance(nullptr, 1, 1), -1);
-  EXPECT_EQ(ResizePluginInstance(instance, 800, 600), 0);
+  EXPECT_FALSE(ResizePluginInstance(nullptr, 1, 1));
+  EXPECT_TRUE(ResizePluginInstance(instance, 800, 600));
   EXPECT_THAT(TakeLog(), IsEmpty());
   EXPECT_THAT(Play(instance, ""),
               Contains("SetWindow movie window=1234 x=0 y=0 size=800x600 clip=0,0,0,0 type=1"));
-  EXPECT_EQ(ResizePluginInstance(instance, 1024, -5), 0);
+  EXPECT_TRUE(ResizePluginInstance(instance, 1024, -5));
   EXPECT_THAT(TakeLog(), ElementsAre("SetWindow movie window=1234 x=0 y=0 size=1024x0 clip=0,0,0,0 type=1"));
 }
 
@@ -117,13 +117,13 @@ TEST_F(PluginHostTest, StopEndsMovieOnceAndKeepsInstance) {
   Load();
   PluginInstance* instance = Create();
   Play(instance, "");
-  EXPECT_EQ(StopPluginInstance(instance), 0);
+  StopPluginInstance(instance);
   EXPECT_THAT(TakeLog(), ElementsAre("Destroy movie save=empty"));
-  EXPECT_EQ(StopPluginInstance(instance), 0);
+  StopPluginInstance(instance);
   EXPECT_THAT(TakeLog(), IsEmpty());
   Play(instance, "label=again");  // the record is still usable
   instances_.clear();
-  EXPECT_EQ(DestroyPluginInstance(instance), 0);
+  DestroyPluginInstance(instance);
   EXPECT_THAT(TakeLog(), ElementsAre("Destroy again save=empty"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(PluginHostTest, RequestsAreAnsweredOnlyWhenPumped) {
 TEST_F(PluginHostTest, FileRequestsAreDecodedCutAndTyped) {
   struct Case {
     std::string request;
-    std::string lookedUp;
+    std::string looked_up;
     std::string type;
   };
   const Case cases[] = {
@@ -160,11 +160,11 @@ TEST_F(PluginHostTest, FileRequestsAreDecodedCutAndTyped) {
   PluginInstance* instance = Create();
   Play(instance, "");
   for (const Case& c : cases) {
-    files_[c.lookedUp] = "content";
+    files_[c.looked_up] = "content";
     loads_.clear();
     Run("get=" + c.request);
     std::vector<std::string> log = PumpAll();
-    EXPECT_THAT(loads_, ElementsAre(c.lookedUp)) << c.request;
+    EXPECT_THAT(loads_, ElementsAre(c.looked_up)) << c.request;
     ASSERT_FALSE(log.empty()) << c.request;
     EXPECT_THAT(log[0], HasSubstr("type=" + c.type + " url=" + Base() + c.request + " end=0")) << c.request;
     EXPECT_THAT(log, Not(Contains(HasSubstr("URLNotify")))) << c.request;

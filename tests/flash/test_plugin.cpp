@@ -19,14 +19,14 @@ namespace {
 std::vector<std::string> calls;
 std::string joined;
 NPNetscapeFuncs* browser = nullptr;
-uintptr_t nextNotify = 1;
+uintptr_t next_notify = 1;
 
 struct Movie {
   std::string label = "movie";
   std::string flashvars;
-  int32_t writeReady = 0x0FFFFFFF;
-  int32_t writeAnswer = -100;  // -100: accept everything given
-  bool refuseStreams = false;
+  int32_t write_ready = 0x0FFFFFFF;
+  int32_t write_answer = -100;  // -100: accept everything given
+  bool refuse_streams = false;
   bool acted = false;
 };
 std::vector<NPP> movies;
@@ -81,10 +81,10 @@ void Deallocate(NPObject* object) {
   browser->memfree(object);
 }
 void Invalidate(NPObject*) { Log("class invalidate"); }
-NPClass ownClass = {3,       Allocate, Deallocate, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, nullptr,  nullptr,    nullptr, nullptr, nullptr};
-NPClass plainClass = {3,       nullptr, nullptr, Invalidate, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr,    nullptr, nullptr};
+NPClass own_class = {3,       Allocate, Deallocate, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr,  nullptr,    nullptr, nullptr, nullptr};
+NPClass plain_class = {3,       nullptr, nullptr, Invalidate, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr,    nullptr, nullptr};
 
 NPObject* PageObject(NPP npp, std::string_view which) {
   if (which == "none") return nullptr;
@@ -98,7 +98,7 @@ NPObject* PageObject(NPP npp, std::string_view which) {
 // number). The result starts as "int 77" so that an untouched result shows.
 void Invoke(NPP npp, std::string_view call) {
   size_t colon = call.find(':');
-  std::string_view objectName = call.substr(0, colon);
+  std::string_view object_name = call.substr(0, colon);
   std::string_view rest = call.substr(colon + 1);
   size_t second = rest.find(':');
   std::string method(rest.substr(0, second));
@@ -115,7 +115,7 @@ void Invoke(NPP npp, std::string_view call) {
     }
     if (kind != ',') args.push_back(arg);
   }
-  NPObject* object = PageObject(npp, objectName);
+  NPObject* object = PageObject(npp, object_name);
   NPIdentifier id = method.starts_with("#")
                         ? reinterpret_cast<NPIdentifier>(std::strtoull(method.c_str() + 1, nullptr, 10))
                         : browser->getstringidentifier(method.c_str());
@@ -135,12 +135,12 @@ void Act(NPP npp, std::string_view key, std::string_view value) {
   Movie& movie = Of(npp);
   std::string text(value);
   if (key == "get") {
-    browser->geturlnotify(npp, text.c_str(), nullptr, reinterpret_cast<void*>(nextNotify++));
+    browser->geturlnotify(npp, text.c_str(), nullptr, reinterpret_cast<void*>(next_notify++));
   } else if (key == "blank") {
-    browser->geturlnotify(npp, text.c_str(), "_blank", reinterpret_cast<void*>(nextNotify++));
+    browser->geturlnotify(npp, text.c_str(), "_blank", reinterpret_cast<void*>(next_notify++));
   } else if (key == "post") {
     browser->posturlnotify(npp, text.c_str(), nullptr, 3, "abc", false,
-                           reinterpret_cast<void*>(nextNotify++));
+                           reinterpret_cast<void*>(next_notify++));
   } else if (key == "geturl") {
     Log("geturl -> " + std::to_string(browser->geturl(npp, text.c_str(), "_self")));
   } else if (key == "many") {  // COUNT:PREFIX requests PREFIX0 ... PREFIX(COUNT-1)
@@ -148,7 +148,7 @@ void Act(NPP npp, std::string_view key, std::string_view value) {
     int count = std::atoi(text.substr(0, colon).c_str());
     for (int i = 0; i < count; ++i) {
       std::string url = text.substr(colon + 1) + std::to_string(i);
-      browser->geturlnotify(npp, url.c_str(), nullptr, reinterpret_cast<void*>(nextNotify++));
+      browser->geturlnotify(npp, url.c_str(), nullptr, reinterpret_cast<void*>(next_notify++));
     }
   } else if (key == "intern") {
     NPIdentifier id = browser->getstringidentifier(text.c_str());
@@ -176,8 +176,8 @@ void Act(NPP npp, std::string_view key, std::string_view value) {
     NPObject* object = PageObject(npp, text);
     NPVariant result{};
     bool ok = browser->getproperty(npp, object, browser->getstringidentifier("href"), &result);
-    bool byClass = object->_class->getProperty(object, browser->getstringidentifier("href"), &result);
-    Log("property " + text + " -> " + std::to_string(ok) + " class " + std::to_string(byClass));
+    bool by_class = object->_class->getProperty(object, browser->getstringidentifier("href"), &result);
+    Log("property " + text + " -> " + std::to_string(ok) + " class " + std::to_string(by_class));
     browser->releaseobject(object);
   } else if (key == "getvalue") {
     unsigned char bytes[8];
@@ -191,26 +191,26 @@ void Act(NPP npp, std::string_view key, std::string_view value) {
     }
     Log("getvalue " + text + " -> " + std::to_string(rc) + " " + hex);
   } else if (key == "object") {  // own, plain or none: create, retain, release twice
-    NPClass* aClass = text == "own" ? &ownClass : text == "plain" ? &plainClass : nullptr;
-    NPObject* object = browser->createobject(npp, aClass);
+    NPClass* a_class = text == "own" ? &own_class : text == "plain" ? &plain_class : nullptr;
+    NPObject* object = browser->createobject(npp, a_class);
     if (object == nullptr) {
       Log("object " + text + " -> null");
       return;
     }
     browser->retainobject(object);
     Log("object " + text + " refs=" + std::to_string(object->referenceCount) +
-        " class=" + std::to_string(object->_class == aClass));
+        " class=" + std::to_string(object->_class == a_class));
     browser->releaseobject(object);
     Log("object " + text + " refs=" + std::to_string(object->referenceCount));
     browser->releaseobject(object);
   } else if (key == "agent") {
     Log(std::string("agent ") + browser->uagent(npp));
   } else if (key == "writeready") {
-    movie.writeReady = std::atoi(text.c_str());
+    movie.write_ready = std::atoi(text.c_str());
   } else if (key == "write") {
-    movie.writeAnswer = std::atoi(text.c_str());
+    movie.write_answer = std::atoi(text.c_str());
   } else if (key == "streams") {
-    movie.refuseStreams = text == "refuse";
+    movie.refuse_streams = text == "refuse";
   }
 }
 
@@ -271,19 +271,19 @@ NPError NewStream(NPP npp, NPMIMEType type, NPStream* s, NPBool seekable, uint16
       " end=" + std::to_string(s->end) + " modified=" + std::to_string(s->lastmodified) +
       " notify=" + std::to_string(reinterpret_cast<uintptr_t>(s->notifyData)) + " headers=" +
       (s->headers ? "'" + std::string(s->headers) + "'" : "null") + " seekable=" + std::to_string(seekable));
-  return Of(npp).refuseStreams ? kNPErrGenericError : kNPErrNoError;
+  return Of(npp).refuse_streams ? kNPErrGenericError : kNPErrNoError;
 }
 
 int32_t WriteReady(NPP npp, NPStream*) {
   Log("WriteReady " + Of(npp).label);
-  return Of(npp).writeReady;
+  return Of(npp).write_ready;
 }
 
 int32_t Write(NPP npp, NPStream*, int32_t offset, int32_t len, void* buffer) {
   std::string_view data(static_cast<const char*>(buffer), static_cast<size_t>(len));
   Log("Write " + Of(npp).label + " offset=" + std::to_string(offset) + " len=" + std::to_string(len) +
       " data='" + Printable(data.substr(0, 48)) + "'");
-  return Of(npp).writeAnswer == -100 ? len : Of(npp).writeAnswer;
+  return Of(npp).write_answer == -100 ? len : Of(npp).write_answer;
 }
 
 NPError DestroyStream(NPP npp, NPStream* s, NPReason reason) {
@@ -297,13 +297,15 @@ NPError DestroyStream(NPP npp, NPStream* s, NPReason reason) {
   return kNPErrNoError;
 }
 
-void UrlNotify(NPP npp, const char* url, NPReason reason, void* notifyData) {
+void UrlNotify(NPP npp, const char* url, NPReason reason, void* notify_data) {
   Log("URLNotify " + Of(npp).label + " url=" + Printable(url) + " reason=" + std::to_string(reason) +
-      " notify=" + std::to_string(reinterpret_cast<uintptr_t>(notifyData)));
+      " notify=" + std::to_string(reinterpret_cast<uintptr_t>(notify_data)));
 }
 
 }  // namespace
 
+// The entry points keep the names the host looks up.
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" {
 
 NPError NP_GetEntryPoints(NPPluginFuncs* funcs) {
@@ -322,7 +324,7 @@ NPError NP_GetEntryPoints(NPPluginFuncs* funcs) {
 #ifndef TEST_PLUGIN_WITHOUT_INITIALIZE
 NPError NP_Initialize(NPNetscapeFuncs* funcs, NPPluginFuncs*) {
   browser = funcs;
-  nextNotify = 1;
+  next_notify = 1;
   auto* slots = reinterpret_cast<void**>(reinterpret_cast<char*>(funcs) + offsetof(NPNetscapeFuncs, geturl));
   int filled = 0;
   int empty = 0;
@@ -355,3 +357,4 @@ void TestPluginRun(const char* lines) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)

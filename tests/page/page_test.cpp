@@ -48,18 +48,18 @@ class MountedBook : public BookSource {
 
 class RecordingView : public PageView {
  public:
-  bool HasHtmlView() const override { return htmlView; }
+  bool HasHtmlView() const override { return html_view; }
   void LoadMainMovie(const std::string& name, const std::string& flashvars) override {
     calls.push_back("main " + name);
-    mainFlashvars = flashvars;
+    main_flashvars = flashvars;
   }
   void LoadLeftButtonMovie(const std::string& name, const std::string& flashvars) override {
     calls.push_back("left " + name);
-    leftFlashvars = flashvars;
+    left_flashvars = flashvars;
   }
   void LoadRightButtonMovie(const std::string& name, const std::string& flashvars) override {
     calls.push_back("right " + name);
-    rightFlashvars = flashvars;
+    right_flashvars = flashvars;
   }
   void SetAspectRatio(int x, int y) override {
     calls.push_back("aspect " + std::to_string(x) + ":" + std::to_string(y));
@@ -70,13 +70,13 @@ class RecordingView : public PageView {
   void StopMainMovie() override { calls.push_back("stop"); }
   bool NavigateHtml(const std::string& path) override {
     calls.push_back("navigate " + path);
-    return navigateSucceeds;
+    return navigate_succeeds;
   }
 
-  bool htmlView = true;
-  bool navigateSucceeds = true;
+  bool html_view = true;
+  bool navigate_succeeds = true;
   std::vector<std::string> calls;
-  std::string mainFlashvars, leftFlashvars, rightFlashvars;
+  std::string main_flashvars, left_flashvars, right_flashvars;
 };
 
 class RecordingFrame : public PageFrame {
@@ -102,8 +102,8 @@ std::optional<std::string> ReadRunFile(const std::string& path) {
 class PageAssemblyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(WritePageBook(bookFile_.dir() + "book.vfs"), std::nullopt);
-    archive_ = OpenBookArchive(bookFile_.dir() + "book.vfs", *ArchiveKey::BuiltIn());
+    ASSERT_EQ(WritePageBook(book_file_.dir() + "book.vfs"), std::nullopt);
+    archive_ = OpenBookArchive(book_file_.dir() + "book.vfs", *ArchiveKey::BuiltIn());
     ASSERT_NE(archive_, nullptr);
     book_ = std::make_unique<MountedBook>(*archive_);
     book_->info.Set(u"start-delay", u"5");
@@ -111,27 +111,27 @@ class PageAssemblyTest : public ::testing::Test {
     ASSERT_TRUE(tree_.Load(*book_, nullptr));
     navigation_ = std::make_unique<Navigation>(tree_, *book_, host_);
     assembler_ =
-        std::make_unique<PageAssembler>(PageServices{*archive_, *book_, userConfig_, commandLine_, tree_,
+        std::make_unique<PageAssembler>(PageServices{*archive_, *book_, user_config_, command_line_, tree_,
                                                      *navigation_, host_, view_, frame_, run_.dir()},
                                         state_);
   }
   void TearDown() override { ResetRedirects(); }
 
   // Makes the entry current, as navigation does, and assembles its page.
-  void Show(std::u16string_view titlePath) {
-    ContentNode* node = tree_.Find(titlePath);
+  void Show(std::u16string_view title_path) {
+    ContentNode* node = tree_.Find(title_path);
     ASSERT_NE(node, nullptr);
     tree_.SetCurrent(node);
     assembler_->AssemblePage(node);
   }
-  std::string PageHtml() { return ReadRunFile(state_.pagePath).value_or("<no page>"); }
+  std::string PageHtml() { return ReadRunFile(state_.page_path).value_or("<no page>"); }
 
-  testing::TempFolder bookFile_{"lumiread-page-book"};
+  testing::TempFolder book_file_{"lumiread-page-book"};
   testing::TempFolder run_{"lumiread-page-run"};
   std::unique_ptr<VfsArchive> archive_;
   std::unique_ptr<MountedBook> book_;
-  SettingsStore userConfig_;
-  CommandLine commandLine_;
+  SettingsStore user_config_;
+  CommandLine command_line_;
   ContentTree tree_;
   RecordingHost host_;
   std::unique_ptr<Navigation> navigation_;
@@ -145,11 +145,11 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   host_.state.Set(u"/Html", u"answer=3");
   Show(u"/Html");
 
-  EXPECT_EQ(state_.pagePath, run_.dir() + "x-aaaaaaaa.htm");
-  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.pagePath}));
-  EXPECT_TRUE(state_.isHtmlPage);
-  EXPECT_EQ(state_.pageFolderList, (std::vector<std::u16string>{u"p01", u"lesson"}));
-  EXPECT_EQ(state_.exchange.storedInfo, u"answer=3");
+  EXPECT_EQ(state_.page_path, run_.dir() + "x-aaaaaaaa.htm");
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.page_path}));
+  EXPECT_TRUE(state_.is_html_page);
+  EXPECT_EQ(state_.page_folder_list, (std::vector<std::u16string>{u"p01", u"lesson"}));
+  EXPECT_EQ(state_.exchange.stored_info, u"answer=3");
   const std::string html = PageHtml();
   EXPECT_NE(html.find("p01 data [answer=3]"), std::string::npos) << html;
   EXPECT_NE(html.find("charset=windows-1251"), std::string::npos);
@@ -158,10 +158,10 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   EXPECT_EQ(ReadRunFile(run_ / "common.txt"), "from lesson");
   EXPECT_EQ(std::filesystem::file_size(run_ / "pic.txt"), 32u);
   // The shared folder's settings apply when the page folder has none.
-  EXPECT_EQ(state_.pageSettings.GetInt(u"prop-x", 4), 5);
+  EXPECT_EQ(state_.page_settings.GetInt(u"prop-x", 4), 5);
   EXPECT_EQ(host_.state.GetString(u"content-path"), u"/Html");
   EXPECT_EQ(host_.saves, 1);
-  EXPECT_EQ(state_.pageFileName, u"x-aaaaaaab.htm");
+  EXPECT_EQ(state_.page_file_name, u"x-aaaaaaab.htm");
   EXPECT_TRUE(frame_.delays.empty());  // an HTML page arms the delay when the browser is done
 
   assembler_->NavigationComplete();
@@ -173,18 +173,18 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
 TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars) {
   state_.exchange.session = u"s=1";
   host_.state.Set(u"/Movie", u"q=2");
-  userConfig_.Set(u"sensor-type", u"2");
+  user_config_.Set(u"sensor-type", u"2");
   Show(u"/Movie");
 
-  EXPECT_FALSE(state_.isHtmlPage);
-  EXPECT_EQ(state_.movieSwfName, u"main.swf");
+  EXPECT_FALSE(state_.is_html_page);
+  EXPECT_EQ(state_.movie_swf_name, u"main.swf");
   const std::string black = run_ / "black.htm";
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"aspect 16:9", "buttons on", "left bt.swf", "right bt.swf",
                                                    "main main.swf", "show movie", "navigate " + black}));
-  EXPECT_EQ(view_.mainFlashvars,
+  EXPECT_EQ(view_.main_flashvars,
             "bAllowUrl=true&bKb=true&s=1&q=2&screensplit=1&screentable=0&alphaBt=0.5&a=1&name=Привет");
-  EXPECT_EQ(view_.leftFlashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=5");
-  EXPECT_EQ(view_.rightFlashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=10");
+  EXPECT_EQ(view_.left_flashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=5");
+  EXPECT_EQ(view_.right_flashvars, "&bt0_bt=1&bt0_gourl=go://next/&bts=10");
   EXPECT_EQ(frame_.delays, std::vector<int>{500});
   EXPECT_EQ(ReadRunFile(black), "<body bgcolor=black></body>");
   // Empty mode: the movie's folder shows names only; the movie reads its files through the loader.
@@ -198,17 +198,17 @@ TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars)
 }
 
 TEST_F(PageAssemblyTest, MovieFlashvarsWithoutKeyboardSessionOrSensorPart) {
-  commandLine_.keyboard = false;
-  userConfig_.Set(u"sensor-type", u"3");
+  command_line_.keyboard = false;
+  user_config_.Set(u"sensor-type", u"3");
   Show(u"/Movie");
-  EXPECT_EQ(view_.mainFlashvars, "bAllowUrl=true&&a=1&name=Привет");
+  EXPECT_EQ(view_.main_flashvars, "bAllowUrl=true&&a=1&name=Привет");
 }
 
 TEST_F(PageAssemblyTest, PageNamingAMovieBecomesAMoviePageWhenThereIsNoBrowser) {
-  view_.htmlView = false;
-  commandLine_.delay = 0;
+  view_.html_view = false;
+  command_line_.delay = 0;
   Show(u"/Movie");
-  EXPECT_FALSE(state_.isHtmlPage);
+  EXPECT_FALSE(state_.is_html_page);
   EXPECT_EQ(view_.calls.back(), "show movie");  // no dark page without a browser
   EXPECT_EQ(frame_.delays, std::vector<int>{0});
 }
@@ -217,17 +217,17 @@ TEST_F(PageAssemblyTest, MissingHtmlExposesNothingAndNeverBringsBackTheLastMovie
   Show(u"/Movie");
   view_.calls.clear();
   Show(u"/Empty");
-  EXPECT_TRUE(state_.isHtmlPage);
-  EXPECT_TRUE(state_.movieSwfName.empty());
-  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.pagePath}));
-  EXPECT_FALSE(std::filesystem::exists(state_.pagePath));
+  EXPECT_TRUE(state_.is_html_page);
+  EXPECT_TRUE(state_.movie_swf_name.empty());
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.page_path}));
+  EXPECT_FALSE(std::filesystem::exists(state_.page_path));
   // The previous page's files are withdrawn.
   EXPECT_FALSE(std::filesystem::exists(run_ / "main.swf"));
   EXPECT_FALSE(assembler_->ReadPageFile("main.swf"));
 }
 
 TEST_F(PageAssemblyTest, FailedNavigationShowsTheLoadError) {
-  view_.navigateSucceeds = false;
+  view_.navigate_succeeds = false;
   Show(u"/Html");
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].first, u"Ошибка при загрузке страницы");
@@ -235,16 +235,16 @@ TEST_F(PageAssemblyTest, FailedNavigationShowsTheLoadError) {
 }
 
 struct HtmlOrderCase {
-  const char16_t* titlePath;
-  bool largeField;
+  const char16_t* title_path;
+  bool large_field;
   const char* expected;
 };
 
 class HtmlSearchOrderTest : public PageAssemblyTest, public ::testing::WithParamInterface<HtmlOrderCase> {};
 
 TEST_P(HtmlSearchOrderTest, FindsThePageHtml) {
-  state_.largeField = GetParam().largeField;
-  Show(GetParam().titlePath);
+  state_.large_field = GetParam().large_field;
+  Show(GetParam().title_path);
   EXPECT_NE(PageHtml().find(GetParam().expected), std::string::npos) << PageHtml();
 }
 
@@ -263,20 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PageAssemblyTest, LastPageFolderWithSettingsDecidesAndMovieFilesComeFromTheLastFolderFirst) {
   Show(u"/Two");
-  EXPECT_EQ(state_.pageFolderList, (std::vector<std::u16string>{u"a2", u"a1", u"lesson"}));
+  EXPECT_EQ(state_.page_folder_list, (std::vector<std::u16string>{u"a2", u"a1", u"lesson"}));
   // a1's settings replace the shared folder's; a2 has none.
-  EXPECT_EQ(state_.pageSettings.GetInt(u"prop-x", 4), 1);
-  EXPECT_FALSE(state_.pageSettings.GetBool(u"hide-content", false));
+  EXPECT_EQ(state_.page_settings.GetInt(u"prop-x", 4), 1);
+  EXPECT_FALSE(state_.page_settings.GetBool(u"hide-content", false));
   EXPECT_EQ(assembler_->ReadPageFile("same.txt").view(), "a2");
   EXPECT_EQ(assembler_->ReadPageFile("common.txt").view(), "from lesson");
 }
 
 TEST_F(PageAssemblyTest, EveryAssemblyWritesANewPageFile) {
   Show(u"/Html");
-  const std::string first = state_.pagePath;
+  const std::string first = state_.page_path;
   Show(u"/Html");
-  EXPECT_NE(state_.pagePath, first);
-  EXPECT_EQ(state_.pagePath, run_.dir() + "x-aaaaaaab.htm");
+  EXPECT_NE(state_.page_path, first);
+  EXPECT_EQ(state_.page_path, run_.dir() + "x-aaaaaaab.htm");
   EXPECT_FALSE(std::filesystem::exists(first));  // withdrawn: nobody holds it open
   EXPECT_NE(PageHtml().find("p01 data"), std::string::npos);
 }
@@ -285,7 +285,7 @@ TEST_F(PageAssemblyTest, NullEntryArmsTheStartDelayAndRemembersTheEmptyPosition)
   assembler_->AssemblePage(nullptr);
   EXPECT_TRUE(view_.calls.empty());
   EXPECT_EQ(frame_.delays, std::vector<int>{500});
-  EXPECT_EQ(state_.pageFileName, u"x-aaaaaaab.htm");
+  EXPECT_EQ(state_.page_file_name, u"x-aaaaaaab.htm");
   EXPECT_EQ(host_.saves, 1);
 }
 
@@ -314,15 +314,15 @@ TEST_F(PageAssemblyTest, ReadPageFileRefusesNamesThatLeaveThePageFolders) {
 TEST_F(PageAssemblyTest, LiveMovieFilesStayWithinTheBudget) {
   Show(u"/Movie");
   // Room for one of the two movies at a time.
-  state_.fileBudget = std::make_shared<PageFileBudget>(20 + kPageFileOverheadBytes);
+  state_.file_budget = std::make_shared<PageFileBudget>(20 + kPageFileOverheadBytes);
   PageFile main = assembler_->ReadPageFile("main.swf");
   ASSERT_TRUE(main);
   EXPECT_FALSE(assembler_->ReadPageFile("bt.swf"));
   main = PageFile();
   EXPECT_TRUE(assembler_->ReadPageFile("bt.swf"));
-  EXPECT_EQ(state_.fileBudget->used(), 0u);
+  EXPECT_EQ(state_.file_budget->used(), 0u);
   // A file larger than the whole budget is never read.
-  state_.fileBudget = std::make_shared<PageFileBudget>(10);
+  state_.file_budget = std::make_shared<PageFileBudget>(10);
   EXPECT_FALSE(assembler_->ReadPageFile("main.swf"));
 }
 
@@ -344,9 +344,9 @@ TEST(PageFoldersTest, SplitsTheFolderText) {
 
 TEST(MovieFlashvarsTest, SensorPartByMode) {
   struct Case {
-    const char16_t* bookSwitch;
-    const char16_t* bookType;
-    const char16_t* userType;
+    const char16_t* book_switch;
+    const char16_t* book_type;
+    const char16_t* user_type;
     const char* expected;
   };
   const Case cases[] = {
@@ -359,16 +359,16 @@ TEST(MovieFlashvarsTest, SensorPartByMode) {
   };
   for (const Case& c : cases) {
     SettingsStore info, user;
-    info.Set(u"sensor-switch", c.bookSwitch);
-    info.Set(u"sensor-type", c.bookType);
-    user.Set(u"sensor-type", c.userType);
+    info.Set(u"sensor-switch", c.book_switch);
+    info.Set(u"sensor-type", c.book_type);
+    user.Set(u"sensor-type", c.user_type);
     EXPECT_EQ(SensorFlashvars(info, user), c.expected) << c.expected;
   }
 }
 
 TEST(MovieFlashvarsTest, SessionAndStoredInfoReachTheMovieInWindows1251) {
   EXPECT_EQ(ComposeMovieFlashvars(
-                {.keyboard = false, .session = u"имя=Я", .storedInfo = u"", .sensor = "", .markup = "x=1"}),
+                {.keyboard = false, .session = u"имя=Я", .stored_info = u"", .sensor = "", .markup = "x=1"}),
             "bAllowUrl=true&" + Cp1251(u"имя=Я") + "&&x=1");
 }
 

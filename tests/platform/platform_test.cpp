@@ -65,8 +65,8 @@ TEST(FindFirstMatchTest, MatchesWildcardsAmongFilesOnly) {
 
 TEST(RandomBytesTest, FillsTheBuffer) {
   std::vector<uint8_t> a(64, 0), b(64, 0);
-  ASSERT_EQ(RandomBytes(a.data(), a.size()), 0);
-  ASSERT_EQ(RandomBytes(b.data(), b.size()), 0);
+  ASSERT_TRUE(RandomBytes(a.data(), a.size()));
+  ASSERT_TRUE(RandomBytes(b.data(), b.size()));
   EXPECT_NE(a, b);
 }
 

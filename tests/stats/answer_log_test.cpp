@@ -73,10 +73,10 @@ TEST(AnswerLogTest, OrdersByPageThenArrivalAndKeepsTimes) {
   std::vector<std::pair<int32_t, uint32_t>> keys;
   for (const auto& [key, entry] : log.entries()) keys.emplace_back(key.page, key.arrival);
   EXPECT_EQ(keys, (std::vector<std::pair<int32_t, uint32_t>>{{2, 2}, {5, 1}, {5, 3}}));
-  EXPECT_EQ(log.startTime(), t0);
-  EXPECT_EQ(log.lastChangeTime(), t0 + 3);
+  EXPECT_EQ(log.StartTime(), t0);
+  EXPECT_EQ(log.LastChangeTime(), t0 + 3);
   EXPECT_EQ(log.entries().begin()->second.time, t0 + 2);
-  EXPECT_EQ(log.entries().begin()->second.pagePath, u"/A");
+  EXPECT_EQ(log.entries().begin()->second.page_path, u"/A");
 }
 
 TEST(AnswerLogTest, RendersStartTimeCategoriesEntriesAndControlWorkTasks) {

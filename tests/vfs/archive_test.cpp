@@ -3,8 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "crypto/cipher.h"
@@ -80,8 +83,9 @@ TEST(ArchiveTest, LookupForms) {
   ASSERT_NE(info, nullptr);
   for (const char* path :
        {"/BOOK/Info.TXT", "book/info.txt", "\\book\\info.txt", "//book//info.txt/", "/book\\info.txt\\"}) {
-    EXPECT_EQ(FindNode(*archive, nullptr, std::string_view(path)), info) << path;
-    EXPECT_EQ(archive->last_error(), VfsError::kNone);
+    VfsError error = VfsError::kNone;
+    EXPECT_EQ(FindNode(*archive, nullptr, std::string_view(path), &error), info) << path;
+    EXPECT_EQ(error, VfsError::kNone);
   }
   struct Case {
     const char* path;
@@ -94,14 +98,16 @@ TEST(ArchiveTest, LookupForms) {
                   {"/book", VfsError::kIsFolder},
                   {"/book/empty/", VfsError::kIsFolder}};
   for (const Case& c : failures) {
-    EXPECT_FALSE(ReadArchiveFile(*archive, c.path)) << c.path;
-    EXPECT_EQ(archive->last_error(), c.error) << c.path;
+    VfsError error = VfsError::kNone;
+    EXPECT_FALSE(ReadArchiveFile(*archive, c.path, nullptr, &error)) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
   }
-  // A lookup resets the last error; a path below a start node starts there.
-  VfsNode* book = FindNode(*archive, nullptr, std::string_view("BOOK"));
+  // A lookup that succeeds leaves the error alone; a path below a start node starts there.
+  VfsError error = VfsError::kNone;
+  VfsNode* book = FindNode(*archive, nullptr, std::string_view("BOOK"), &error);
   ASSERT_NE(book, nullptr);
   EXPECT_TRUE(book->is_folder());
-  EXPECT_EQ(archive->last_error(), VfsError::kNone);
+  EXPECT_EQ(error, VfsError::kNone);
   EXPECT_EQ(FindNode(*archive, book, std::string_view("Info.txt")), info);
   EXPECT_EQ(FindNode(*archive, book, std::string_view("/")), book);
 }
@@ -172,16 +178,18 @@ TEST(ArchiveTest, DamagedEntryFailsAndStaysFailed) {
   ASSERT_NE(archive, nullptr);
   VfsNode* bad = FindNode(*archive, nullptr, std::string_view("bad"));
   ASSERT_NE(bad, nullptr);
-  EXPECT_FALSE(ReadNode(*archive, *bad));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadNode(*archive, *bad, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
   EXPECT_EQ(bad->state, VerifyState::kFailed);
   // Even with the file on disk repaired, the node stays failed for the life of the mount.
   ArchiveWriter sound;
   sound.AddFile(u"bad", std::string(40, 'q'), {.compress = false});
   sound.AddFile(u"good", "fine");
   testing::WriteBytes(folder / "book.vfs", BuildImage(sound));
-  EXPECT_FALSE(ReadNode(*archive, *bad));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  error = VfsError::kNone;
+  EXPECT_FALSE(ReadNode(*archive, *bad, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "good")), "fine");
   EXPECT_EQ(FindNode(*archive, nullptr, std::string_view("good"))->state, VerifyState::kVerified);
 }
@@ -195,8 +203,9 @@ TEST(ArchiveTest, TruncatedArchiveGivesDamagedFiles) {
   auto archive = MountImage(folder, image.substr(0, image.size() - 100));
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "a")), "early");
-  EXPECT_FALSE(ReadArchiveFile(*archive, "b"));
-  EXPECT_EQ(archive->last_error(), VfsError::kDamaged);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadArchiveFile(*archive, "b", nullptr, &error));
+  EXPECT_EQ(error, VfsError::kDamaged);
 }
 
 TEST(ArchiveTest, MountFailures) {
@@ -234,7 +243,8 @@ TEST(ArchiveTest, MountFailures) {
   EXPECT_EQ(MountArchive(folder / "bad.vfs", 0, TestKey(), &error), nullptr);
   EXPECT_EQ(error, VfsError::kNotArchive);
 
-  // A wildcard pattern mounts the first match.
+  // A wildcard pattern mounts the first match; success leaves the error alone.
+  error = VfsError::kNone;
   EXPECT_NE(MountArchive(folder / "bo*.vfs", 0, TestKey(), &error), nullptr);
   EXPECT_EQ(error, VfsError::kNone);
 }
@@ -259,10 +269,49 @@ TEST(ArchiveTest, HostileRecordsAreDamagedWithoutAbsurdAllocations) {
   for (const char* name :
        {"plain-too-big", "plain-too-small", "inflate-ratio", "inflate-short", "inflate-long",
         "stored-below-iv", "stored-beyond-end", "offset-beyond-end", "offset-wraps", "wrong-check"}) {
-    EXPECT_FALSE(ReadArchiveFile(*archive, name)) << name;
-    EXPECT_EQ(archive->last_error(), VfsError::kDamaged) << name;
+    VfsError error = VfsError::kNone;
+    EXPECT_FALSE(ReadArchiveFile(*archive, name, nullptr, &error)) << name;
+    EXPECT_EQ(error, VfsError::kDamaged) << name;
   }
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "good")), text);
+}
+
+// In a child process: lowers the address-space limit to 256 MiB above what the process
+// uses, reads node and exits with 0 when the read failed for lack of memory only.
+int ReadWithLittleMemory(VfsArchive& archive, VfsNode& node) {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (256u << 20);
+  const rlimit lowered{limit, limit};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &lowered) != 0) return 2;
+  VfsError error = VfsError::kNone;
+  const bool read = static_cast<bool>(ReadNode(archive, node, &error));
+  return !read && error == VfsError::kNoMemory && node.state != VerifyState::kFailed ? 0 : 1;
+}
+
+// Running out of memory while decoding is not damage: the read says so, and the entry
+// is not marked failed. The child process lowers its address-space limit so that the
+// plain buffer a large entry needs cannot be had.
+TEST(ArchiveTest, OutOfMemoryIsNotDamage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  TempFolder folder;
+  std::mt19937 rng(7);
+  std::string noise(2u << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  ArchiveWriter writer;
+  // Random bytes barely compress, so a recorded size of 1 GiB is still plausible for them.
+  writer.AddFile(u"big", noise, {.compress = true, .plain_size = 1u << 30});
+  auto archive = MountImage(folder, BuildImage(writer));
+  ASSERT_NE(archive, nullptr);
+  VfsNode* big = FindNode(*archive, nullptr, std::string_view("big"));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EXIT(std::_Exit(ReadWithLittleMemory(*archive, *big)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ArchiveTest, UnsafeNamesAreSkippedWithTheirContents) {
@@ -280,8 +329,9 @@ TEST(ArchiveTest, UnsafeNamesAreSkippedWithTheirContents) {
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(archive->tree().size(), 1u);
   EXPECT_EQ(Text(ReadArchiveFile(*archive, "kept")), "y");
-  EXPECT_FALSE(ReadArchiveFile(*archive, "../escape"));
-  EXPECT_EQ(archive->last_error(), VfsError::kNotFound);
+  VfsError error = VfsError::kNone;
+  EXPECT_FALSE(ReadArchiveFile(*archive, "../escape", nullptr, &error));
+  EXPECT_EQ(error, VfsError::kNotFound);
 }
 
 // The stored form checked with zlib itself and the cipher toolkit, not the reader:

@@ -16,8 +16,8 @@
 namespace lumiread::testing {
 
 inline const ArchiveKey& TestKey() {
-  static const ArchiveKey key = *ArchiveKey::BuiltIn();
-  return key;
+  static const ArchiveKey kEy = *ArchiveKey::BuiltIn();
+  return kEy;
 }
 
 inline std::string BuildImage(const ArchiveWriter& writer, const WriterOptions& options = {},

@@ -474,9 +474,9 @@ void Checker::CheckEntry(const ContentNode& entry) {
 
   TemplateFiles files{PrepareRunFolder(page.folders), source_, {}};
   for (const std::u16string& folder : SplitPageFolders(entry.folders)) {
-    files.lookupFolders.push_back(PageFolderPath(folder) + u"/");
+    files.lookup_folders.push_back(PageFolderPath(folder) + u"/");
   }
-  if (!common_folder.empty()) files.lookupFolders.push_back(PageFolderPath(common_folder) + u"/");
+  if (!common_folder.empty()) files.lookup_folders.push_back(PageFolderPath(common_folder) + u"/");
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
   const TemplateSettings template_settings{source_.BookInfo(), user_config_};
 

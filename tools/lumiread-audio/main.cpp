@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
   if (tracks == 0) tracks = folder ? static_cast<int>(player.playlist().size()) : 1;
 
   int failures = 0;
-  int result = folder ? player.PlayNext() : player.PlayCurrent();
+  bool playing = folder ? player.PlayNext() : player.PlayCurrent();
   for (int played = 1;; ++played) {
-    if (result != 0) {
+    if (!playing) {
       std::fprintf(stderr, "%s: no MPEG audio frames found\n", player.CurrentPath().c_str());
       ++failures;
     } else {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(engine.FrameCount()));
     }
     if (played >= tracks) break;
-    result = player.PlayNext();
+    playing = player.PlayNext();
   }
   player.StopPlayback();
   if (wav_sink) {

@@ -243,7 +243,7 @@ int RunPage(const Options& options) {
   ToolPageView view;
   ToolPageFrame frame;
   PageState& state = book.session.page();
-  state.largeField = !options.small_field;
+  state.large_field = !options.small_field;
   state.exchange.session = Utf8ToUtf16(options.session);
   SettingsStore& user_config = GetUserConfig();
   if (options.sensor) user_config.SetInt(u"sensor-type", *options.sensor);
@@ -262,7 +262,7 @@ int RunPage(const Options& options) {
     return static_cast<int>(VfsError::kNotFound);
   }
   assembler.AssemblePage(entry);
-  const std::optional<std::string> html = ReadExposedFile(state.pagePath);
+  const std::optional<std::string> html = ReadExposedFile(state.page_path);
   // The player withdraws every placeholder at exit; the run folder goes with the user folders.
   WithdrawAll();
   if (!options.html_out.empty() && !WriteHtml(options.html_out, html.value_or(std::string()))) {
@@ -271,34 +271,34 @@ int RunPage(const Options& options) {
   }
 
   json folders = json::array();
-  for (const std::u16string& folder : state.pageFolderList) folders.push_back(U8(folder));
+  for (const std::u16string& folder : state.page_folder_list) folders.push_back(U8(folder));
   json settings = json::object();
-  for (const auto& [key, value] : state.pageSettings.entries()) settings[U8(key)] = U8(value);
+  for (const auto& [key, value] : state.page_settings.entries()) settings[U8(key)] = U8(value);
   // Empty when the page loaded no button movie.
   const std::string& left = view.left;
   const std::string& right = view.right;
   if (options.json) {
-    const json out = {{"kind", state.isHtmlPage ? "html" : "movie"},
+    const json out = {{"kind", state.is_html_page ? "html" : "movie"},
                       {"folders", folders},
                       {"settings", settings},
-                      {"swf", U8(state.movieSwfName)},
+                      {"swf", U8(state.movie_swf_name)},
                       {"flashvars", view.main_flashvars},
                       {"bt", {left, right}},
-                      {"page_file", state.pagePath}};
+                      {"page_file", state.page_path}};
     // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
     std::cout << out.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     return 0;
   }
-  std::cout << "kind\t" << (state.isHtmlPage ? "html" : "movie") << "\n";
-  for (const std::u16string& folder : state.pageFolderList) std::cout << "folder\t" << U8(folder) << "\n";
-  for (const auto& [key, value] : state.pageSettings.entries()) {
+  std::cout << "kind\t" << (state.is_html_page ? "html" : "movie") << "\n";
+  for (const std::u16string& folder : state.page_folder_list) std::cout << "folder\t" << U8(folder) << "\n";
+  for (const auto& [key, value] : state.page_settings.entries()) {
     std::cout << "setting\t" << U8(key) << "=" << U8(value) << "\n";
   }
-  std::cout << "swf\t" << U8(state.movieSwfName) << "\n"
+  std::cout << "swf\t" << U8(state.movie_swf_name) << "\n"
             << "flashvars\t" << view.main_flashvars << "\n"
             << "bt-left\t" << left << "\n"
             << "bt-right\t" << right << "\n"
-            << "page_file\t" << state.pagePath << "\n";
+            << "page_file\t" << state.page_path << "\n";
   return 0;
 }
 

@@ -117,7 +117,7 @@ class EntryEncoder {
     auto* bytes = reinterpret_cast<uint8_t*>(stored.data());
     if (shape.iv) {
       std::copy(shape.iv->begin(), shape.iv->end(), bytes);
-    } else if (RandomBytes(bytes, vfs_format::kIvSize) != 0) {
+    } else if (!RandomBytes(bytes, vfs_format::kIvSize)) {
       return Fail(WriterErrorCode::kNoRandom, {}, error);
     }
     bytes[0] = static_cast<uint8_t>((bytes[0] & ~vfs_format::kCompressedFlag) | (compressed ? 1 : 0));

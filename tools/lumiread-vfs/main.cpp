@@ -32,24 +32,8 @@ int Complain(const std::string& message, int status) {
   return status;
 }
 
-const char* Describe(VfsError error) {
-  switch (error) {
-    case VfsError::kNotArchive:
-      return "not an archive (or another key)";
-    case VfsError::kDamaged:
-      return "damaged data";
-    case VfsError::kNotFound:
-      return "not found";
-    case VfsError::kIsFolder:
-      return "is a folder";
-    case VfsError::kNone:
-      break;
-  }
-  return "failed";
-}
-
 int ArchiveFailure(const std::string& what, VfsError error) {
-  return Complain(what + ": " + Describe(error), static_cast<int>(error));
+  return Complain(what + ": " + DescribeVfsError(error), static_cast<int>(error));
 }
 
 // A node's children in directory order (the lists hold them in reverse).
@@ -107,8 +91,9 @@ int List(const Common& common, const std::string& inner) {
   VfsNode* first = archive->root();
   std::string prefix;
   if (!inner.empty()) {
-    VfsNode* node = FindNode(*archive, nullptr, std::string_view(inner));
-    if (node == nullptr) return ArchiveFailure(inner, archive->last_error());
+    VfsError error = VfsError::kNone;
+    VfsNode* node = FindNode(*archive, nullptr, std::string_view(inner), &error);
+    if (node == nullptr) return ArchiveFailure(inner, error);
     prefix = inner.front() == '/' ? inner : "/" + inner;
     while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
     PrintEntry(*archive, node, prefix);
@@ -123,8 +108,9 @@ int Cat(const Common& common, const std::string& inner) {
   int status = 0;
   std::unique_ptr<VfsArchive> archive = Open(common, &status);
   if (!archive) return status;
-  const FileBuffer content = ReadArchiveFile(*archive, inner);
-  if (!content) return ArchiveFailure(inner, archive->last_error());
+  VfsError error = VfsError::kNone;
+  const FileBuffer content = ReadArchiveFile(*archive, inner, nullptr, &error);
+  if (!content) return ArchiveFailure(inner, error);
   if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size()) {
     return Complain("cannot write to standard output", kUsageError);
   }
@@ -173,9 +159,10 @@ void ExtractLevel(Extraction& run, VfsNode* folder, VfsNode* first, int folder_f
       ::close(fd);
       continue;
     }
-    const FileBuffer content = ReadNode(run.archive, *node);
+    VfsError error = VfsError::kNone;
+    const FileBuffer content = ReadNode(run.archive, *node, &error);
     if (!content) {
-      run.status = ArchiveFailure(path, run.archive.last_error());
+      run.status = ArchiveFailure(path, error);
       continue;
     }
     // A name this file system cannot hold (too long, or equal to another once
@@ -209,9 +196,10 @@ int Verify(const Common& common) {
   Walk(archive->root(), "", [&](VfsNode* node, const std::string& path) {
     if (node->is_folder()) return;
     ++files;
-    if (!ReadNode(*archive, *node)) {
+    VfsError error = VfsError::kNone;
+    if (!ReadNode(*archive, *node, &error)) {
       ++damaged;
-      ArchiveFailure(path, archive->last_error());
+      ArchiveFailure(path, error);
     }
   });
   std::printf("%zu files, %zu damaged\n", files, damaged);

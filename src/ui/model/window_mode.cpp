@@ -25,12 +25,12 @@ const Screen* ChosenScreen(const WindowModeInput& input) {
 }  // namespace
 
 ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command_line) {
-  if (!book_info.GetBool(u"allow-param-titlebar", true)) command_line.noTitleBar = false;
-  if (!book_info.GetBool(u"allow-param-menu", false)) command_line.noMenu = false;
-  const bool title_bar = book_info.GetBool(u"titlebar", true) && !command_line.noTitleBar;
+  if (!book_info.GetBool(u"allow-param-titlebar", true)) command_line.no_title_bar = false;
+  if (!book_info.GetBool(u"allow-param-menu", false)) command_line.no_menu = false;
+  const bool title_bar = book_info.GetBool(u"titlebar", true) && !command_line.no_title_bar;
   const bool taskBar =
-      (book_info.GetBool(u"taskbar", true) && !command_line.noTaskBar) || command_line.taskBar;
-  const bool menu = (book_info.GetBool(u"menu", true) && !command_line.noMenu) || command_line.menuOption;
+      (book_info.GetBool(u"taskbar", true) && !command_line.no_task_bar) || command_line.task_bar;
+  const bool menu = (book_info.GetBool(u"menu", true) && !command_line.no_menu) || command_line.menu_option;
 
   ChromeDecision decision;
   decision.build_menu = menu || book_info.GetBool(u"hidden-menu", false);

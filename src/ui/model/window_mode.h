@@ -40,8 +40,8 @@ struct ChromeDecision {
 };
 
 // The chrome of the normal (not full-screen) window from BookInfo and the command line.
-// Clears command_line.noTitleBar when the book does not allow "allow-param-titlebar" and
-// command_line.noMenu unless it allows "allow-param-menu", so that later readers see the
+// Clears command_line.no_title_bar when the book does not allow "allow-param-titlebar" and
+// command_line.no_menu unless it allows "allow-param-menu", so that later readers see the
 // options in force.
 ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command_line);
 

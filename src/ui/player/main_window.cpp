@@ -208,7 +208,7 @@ void MainWindow::OnAnswerPoll() {
 void MainWindow::ReadPageAnswer() {
   // Only the document of the page last assembled: an earlier page's answer must never be
   // stored under the entry that has just become current.
-  if (!page_document_shown_ || !session_.page().isHtmlPage) return;
+  if (!page_document_shown_ || !session_.page().is_html_page) return;
   const int page = pages_assembled_;
   page_pane_->html_view()->GetElementValue(u"fStoreInfo", [this, page](std::u16string value) {
     // A page without the element (or with an empty one) has no answer; it must not wipe the
@@ -218,7 +218,7 @@ void MainWindow::ReadPageAnswer() {
 }
 
 void MainWindow::OnFocusWatch() {
-  if (session_.page().isHtmlPage && content_view_ != nullptr &&
+  if (session_.page().is_html_page && content_view_ != nullptr &&
       page_pane_->html_view()->isAncestorOf(focusWidget())) {
     content_view_->contents_tree()->setFocus();
   }
@@ -323,7 +323,7 @@ bool MainWindow::FilterKeyEvent(QKeyEvent& key) {
   const int virtual_key = VirtualKeyOf(key.key());
   if (virtual_key == 0) return false;
   QWidget* movie = page_pane_->main_movie();
-  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().pageSettings),
+  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().page_settings),
                                          movie->isAncestorOf(QApplication::focusWidget()));
   if (!decision.redirect_to_movie) return false;
   movie->setFocus();

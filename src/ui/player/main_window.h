@@ -82,7 +82,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void ShowMessage(const std::u16string& text, const std::u16string& caption) override;
   SettingsStore& BookState() override;
   void SaveBookState() override;
-  std::string ProgramFolder() override { return command_line_.programFolder; }
+  std::string ProgramFolder() override { return command_line_.program_folder; }
   bool Closing() override { return quitting_; }
   // PageFrame
   void StartDelayTimer(int milliseconds) override { start_delay_timer_.start(milliseconds); }

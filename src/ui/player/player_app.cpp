@@ -21,18 +21,18 @@ PlayerApp::PlayerApp(CommandLine& command_line, MessageOutput messages)
 }
 
 void PlayerApp::Start() {
-  if (!command_line_.optionError.empty()) {
-    failure_ = command_line_.optionError;
+  if (!command_line_.option_error.empty()) {
+    failure_ = command_line_.option_error;
     ShowError(QString::fromStdString(failure_), QStringLiteral("Lumiread"));
     return;
   }
   if (command_line_.install) {
-    StartProgramBeside(command_line_.programFolder, "install.exe", {});
+    StartProgramBeside(command_line_.program_folder, "install.exe", {});
     return;
   }
   if (command_line_.admin && !IsAdministrator()) {
-    const std::u16string tail = NeutraliseAdminOption(command_line_.argumentTail.value_or(u""));
-    StartProgramBeside(command_line_.programFolder, "AdminRun.exe", SplitArgumentTail(tail));
+    const std::u16string tail = NeutraliseAdminOption(command_line_.argument_tail.value_or(u""));
+    StartProgramBeside(command_line_.program_folder, "AdminRun.exe", SplitArgumentTail(tail));
     return;
   }
   // Nothing is written anywhere but in a folder this run created and holds.
@@ -47,7 +47,7 @@ void PlayerApp::Start() {
   const time_t now = std::time(nullptr);
   RemoveInterruptedSaves(GetDataFolder(), ".i", now);
   RemoveInterruptedSaves(GetDataFolder(), "config.txt", now);
-  if (!command_line_.bookPath.empty()) SetBookArchivePath(command_line_.bookPath);
+  if (!command_line_.book_path.empty()) SetBookArchivePath(command_line_.book_path);
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
   // A help file an earlier run left open must not stay behind. The book's plug-in library
   // is a Windows image: movies play in the movie windows instead, so it is not loaded.
@@ -61,9 +61,9 @@ void PlayerApp::Start() {
     return;
   }
   window_ = std::make_unique<MainWindow>(*archive, command_line_, messages_);
-  if (!window_->OpenFirstPage(Utf8ToUtf16(command_line_.gotoPath))) {
-    failure_ = "the book has no entry " + command_line_.gotoPath;
-    ShowError(tr("The book has no entry %1").arg(QString::fromStdString(command_line_.gotoPath)),
+  if (!window_->OpenFirstPage(Utf8ToUtf16(command_line_.goto_path))) {
+    failure_ = "the book has no entry " + command_line_.goto_path;
+    ShowError(tr("The book has no entry %1").arg(QString::fromStdString(command_line_.goto_path)),
               QStringLiteral("Lumiread"));
     window_.reset();
   }

@@ -41,7 +41,7 @@ void ScreenshotWriter::Check() {
   if (!window_.isVisible()) return;
   // A movie page is ready when its movie window has painted; an HTML page when its document is.
   MovieWindow* movie = window_.page_pane()->main_movie();
-  const bool movie_page = !window_.session().page().isHtmlPage && movie->IsPlaying();
+  const bool movie_page = !window_.session().page().is_html_page && movie->IsPlaying();
   if (!movie_page && window_.documents_completed() == 0) return;
   QWebEnginePage* page = movie_page ? movie->page() : window_.page_pane()->html_view()->page();
   if (painted_) {

@@ -49,8 +49,8 @@ TEST(WindowModeTest, ChromeFromBookAndCommandLine) {
     EXPECT_EQ(decision.normal_flags, c.flags) << label << std::string(c.options.begin(), c.options.end());
     EXPECT_EQ(decision.build_menu, c.build_menu) << label;
     EXPECT_EQ(decision.menu_resource, c.menu_resource) << label;
-    EXPECT_EQ(command_line.noTitleBar, c.no_title_bar_after) << label;
-    EXPECT_EQ(command_line.noMenu, c.no_menu_after) << label;
+    EXPECT_EQ(command_line.no_title_bar, c.no_title_bar_after) << label;
+    EXPECT_EQ(command_line.no_menu, c.no_menu_after) << label;
   }
 }
 

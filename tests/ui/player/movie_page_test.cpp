@@ -50,7 +50,7 @@ class MoviePageTest : public ::testing::Test {
     ResetBookStoresForTest();
     command_line_ = ParseProcessArguments(
         {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    command_line_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
   }
@@ -171,7 +171,7 @@ TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
   // Both answers are in this run's log, the right one last.
   ASSERT_EQ(frame()->session().answers().entries().size(), 2u);
   const AnswerEntry& entry = frame()->session().answers().entries().rbegin()->second;
-  EXPECT_EQ(entry.pagePath, kQuiz);
+  EXPECT_EQ(entry.page_path, kQuiz);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   // Nothing was stored for the page turned to.
   EXPECT_EQ(GetBookState().GetString(kRiddle), u"");

@@ -54,7 +54,7 @@ class PlayerTest : public ::testing::Test {
     ResetBookStoresForTest();
     arguments.insert(arguments.begin(), {"lumiread", "--book", SAMPLE_BOOK});
     command_line_ = ParseProcessArguments(arguments);
-    command_line_.programFolder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
     WaitForDocuments(1);
@@ -87,7 +87,7 @@ class PlayerTest : public ::testing::Test {
     ASSERT_TRUE(WaitForShown([&] {
       const ContentNode* entry = frame()->session().contents().Find(title_path);
       return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
-             frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().pagePath);
+             frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().page_path);
     })) << Utf16(Current());
   }
   static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
@@ -174,7 +174,7 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   QTest::qWait(700);  // several more polls of the same value
   ASSERT_EQ(frame()->session().answers().entries().size(), 1u);
   const AnswerEntry& entry = frame()->session().answers().entries().begin()->second;
-  EXPECT_EQ(entry.pagePath, page);
+  EXPECT_EQ(entry.page_path, page);
   EXPECT_EQ(entry.type, AnswerType::kRight);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
   // The statistics tree shows this run's log.
