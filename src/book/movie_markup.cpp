@@ -5,17 +5,17 @@
 namespace lumiread {
 namespace {
 
-constexpr size_t npos = std::string_view::npos;
+constexpr size_t kNpos = std::string_view::npos;
 
 struct Block {
-  size_t begin = npos;
-  size_t end = npos;  // the "</object>" closing it, or the end of the text
+  size_t begin = kNpos;
+  size_t end = kNpos;  // the "</object>" closing it, or the end of the text
 };
 
 Block BlockFrom(std::string_view html, size_t begin) {
-  if (begin == npos) return {};
+  if (begin == kNpos) return {};
   const size_t close = html.find("</object>", begin);
-  return {begin, close == npos ? html.size() : close};
+  return {begin, close == kNpos ? html.size() : close};
 }
 
 Block ObjectBlock(std::string_view html, std::string_view id) {
@@ -25,7 +25,7 @@ Block ObjectBlock(std::string_view html, std::string_view id) {
 }
 
 std::optional<std::string> BlockFlashvars(std::string_view html, Block block) {
-  if (block.begin == npos) return std::nullopt;
+  if (block.begin == kNpos) return std::nullopt;
   const size_t name = html.find("name=\"flashvars\"", block.begin);
   if (name >= block.end) return std::nullopt;
   const size_t value = html.find("value=\"", name);
@@ -38,22 +38,22 @@ std::optional<std::string> BlockFlashvars(std::string_view html, Block block) {
 
 std::optional<std::string> ReadCharset(std::string_view html) {
   size_t head_end = html.find("</head>");
-  if (head_end == npos) head_end = html.find("</HEAD>");
+  if (head_end == kNpos) head_end = html.find("</HEAD>");
   size_t at = html.find("charset=");
-  if (at == npos || at > head_end) at = html.find("CHARSET=");
-  if (at == npos || at > head_end) return std::nullopt;
+  if (at == kNpos || at > head_end) at = html.find("CHARSET=");
+  if (at == kNpos || at > head_end) return std::nullopt;
   size_t begin = at + 8;
   if (begin < html.size() && html[begin] == '"') ++begin;
   // A value with no end mark stops at the end of the head, so it never takes in the markup after it.
-  const size_t limit = head_end == npos ? html.size() : head_end;
+  const size_t limit = head_end == kNpos ? html.size() : head_end;
   if (begin >= limit) return std::string();
   const size_t end = html.substr(0, limit).find_first_of(" >\r\n\"", begin);
-  return std::string(html.substr(begin, (end == npos ? limit : end) - begin));
+  return std::string(html.substr(begin, (end == kNpos ? limit : end) - begin));
 }
 
 void ReplaceFirst(std::string& text, std::string_view from, std::string_view to) {
   const size_t at = text.find(from);
-  if (at != npos) text.replace(at, from.size(), to);
+  if (at != kNpos) text.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ ObjectParams ParseObjectParams(std::string_view html) {
   }
 
   Block movie = ObjectBlock(html, "swf");
-  if (movie.begin == npos) movie = BlockFrom(html, html.find("<object classid=\"clsid"));
+  if (movie.begin == kNpos) movie = BlockFrom(html, html.find("<object classid=\"clsid"));
   if (std::optional<std::string> vars = BlockFlashvars(html, movie)) {
     params.swf = params.charset == "windows-1251" ? Cp1251ToMovieUtf8(*vars) : std::move(*vars);
   }

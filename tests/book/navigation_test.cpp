@@ -24,54 +24,54 @@ using book_test::RecordingTree;
 class NavigationTest : public ::testing::Test {
  protected:
   NavigationTest() {
-    book.info.Set(u"page-sound", u"/sound/page.wav");
-    book.AddBytes(u"/sound/page.wav", "RIFF-wave");
+    book_.info.Set(u"page-sound", u"/sound/page.wav");
+    book_.AddBytes(u"/sound/page.wav", "RIFF-wave");
     Build(Lines({u"0\tc\tA", u"1\tc\tA1", u"1\tc\tA2", u"2\tc\tA2a", u"2\tc\tA2b", u"1\tc\tA3", u"0\tc\tB",
                  u"1\tc\tC++", u"0\tc\tChapter 2", u"1\tc\tTasks extra", u"1\tc\tTask"}));
   }
 
-  void Build(std::u16string_view contents) { tree.Parse(contents, -1, &sink); }
+  void Build(std::u16string_view contents) { tree_.Parse(contents, -1, &sink_); }
 
   // Makes the entry at the title path current and forgets what that recorded.
   void StartAt(const char16_t* path) {
-    if (path != nullptr) navigation.SelectNode(tree.Find(path));
-    host.current_entries.clear();
-    host.waves.clear();
-    sink.selected.clear();
+    if (path != nullptr) navigation_.SelectNode(tree_.Find(path));
+    host_.current_entries.clear();
+    host_.waves.clear();
+    sink_.selected.clear();
   }
 
-  std::u16string Current() const { return tree.GetTitlePath(); }
+  std::u16string Current() const { return tree_.GetTitlePath(); }
 
-  FakeBook book;
-  RecordingHost host;
-  RecordingTree sink;
-  BookSession session{book, host, [] { return std::time_t{1700000000}; }};
-  ContentTree& tree = session.contents();
-  Navigation& navigation = session.navigation();
-  PageSound& sound = session.sound();
-  const AnswerLog& answers = session.answers();
-  PageExchange& exchange = session.page().exchange;
-  AddressHandler& handler = session.addresses();
+  FakeBook book_;
+  RecordingHost host_;
+  RecordingTree sink_;
+  BookSession session_{book_, host_, [] { return std::time_t{1700000000}; }};
+  ContentTree& tree_ = session_.contents();
+  Navigation& navigation_ = session_.navigation();
+  PageSound& sound_ = session_.sound();
+  const AnswerLog& answers_ = session_.answers();
+  PageExchange& exchange_ = session_.page().exchange;
+  AddressHandler& handler_ = session_.addresses();
 };
 
 TEST_F(NavigationTest, SelectNodeAnnouncesOnlyChangesAndSelectsTheItem) {
-  ContentNode* a2 = tree.Find(u"/A/A2");
-  navigation.SelectNode(a2);
-  navigation.SelectNode(a2);
-  EXPECT_EQ(host.current_entries, std::vector<ContentNode*>{a2});
-  EXPECT_EQ(sink.selected, std::vector<int>{2});
-  EXPECT_EQ(tree.current(), a2);
+  ContentNode* a2 = tree_.Find(u"/A/A2");
+  navigation_.SelectNode(a2);
+  navigation_.SelectNode(a2);
+  EXPECT_EQ(host_.current_entries, std::vector<ContentNode*>{a2});
+  EXPECT_EQ(sink_.selected, std::vector<int>{2});
+  EXPECT_EQ(tree_.current(), a2);
 
-  navigation.Reload();  // tells again although nothing changed
-  navigation.ShowCurrent();
-  EXPECT_EQ(host.current_entries, (std::vector<ContentNode*>{a2, a2}));
-  EXPECT_EQ(sink.visible, std::vector<int>{2});
+  navigation_.Reload();  // tells again although nothing changed
+  navigation_.ShowCurrent();
+  EXPECT_EQ(host_.current_entries, (std::vector<ContentNode*>{a2, a2}));
+  EXPECT_EQ(sink_.visible, std::vector<int>{2});
 }
 
 TEST_F(NavigationTest, GoRootOfEmptyBookAnnouncesAnEmptyPage) {
   Build(u"");
-  navigation.GoRoot();
-  EXPECT_EQ(host.current_entries, std::vector<ContentNode*>{nullptr});
+  navigation_.GoRoot();
+  EXPECT_EQ(host_.current_entries, std::vector<ContentNode*>{nullptr});
 }
 
 TEST_F(NavigationTest, HandlesGoAndInnerAddresses) {
@@ -112,15 +112,15 @@ TEST_F(NavigationTest, HandlesGoAndInnerAddresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url, c.url + std::char_traits<char16_t>::length(c.url)));
-    tree.SetCurrent(nullptr);
+    tree_.SetCurrent(nullptr);
     StartAt(c.from);
-    EXPECT_TRUE(handler.HandleUrl(c.url));
+    EXPECT_TRUE(handler_.HandleUrl(c.url));
     EXPECT_EQ(Current(), c.to);
-    EXPECT_EQ(host.waves, std::vector<std::string>(c.sounds, "RIFF-wave"));
+    EXPECT_EQ(host_.waves, std::vector<std::string>(c.sounds, "RIFF-wave"));
     const bool moved = std::u16string(c.to) != (c.from ? c.from : u"");
-    EXPECT_EQ(host.current_entries.empty(), !moved);
+    EXPECT_EQ(host_.current_entries.empty(), !moved);
     if (moved) {
-      EXPECT_EQ(host.current_entries.back(), tree.current());
+      EXPECT_EQ(host_.current_entries.back(), tree_.current());
     }
   }
 }
@@ -137,60 +137,60 @@ TEST_F(NavigationTest, LetsTheBrowserLoadOtherAddresses) {
                {u"go:/next/", false},
                {u"", false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(handler.HandleUrl(c.url), c.taken);
+    EXPECT_EQ(handler_.HandleUrl(c.url), c.taken);
   }
-  EXPECT_TRUE(host.current_entries.empty());
+  EXPECT_TRUE(host_.current_entries.empty());
 }
 
 TEST_F(NavigationTest, MovieCommandsTurnPagesAndSetTheSession) {
   StartAt(u"/A/A1");
-  handler.HandleMovieMessage("cmd=go://next");
+  handler_.HandleMovieMessage("cmd=go://next");
   EXPECT_EQ(Current(), u"/A/A2");
-  handler.HandleMovieMessage("cmd=GO://NEXT");
+  handler_.HandleMovieMessage("cmd=GO://NEXT");
   EXPECT_EQ(Current(), u"/A/A3");
-  handler.HandleMovieMessage("cmd=go://");       // nothing after the scheme
-  handler.HandleMovieMessage("cmd=go://prev/");  // becomes go://prev// and matches nothing
-  handler.HandleMovieMessage("Cmd=go://prev");   // prefixes are case-sensitive
+  handler_.HandleMovieMessage("cmd=go://");       // nothing after the scheme
+  handler_.HandleMovieMessage("cmd=go://prev/");  // becomes go://prev// and matches nothing
+  handler_.HandleMovieMessage("Cmd=go://prev");   // prefixes are case-sensitive
   EXPECT_EQ(Current(), u"/A/A3");
-  EXPECT_EQ(host.waves.size(), 2u);
+  EXPECT_EQ(host_.waves.size(), 2u);
 
-  handler.HandleMovieMessage("session=" + Utf16ToCp1251(u"Привет=1"));
-  EXPECT_EQ(exchange.session, u"Привет=1");
+  handler_.HandleMovieMessage("session=" + Utf16ToCp1251(u"Привет=1"));
+  EXPECT_EQ(exchange_.session, u"Привет=1");
 }
 
 TEST_F(NavigationTest, StoresEachNewAnswerTextForTheCurrentPage) {
-  handler.HandleStoreInfo(u"Type=right");  // no current entry: nowhere to store it
-  EXPECT_TRUE(answers.entries().empty());
+  handler_.HandleStoreInfo(u"Type=right");  // no current entry: nowhere to store it
+  EXPECT_TRUE(answers_.entries().empty());
 
   StartAt(u"/A/A2");
-  handler.HandleMovieMessage("StoreInfo=Type=right");
-  handler.HandleMovieMessage("StoreInfo=Type=right");
-  handler.HandleStoreInfo(u"Type=right");  // the HTML page's poll shares the remembered text
-  handler.HandleStoreInfo(u"Type=wrong&Enter=Три");
-  handler.HandleMovieMessage("StoreInfo=Type=right");
+  handler_.HandleMovieMessage("StoreInfo=Type=right");
+  handler_.HandleMovieMessage("StoreInfo=Type=right");
+  handler_.HandleStoreInfo(u"Type=right");  // the HTML page's poll shares the remembered text
+  handler_.HandleStoreInfo(u"Type=wrong&Enter=Три");
+  handler_.HandleMovieMessage("StoreInfo=Type=right");
 
   std::vector<std::string> texts;
-  for (const auto& [key, entry] : answers.entries()) {
+  for (const auto& [key, entry] : answers_.entries()) {
     EXPECT_EQ(key.page, 2);
     EXPECT_EQ(entry.page_path, u"/A/A2");
     texts.push_back(entry.text);
   }
   EXPECT_EQ(texts,
             (std::vector<std::string>{"Type=right", Utf16ToCp1251(u"Type=wrong&Enter=Три"), "Type=right"}));
-  EXPECT_EQ(host.state.GetString(u"/A/A2"), u"Type=right");
-  EXPECT_EQ(host.saves, 3);
+  EXPECT_EQ(host_.state.GetString(u"/A/A2"), u"Type=right");
+  EXPECT_EQ(host_.saves, 3);
 
   // The next page's assembly puts that page's stored text in the exchange: the same answer
   // on the new page is new for it.
   StartAt(u"/A");
-  exchange.stored_info = host.state.GetString(u"/A");
-  handler.HandleMovieMessage("StoreInfo=Type=right");
-  EXPECT_EQ(answers.entries().size(), 4u);
-  EXPECT_EQ(host.state.GetString(u"/A"), u"Type=right");
+  exchange_.stored_info = host_.state.GetString(u"/A");
+  handler_.HandleMovieMessage("StoreInfo=Type=right");
+  EXPECT_EQ(answers_.entries().size(), 4u);
+  EXPECT_EQ(host_.state.GetString(u"/A"), u"Type=right");
 }
 
 TEST_F(NavigationTest, OpensTheStartPage) {
-  book.Add(u"/book/link.txt", Lines({u"lesson=/Chapter 2/Task", u"broken=/Nowhere"}));
+  book_.Add(u"/book/link.txt", Lines({u"lesson=/Chapter 2/Task", u"broken=/Nowhere"}));
   const struct {
     const char16_t* start;
     const char16_t* store_content;  // BookInfo "store-content"; null when absent
@@ -205,46 +205,46 @@ TEST_F(NavigationTest, OpensTheStartPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start, c.start + std::char_traits<char16_t>::length(c.start)));
-    book.info.Remove(u"store-content");
-    if (c.store_content != nullptr) book.info.Set(u"store-content", c.store_content);
-    host.state.Set(u"content-path", u"/b/c");
-    tree.SetCurrent(nullptr);
+    book_.info.Remove(u"store-content");
+    if (c.store_content != nullptr) book_.info.Set(u"store-content", c.store_content);
+    host_.state.Set(u"content-path", u"/b/c");
+    tree_.SetCurrent(nullptr);
     StartAt(nullptr);
-    navigation.OpenStartPage(c.start);
+    navigation_.OpenStartPage(c.start);
     EXPECT_EQ(Current(), c.to);
-    EXPECT_EQ(host.current_entries.size(), 1u);
+    EXPECT_EQ(host_.current_entries.size(), 1u);
   }
 }
 
 TEST_F(NavigationTest, RemembersThePositionWhenTheBookStoresIt) {
   StartAt(u"/A/A2/A2b");
-  navigation.RememberPosition();
-  EXPECT_EQ(host.state.GetString(u"content-path"), u"/A/A2/A2b");
-  EXPECT_EQ(host.saves, 1);
+  navigation_.RememberPosition();
+  EXPECT_EQ(host_.state.GetString(u"content-path"), u"/A/A2/A2b");
+  EXPECT_EQ(host_.saves, 1);
 
-  book.info.Set(u"store-content", u"false");
+  book_.info.Set(u"store-content", u"false");
   StartAt(u"/B");
-  navigation.RememberPosition();
-  EXPECT_EQ(host.state.GetString(u"content-path"), u"/A/A2/A2b");
-  EXPECT_EQ(host.saves, 1);
+  navigation_.RememberPosition();
+  EXPECT_EQ(host_.state.GetString(u"content-path"), u"/A/A2/A2b");
+  EXPECT_EQ(host_.saves, 1);
 }
 
 TEST_F(NavigationTest, PageSoundReadsItsFileOnceAndStaysQuietWhenItCannot) {
-  sound.Play();
-  sound.Play();
-  EXPECT_EQ(host.waves.size(), 2u);
-  EXPECT_EQ(book.reads[u"/sound/page.wav"], 1);
+  sound_.Play();
+  sound_.Play();
+  EXPECT_EQ(host_.waves.size(), 2u);
+  EXPECT_EQ(book_.reads[u"/sound/page.wav"], 1);
 
-  host.closing = true;
-  sound.Play();
-  host.closing = false;
-  book.info.Set(u"page-sound", u"");
-  sound.Play();
-  book.info.Set(u"page-sound", u"/sound/missing.wav");
-  sound.Play();
-  sound.Play();
-  EXPECT_EQ(host.waves.size(), 2u);
-  EXPECT_EQ(book.reads[u"/sound/missing.wav"], 1);
+  host_.closing = true;
+  sound_.Play();
+  host_.closing = false;
+  book_.info.Set(u"page-sound", u"");
+  sound_.Play();
+  book_.info.Set(u"page-sound", u"/sound/missing.wav");
+  sound_.Play();
+  sound_.Play();
+  EXPECT_EQ(host_.waves.size(), 2u);
+  EXPECT_EQ(book_.reads[u"/sound/missing.wav"], 1);
 }
 
 // "start://" addresses open files inside the program's folder and nothing outside it.
@@ -253,7 +253,7 @@ class StartAddressTest : public NavigationTest {
   StartAddressTest() {
     std::string templ = (std::filesystem::temp_directory_path() / "lumiread-start-XXXXXX").string();
     root_ = ::mkdtemp(templ.data());
-    host.program_folder = (root_ / "program").string();
+    host_.program_folder = (root_ / "program").string();
     std::filesystem::create_directories(root_ / "program" / "docs");
     std::ofstream(root_ / "program" / "docs" / "read me.pdf") << "pdf";
     std::ofstream(root_ / "outside.txt") << "secret";
@@ -284,28 +284,28 @@ TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.url));
-    host.opened.clear();
-    host.messages.clear();
-    EXPECT_TRUE(handler.HandleUrl(c.url));
-    EXPECT_EQ(host.opened,
+    host_.opened.clear();
+    host_.messages.clear();
+    EXPECT_TRUE(handler_.HandleUrl(c.url));
+    EXPECT_EQ(host_.opened,
               c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
     if (c.shown == nullptr) {
-      EXPECT_TRUE(host.messages.empty());
+      EXPECT_TRUE(host_.messages.empty());
     } else {
-      ASSERT_EQ(host.messages.size(), 1u);
-      EXPECT_EQ(host.messages[0].first,
-                u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + c.shown));
-      EXPECT_EQ(host.messages[0].second, u"Ошибка");
+      ASSERT_EQ(host_.messages.size(), 1u);
+      EXPECT_EQ(host_.messages[0].first,
+                u"Не удалось открыть файл " + Utf8ToUtf16(host_.program_folder + c.shown));
+      EXPECT_EQ(host_.messages[0].second, u"Ошибка");
     }
   }
 }
 
 TEST_F(StartAddressTest, ReportsAFileTheSystemCouldNotOpen) {
-  host.open_succeeds = false;
-  EXPECT_TRUE(handler.HandleUrl(u"start://docs/read%20me.pdf"));
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].first,
-            u"Не удалось открыть файл " + Utf8ToUtf16(host.program_folder + "/docs/read me.pdf"));
+  host_.open_succeeds = false;
+  EXPECT_TRUE(handler_.HandleUrl(u"start://docs/read%20me.pdf"));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].first,
+            u"Не удалось открыть файл " + Utf8ToUtf16(host_.program_folder + "/docs/read me.pdf"));
 }
 
 }  // namespace

@@ -328,7 +328,7 @@ TEST(RedirectReader, ServesPlaceholdersAndPlainFiles) {
   ASSERT_EQ(reader.Read(buffer, sizeof(buffer)), 4);
   EXPECT_EQ(std::string(buffer, 4), content.substr(996));
   RunFileReader moved = std::move(reader);
-  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_FALSE(reader.IsOpen());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
   EXPECT_EQ(moved.Read(buffer, sizeof(buffer)), 0);
 
   ASSERT_TRUE(moved.Open(templ + "/b.css"));

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The exported names are looked up by the tests as written.
+// NOLINTBEGIN(readability-identifier-naming)
+
 // Modules built against glibc before 2.33 call __fxstat for fstat; bind to that version.
 extern "C" int __fxstat(int version, int fd, struct stat* status);
 __asm__(".symver __fxstat,__fxstat@GLIBC_2.2.5");
@@ -31,3 +34,5 @@ using ReadFunction = ssize_t (*)(int, void*, size_t);
 ReadFunction module_read_function() { return &read; }
 
 }  // extern "C"
+
+// NOLINTEND(readability-identifier-naming)

@@ -45,10 +45,10 @@ TEST_F(PageToolTest, HtmlPageWithItsFoldersSettingsAndFinalHtml) {
   EXPECT_EQ(page["swf"], "");
   EXPECT_EQ(page["flashvars"], "");
   EXPECT_EQ(page["bt"], json::array({"", ""}));
-  const std::string pageFile = page["page_file"];
-  EXPECT_TRUE(pageFile.ends_with("/x-aaaaaaaa.htm")) << pageFile;
+  const std::string page_file = page["page_file"];
+  EXPECT_TRUE(page_file.ends_with("/x-aaaaaaaa.htm")) << page_file;
   // The run folder is cleaned up as at exit.
-  EXPECT_FALSE(fs::exists(pageFile));
+  EXPECT_FALSE(fs::exists(page_file));
   EXPECT_TRUE(fs::is_empty(folder_ / "home/temp"));
   std::ifstream html(out, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(html), {}};
