@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ui/model/element_value.h"
+#include "ui/web/closed_profile.h"
 #include "ui/web/html_input_filter.h"
 #include "ui/web/page_script.h"
 #include "ui/web/run_folder_scheme.h"
@@ -23,8 +24,7 @@ namespace lumiread {
 
 QWebEngineProfile* GetHtmlProfile() {
   static QWebEngineProfile* profile = [] {
-    auto* p = new QWebEngineProfile(qApp);  // no storage name: nothing is kept on disk
-    InstallRunFolderScheme(p);
+    QWebEngineProfile* p = NewClosedProfile(qApp);
     QWebEngineSettings* settings = p->settings();
     // Without this the engine drops go:// and inner:// navigations before anyone sees them.
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);

@@ -46,6 +46,11 @@
     });
   }
 
+  // Peer connections reach their relay servers past every request check of the engine. (A blank
+  // frame the page makes itself keeps its own: the engine injects nothing there.)
+  delete window.RTCPeerConnection;
+  delete window.webkitRTCPeerConnection;
+
   // No page opens a window: the address is offered instead.
   window.open = function (address) {
     if (address !== undefined && address !== null && String(address) !== '') offer(String(address));

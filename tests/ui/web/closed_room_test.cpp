@@ -1,0 +1,164 @@
+// A book page that tries every way out of the player: nothing reaches a server on this
+// machine, and no address reaches another program.
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run_folder_fixture.h"
+#include "ui/web/closed_profile.h"
+#include "ui/web/html_view.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// Counts every connection made to it and notes the request line of those that send one.
+class CountingServer {
+ public:
+  CountingServer() {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+          if (socket->canReadLine()) requests_.push_back(socket->readLine().trimmed().toStdString());
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString origin() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+  int connections() const { return connections_; }
+  const std::vector<std::string>& requests() const { return requests_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+  std::vector<std::string> requests_;
+};
+
+// Stands in for the desktop's default programs: records what the engine hands them.
+class RecordingOpener : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit RecordingOpener(std::vector<QString> schemes) : schemes_(std::move(schemes)) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "Open");
+  }
+  ~RecordingOpener() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url.toString()); }
+
+  std::vector<QString> opened;
+
+ private:
+  std::vector<QString> schemes_;
+};
+
+class ClosedRoomTest : public testing::RunFolderTest {
+ protected:
+  void SetUp() override {
+    RunFolderTest::SetUp();
+    view_ = std::make_unique<HtmlView>();
+    view_->SetAddressFilter([this](const std::u16string& address) {
+      offered_.push_back(address);
+      return address.starts_with(u"go://");
+    });
+    view_->resize(400, 300);
+    view_->show();
+  }
+  void TearDown() override {
+    view_.reset();
+    RunFolderTest::TearDown();
+  }
+
+  // Opens a page and waits until it sets its title to "settled".
+  void OpenAndWaitSettled(const std::string& name) {
+    QEventLoop loop;
+    QTimer::singleShot(kTimeoutMs, &loop, [&] { loop.exit(1); });
+    QObject::connect(view_->page(), &QWebEnginePage::titleChanged, &loop, [&](const QString& title) {
+      if (title == QLatin1String("settled")) loop.exit(0);
+    });
+    ASSERT_TRUE(view_->OpenRunFile(run_ + name));
+    ASSERT_EQ(loop.exec(), 0) << name << " never settled";
+  }
+
+  std::unique_ptr<HtmlView> view_;
+  std::vector<std::u16string> offered_;
+};
+
+TEST_F(ClosedRoomTest, NoRequestOfAPageReachesAServer) {
+  CountingServer server;
+  const QString page = QString::fromUtf8(R"html(<html><head>
+<!--PC-->
+<link rel=dns-prefetch href='http://@/'>
+<link rel=icon href='http://@/icon'>
+<link rel=stylesheet href='http://@/style'>
+<style>@import url('http://@/import'); body { background: url('http://@/background'); }</style>
+</head><body>
+<a id=ping href='#here' ping='http://@/ping'>ping</a>
+<object data='http://@/object'></object>
+<embed src='http://@/embed'>
+<script>
+const settle = (make) => new Promise(done => { try { make(done); } catch (e) { done(); } });
+const element = (tag, attributes) => settle(done => {
+  const e = document.createElement(tag);
+  e.onload = e.onerror = done;
+  Object.assign(e, attributes);
+  document.body.appendChild(e);
+  setTimeout(done, 2000);
+});
+const tries = [
+  element('img', {src: 'http://@/img'}),
+  element('script', {src: 'http://@/script'}),
+  element('iframe', {src: 'http://@/iframe'}),
+  element('audio', {src: 'http://@/audio'}),
+  element('img', {src: 'https://@/https'}),
+  element('img', {src: 'file:///etc/hostname'}),
+  fetch('http://@/fetch').catch(() => 0),
+  fetch('http://@/fetch-no-cors', {mode: 'no-cors'}).catch(() => 0),
+  settle(done => { const x = new XMLHttpRequest(); x.open('GET', 'http://@/xhr');
+                   x.onloadend = done; x.send(); }),
+  settle(done => { navigator.sendBeacon('http://@/beacon', 'x'); done(); }),
+  settle(done => { const s = new WebSocket('ws://@/socket'); s.onerror = s.onclose = done; }),
+  settle(done => { const s = new EventSource('http://@/events'); s.onerror = () => { s.close(); done(); }; }),
+  settle(done => { const w = new Worker(URL.createObjectURL(new Blob(
+      ["fetch('http://@/worker').catch(() => 0).then(() => postMessage(0))"])));
+      w.onmessage = w.onerror = done; }),
+  settle(done => { const c = new RTCPeerConnection({iceServers: [{urls: 'turn:@?transport=tcp',
+      username: 'u', credential: 'c'}]}); c.createDataChannel('d');
+      c.onicegatheringstatechange = () => { if (c.iceGatheringState === 'complete') done(); };
+      c.createOffer().then(o => c.setLocalDescription(o)); setTimeout(done, 3000); }),
+  settle(done => { document.getElementById('ping').click(); done(); }),
+];
+location.href = 'http://@/location';
+Promise.all(tries).then(() => { document.title = 'settled'; });
+</script></body></html>)html")
+                           .replace(u'@', server.origin());
+  Expose("page.htm", page.toStdString());
+  OpenAndWaitSettled("page.htm");
+  // One more round trip through the page, so that whatever the engine still had queued left.
+  QSignalSpy title(view_->page(), &QWebEnginePage::titleChanged);
+  view_->page()->runJavaScript(QStringLiteral("document.title = 'done'"));
+  ASSERT_TRUE(title.wait(kTimeoutMs));
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(server.requests(), std::vector<std::string>{});
+  EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+}
+
+}  // namespace
+}  // namespace lumiread
+
+#include "closed_room_test.moc"
