@@ -55,7 +55,12 @@ class HtmlView::Page : public QWebEnginePage {
       view_->opening_declined_ = false;
       return true;
     }
-    return !view_->FilterTakes(url.toString());
+    if (view_->FilterTakes(url.toString())) return false;
+    // Nothing else leaves the book: an address the engine would hand to the desktop
+    // (mailto:, file:, any unknown scheme) or fetch from the network opens nothing.
+    if (StaysInTheBook(url) || (!is_main_frame && url.scheme() == QLatin1String("about"))) return true;
+    LogRefusedAddress(this->url(), url.toString());
+    return false;
   }
 
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
@@ -134,6 +139,8 @@ void HtmlView::OfferStoppedAddress(const QString& address) {
   if (address.isEmpty() || FilterTakes(address)) return;
   const QUrl url(address);
   if (!url.isValid()) return;
+  // Only the book's own pages open here; the rest is refused quietly.
+  if (url.scheme() != QLatin1String(kRunFolderScheme)) return LogRefusedAddress(page_->url(), address);
   opening_declined_ = true;
   load(url);
 }

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,83 @@ Promise.all(tries).then(() => { document.title = 'settled'; });
   EXPECT_EQ(server.connections(), 0);
   EXPECT_EQ(server.requests(), std::vector<std::string>{});
   EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+}
+
+TEST_F(ClosedRoomTest, NoAddressOutsideTheBookReachesAnotherProgram) {
+  RecordingOpener opener({"mailto", "tel", "smb", "made-up", "file", "javascript"});
+  Expose("other.htm", "<html><body>other page</body></html>");
+  Expose("page.htm", R"html(<html><body>
+<a id=mail href='mailto:someone@example.org'>mail</a>
+<a id=phone href='tel:123'>phone</a>
+<a id=share href='smb://server/share'>share</a>
+<a id=made href='made-up:thing'>made up</a>
+<a id=folder href='file:///tmp/'>folder</a>
+<a id=other href='other.htm'>other</a>
+<script>
+addEventListener('load', () => {
+  for (const id of ['mail', 'phone', 'share', 'made', 'folder']) document.getElementById(id).click();
+  document.body.appendChild(document.createElement('iframe')).src = 'made-up:frame';
+  location.href = 'mailto:page@example.org';
+  window.open('made-up:window');
+  document.title = 'settled';
+});
+</script></body></html>)html");
+  OpenAndWaitSettled("page.htm");
+  // A book page opened the same way afterwards: everything offered before it is done with.
+  QEventLoop loop;
+  QTimer::singleShot(kTimeoutMs, &loop, [&] { loop.exit(1); });
+  QObject::connect(view_.get(), &HtmlView::DocumentCompleted, &loop, [&] {
+    if (view_->url().path().endsWith("/other.htm")) loop.exit(0);
+  });
+  view_->page()->runJavaScript(QStringLiteral("document.getElementById('other').click()"));
+  ASSERT_EQ(loop.exec(), 0) << "the book's own page never opened";
+  EXPECT_EQ(opener.opened, std::vector<QString>{});
+  // Every address was still offered as written: the book's own addresses may use any of them.
+  for (const std::u16string address :
+       {u"mailto:someone@example.org", u"tel:123", u"made-up:thing", u"file:///tmp/", u"made-up:window"}) {
+    EXPECT_NE(std::find(offered_.begin(), offered_.end(), address), offered_.end())
+        << QString::fromStdU16String(address).toStdString();
+  }
+}
+
+TEST_F(ClosedRoomTest, AWindowStormIsHeardOnce) {
+  Expose("page.htm", R"html(<html><body><script>
+addEventListener('load', () => {
+  for (let i = 0; i < 5000; ++i) window.open('go://next/' + i);
+  document.title = 'settled';
+});
+</script></body></html>)html");
+  OpenAndWaitSettled("page.htm");
+  QSignalSpy title(view_->page(), &QWebEnginePage::titleChanged);
+  view_->page()->runJavaScript(QStringLiteral("document.title = 'done'"));
+  ASSERT_TRUE(title.wait(kTimeoutMs));
+  EXPECT_EQ(std::count_if(offered_.begin(), offered_.end(),
+                          [](const std::u16string& address) { return address.starts_with(u"go://"); }),
+            1);
+}
+
+TEST(RefusalLogTest, NamesEachAddressOncePerPageAndStopsAtTheLimit) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) == QLatin1String("lumiread.refused"))
+          lines.push_back(message.toStdString());
+      });
+  LogRefusedAddress(QUrl("lumiread://run/quiet.htm"), "http://a/");
+  EXPECT_TRUE(lines.empty()) << "silent unless verbose";
+  SetRefusalLogEnabled(true);
+  const QUrl page("lumiread://run/log.htm");
+  LogRefusedAddress(page, "http://a/");
+  LogRefusedAddress(page, "http://a/");
+  LogRefusedAddress(QUrl("lumiread://run/other.htm"), "http://a/");
+  for (int i = 0; i < 100; ++i) LogRefusedAddress(page, QStringLiteral("http://b/%1").arg(i));
+  SetRefusalLogEnabled(false);
+  qInstallMessageHandler(before);
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0], "lumiread://run/log.htm refused http://a/");
+  EXPECT_EQ(lines[1], "lumiread://run/other.htm refused http://a/");
+  EXPECT_EQ(lines[21], "lumiread://run/log.htm refused more addresses; no more are named");
 }
 
 }  // namespace
