@@ -21,6 +21,13 @@
 #include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {
+namespace {
+
+// Pages come from memory: one that takes longer is held up by its renderer, which a page
+// looping in script (the previous one, sharing the renderer) never lets go.
+constexpr int kStuckLoadMs = 5000;
+
+}  // namespace
 
 QWebEngineProfile* GetHtmlProfile() {
   static QWebEngineProfile* profile = [] {
@@ -85,6 +92,10 @@ HtmlView::HtmlView(QWidget* parent)
   connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     // Whatever the engine loads now, the declined address was either opened or dropped.
     opening_declined_ = false;
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url() == opening_) {
+      stuck_load_timer_.stop();
+      opening_.clear();
+    }
     // A stopped load (cancelled, replaced) completes nothing.
     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
         info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
@@ -97,6 +108,9 @@ HtmlView::HtmlView(QWidget* parent)
   connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
     OfferStoppedAddress(request.requestedUrl().toString());
   });
+  stuck_load_timer_.setSingleShot(true);
+  stuck_load_timer_.setInterval(kStuckLoadMs);
+  connect(&stuck_load_timer_, &QTimer::timeout, this, &HtmlView::OnLoadStuck);
   WatchInputWidgets();
 }
 
@@ -105,8 +119,18 @@ HtmlView::~HtmlView() = default;
 bool HtmlView::OpenRunFile(const std::string& path) {
   const QUrl url = RunFolderUrl(path);
   if (url.isEmpty()) return false;
+  opening_ = url;
+  stuck_load_timer_.start();
   load(url);
   return true;
+}
+
+void HtmlView::OnLoadStuck() {
+  // A discarded page gives up its renderer; loading makes it active again in a new one.
+  page_->setVisible(false);
+  page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+  page_->setVisible(true);
+  load(opening_);
 }
 
 void HtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {

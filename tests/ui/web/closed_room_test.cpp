@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -210,6 +211,49 @@ addEventListener('load', () => {
   EXPECT_EQ(std::count_if(offered_.begin(), offered_.end(),
                           [](const std::u16string& address) { return address.starts_with(u"go://"); }),
             1);
+}
+
+TEST_F(ClosedRoomTest, ALoopingOrFloodingPageLeavesTheWindowResponsive) {
+  Expose("other.htm", "<html><body>other page</body></html>");
+  struct Case {
+    const char* name;
+    const char* script;
+  } const cases[] = {
+      {"loop.htm", "setTimeout(() => { for (;;) {} }, 0);"},
+      {"flood.htm",
+       "setInterval(() => { for (let i = 0; i < 2000; ++i) { fetch('http://127.0.0.1:9/' + i).catch(() => 0);"
+       " new Image().src = 'http://127.0.0.1:9/i' + i; } }, 1);"},
+  };
+  for (const Case& c : cases) {
+    Expose(c.name,
+           std::string("<html><body><script>addEventListener('load', () => { document.title = 'settled'; ") +
+               c.script + " });</script></body></html>");
+    OpenAndWaitSettled(c.name);
+    // The event loop keeps its pace while the page runs.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    int ticks = 0;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      worst = std::max(worst, clock.elapsed() - last);
+      last = clock.elapsed();
+      if (++ticks == 40) loop.quit();
+    });
+    tick.start(50);
+    loop.exec();
+    EXPECT_LT(worst, 1000) << c.name;
+    // And the book's next page still opens: a looping page keeps the renderer the next one
+    // would share, until the view lets it go.
+    QEventLoop open_loop;
+    QTimer::singleShot(kTimeoutMs, &open_loop, [&] { open_loop.exit(1); });
+    QObject::connect(view_.get(), &HtmlView::DocumentCompleted, &open_loop, [&] {
+      if (view_->url().path().endsWith("/other.htm")) open_loop.exit(0);
+    });
+    ASSERT_TRUE(view_->OpenRunFile(run_ + "other.htm"));
+    EXPECT_EQ(open_loop.exec(), 0) << c.name;
+  }
 }
 
 TEST(RefusalLogTest, NamesEachAddressOncePerPageAndStopsAtTheLimit) {
