@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include "ui/movie/movie_address.h"
 
@@ -30,6 +31,13 @@ void Fill(std::string& page, std::string_view place_holder, const std::string& t
   page.replace(page.find(place_holder), place_holder.size(), text);
 }
 
+// A new value for the page's script nonce: what the page did not bring, does not run.
+std::string NewNonce() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64().toStdString();
+}
+
 }  // namespace
 
 std::string PlayerPageHtml(const PlayerPageMovie& movie) {
@@ -54,6 +62,11 @@ std::string PlayerPageHtml(const PlayerPageMovie& movie) {
   // JSON may hold "</script>" inside a string; the escape keeps the HTML parser out of it.
   options.replace(u'<', QStringLiteral("\\u003c"));
   std::string page = PageTemplate();
+  // First, and in every place: the texts filled in later may hold anything.
+  const std::string nonce = NewNonce();
+  for (size_t at = page.find("@nonce@"); at != std::string::npos;
+       at = page.find("@nonce@", at + nonce.size()))
+    page.replace(at, 7, nonce);
   Fill(page, "@folder@", PlayerFileUrl({}).toString(QUrl::FullyEncoded).toStdString());
   Fill(page, "@script@",
        PlayerFileUrl(QStringLiteral("ruffle.js")).toString(QUrl::FullyEncoded).toStdString());

@@ -15,16 +15,23 @@
 #include <utility>
 
 #include "ui/model/element_value.h"
+#include "ui/web/closed_profile.h"
 #include "ui/web/html_input_filter.h"
 #include "ui/web/page_script.h"
 #include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {
+namespace {
+
+// Pages come from memory: one that takes longer is held up by its renderer, which a page
+// looping in script (the previous one, sharing the renderer) never lets go.
+constexpr int kStuckLoadMs = 5000;
+
+}  // namespace
 
 QWebEngineProfile* GetHtmlProfile() {
   static QWebEngineProfile* profile = [] {
-    auto* p = new QWebEngineProfile(qApp);  // no storage name: nothing is kept on disk
-    InstallRunFolderScheme(p);
+    QWebEngineProfile* p = NewClosedProfile(qApp);
     QWebEngineSettings* settings = p->settings();
     // Without this the engine drops go:// and inner:// navigations before anyone sees them.
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
@@ -55,7 +62,12 @@ class HtmlView::Page : public QWebEnginePage {
       view_->opening_declined_ = false;
       return true;
     }
-    return !view_->FilterTakes(url.toString());
+    if (view_->FilterTakes(url.toString())) return false;
+    // Nothing else leaves the book: an address the engine would hand to the desktop
+    // (mailto:, file:, any unknown scheme) or fetch from the network opens nothing.
+    if (StaysInTheBook(url) || (!is_main_frame && url.scheme() == QLatin1String("about"))) return true;
+    LogRefusedAddress(this->url(), url.toString());
+    return false;
   }
 
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
@@ -80,6 +92,10 @@ HtmlView::HtmlView(QWidget* parent)
   connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     // Whatever the engine loads now, the declined address was either opened or dropped.
     opening_declined_ = false;
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url() == opening_) {
+      stuck_load_timer_.stop();
+      opening_.clear();
+    }
     // A stopped load (cancelled, replaced) completes nothing.
     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
         info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
@@ -92,6 +108,9 @@ HtmlView::HtmlView(QWidget* parent)
   connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
     OfferStoppedAddress(request.requestedUrl().toString());
   });
+  stuck_load_timer_.setSingleShot(true);
+  stuck_load_timer_.setInterval(kStuckLoadMs);
+  connect(&stuck_load_timer_, &QTimer::timeout, this, &HtmlView::OnLoadStuck);
   WatchInputWidgets();
 }
 
@@ -100,8 +119,18 @@ HtmlView::~HtmlView() = default;
 bool HtmlView::OpenRunFile(const std::string& path) {
   const QUrl url = RunFolderUrl(path);
   if (url.isEmpty()) return false;
+  opening_ = url;
+  stuck_load_timer_.start();
   load(url);
   return true;
+}
+
+void HtmlView::OnLoadStuck() {
+  // A discarded page gives up its renderer; loading makes it active again in a new one.
+  page_->setVisible(false);
+  page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+  page_->setVisible(true);
+  load(opening_);
 }
 
 void HtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {
@@ -134,6 +163,8 @@ void HtmlView::OfferStoppedAddress(const QString& address) {
   if (address.isEmpty() || FilterTakes(address)) return;
   const QUrl url(address);
   if (!url.isValid()) return;
+  // Only the book's own pages open here; the rest is refused quietly.
+  if (url.scheme() != QLatin1String(kRunFolderScheme)) return LogRefusedAddress(page_->url(), address);
   opening_declined_ = true;
   load(url);
 }

@@ -3,6 +3,8 @@
 // the page then stays), signals completed loads, reads element values and filters input.
 #pragma once
 
+#include <QTimer>
+#include <QUrl>
 #include <QWebEngineView>
 #include <functional>
 #include <string>
@@ -57,12 +59,18 @@ class HtmlView : public QWebEngineView {
   // The filter's answer for an address the engine is about to open.
   bool FilterTakes(const QString& address);
   void WatchInputWidgets();
+  // The page the view opened has not completed in time: its renderer may be stuck in the
+  // previous page's script. The renderer is let go and the page opened in a new one.
+  void OnLoadStuck();
 
   AddressFilter address_filter_;
   HtmlInputFilter* input_filter_;
   Page* page_;
   // Set while the view opens an address the filter declined, so it is not offered twice.
   bool opening_declined_ = false;
+  // The run-folder page OpenRunFile asked for, until it completes; and the time it is given.
+  QUrl opening_;
+  QTimer stuck_load_timer_;
 };
 
 }  // namespace lumiread

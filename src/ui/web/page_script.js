@@ -46,8 +46,21 @@
     });
   }
 
-  // No page opens a window: the address is offered instead.
+  // Peer connections reach their relay servers past every request check of the engine. (A blank
+  // frame the page makes itself keeps its own: the engine injects nothing there.)
+  delete window.RTCPeerConnection;
+  delete window.webkitRTCPeerConnection;
+
+  // No page opens a window: the address is offered instead, once for the page and once for
+  // each press of the reader's, so a page that opens windows in a loop is heard once.
+  let mayOpen = true;
+  const allowOpen = function (event) { if (event.isTrusted) mayOpen = true; };
+  window.addEventListener('mousedown', allowOpen, true);
+  window.addEventListener('keydown', allowOpen, true);
+  window.addEventListener('touchstart', allowOpen, true);
   window.open = function (address) {
+    if (!mayOpen) return null;
+    mayOpen = false;
     if (address !== undefined && address !== null && String(address) !== '') offer(String(address));
     return null;
   };
