@@ -127,6 +127,8 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
   app.add_option("--key", key);
   app.add_option("--screenshot", screenshot);
   app.add_option("--goto", go_to);
+  bool verbose = false;
+  app.add_flag("--verbose", verbose);
   std::string error;
   std::vector<std::string> rest;
   if (arguments.size() > 1) {
@@ -159,6 +161,7 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
   c.key = key;
   c.screenshot = screenshot;
   c.goto_path = go_to;
+  c.verbose = verbose;
   c.option_error = error;
   return c;
 }

@@ -37,6 +37,7 @@ struct CommandLine {
   std::string key;
   std::string screenshot;
   std::string goto_path;
+  bool verbose = false;      // "--verbose": addresses refused by the closed room are logged
   std::string option_error;  // why the player's own options could not be read; empty when fine
 };
 

@@ -1,6 +1,9 @@
 #include "flash/plugin_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -23,6 +26,23 @@ Function LookUp(void* module, const char* name) {
   return reinterpret_cast<Function>(dlsym(module, name));
 }
 
+// Maps the library only when it is a regular file of this user that nobody else may write,
+// reached by an absolute path whose last component is not a link; the mapping goes through
+// the descriptor that was checked, so the name cannot be swapped in between.
+void* OpenOwnLibrary(const std::string& file) {
+  if (file.empty() || file.front() != '/') return nullptr;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  void* module = nullptr;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+      (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+    module = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  ::close(fd);
+  return module;
+}
+
 }  // namespace
 
 HostState& GetHostState() {
@@ -35,7 +55,7 @@ bool LoadPluginLibrary(const std::string& path, UserMessages& messages, PumpSche
   HostState& state = GetHostState();
   if (state.module != nullptr) return false;
   std::string file = path.empty() ? kDefaultPluginLibrary : path;
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = OpenOwnLibrary(file);
   auto get_entry_points = module ? LookUp<NP_GetEntryPointsFunc>(module, "NP_GetEntryPoints") : nullptr;
   auto initialize = module ? LookUp<NP_InitializeFunc>(module, "NP_Initialize") : nullptr;
   if (get_entry_points == nullptr || initialize == nullptr) {

@@ -11,7 +11,9 @@ namespace lumiread {
 inline constexpr char kDefaultPluginLibrary[] = "fp22.dll";
 
 // Loads the library (an empty path means kDefaultPluginLibrary), hands it the browser function table
-// and takes its plug-in function table. A library that cannot be loaded or lacks NP_GetEntryPoints or
+// and takes its plug-in function table. Only an absolute path to a regular file of this user that
+// group and others cannot write is loaded, never through a symbolic link: the library runs in the
+// player's process. A library that cannot be loaded or lacks NP_GetEntryPoints or
 // NP_Initialize is a failure: the path is shown with the caption "Not found" and the result is
 // false. A second load while one is loaded also fails (false, no message). The scheduler is asked
 // to pump whenever a movie's requests wait (see PumpPluginHost).

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "flash/plugin_library.h"
 #include "plugin_fixture.h"
+#include "support/temp_folder.h"
 
 namespace lumiread {
 namespace {
@@ -48,6 +50,22 @@ TEST_F(PluginHostTest, LibrariesThatCannotServeAreNotFound) {
   PluginInstance* instance = Create();
   files_["movie.swf"] = "FWS";
   EXPECT_FALSE(LoadMovie(instance, "movie.swf", ""));  // no library: no movies
+}
+
+// The library runs in the player's process: nothing another user could plant or redirect loads.
+TEST_F(PluginHostTest, OnlyAPrivateFileOfThisUserLoads) {
+  testing::TempFolder folder;
+  const std::filesystem::path link = std::filesystem::path(folder.path()) / "link.so";
+  std::filesystem::create_symlink(TEST_PLUGIN, link);
+  const std::filesystem::path shared = std::filesystem::path(folder.path()) / "shared.so";
+  std::filesystem::copy_file(TEST_PLUGIN, shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::group_write,
+                               std::filesystem::perm_options::add);
+  const std::string relative = std::filesystem::path(TEST_PLUGIN).filename().string();
+  for (const std::string& path : {link.string(), shared.string(), relative}) {
+    EXPECT_FALSE(LoadPluginLibrary(path, messages_, scheduler_)) << path;
+  }
+  EXPECT_THAT(TakeLog(), IsEmpty());
 }
 
 TEST_F(PluginHostTest, LibraryWithoutShutdownStaysLoaded) {

@@ -11,6 +11,7 @@
 #include "ui/player/player_app.h"
 #include "ui/player/quit_signals.h"
 #include "ui/player/screenshot_writer.h"
+#include "ui/web/closed_profile.h"
 #include "ui/web/run_folder_scheme.h"
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   const bool headless = !command_line.screenshot.empty();
 
   lumiread::RegisterRunFolderScheme();
+  if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the
   // run where it stands.
