@@ -136,6 +136,8 @@ const MenuEntry* Menu::Find(int id) const { return FindIn(const_cast<std::vector
 
 bool Menu::Delete(int id) { return DeleteIn(bar_, id); }
 
+std::string HardwareInfoPath(const std::string& program_folder) { return program_folder + "/hardinfo"; }
+
 Menu BuildMenu(const SettingsStore& book_info, const MenuEnvironment& environment) {
   auto key = [&book_info](std::u16string_view name, bool fallback) {
     return book_info.GetBool(name, fallback);
@@ -216,6 +218,14 @@ void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book
   marks.audio_volume = user_config.GetInt(u"audio-volume", 100);
   marks.sensor_type = user_config.GetInt(u"sensor-type", 1);
   marks.pipkin = user_config.GetBool(u"pipkin", book_info.GetBool(u"pipkin", true));
+  marks.font_level = StoredFontLevel(user_config);
+  marks.ukrainian = book_info.GetString(u"language", u"ru") == u"ua";
+}
+
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) {
+  marks.content_mode = content_width.mode();
+  marks.next_content_index = ContentWidthModel::ModeIndex(content_width.NextMode(content_width.mode()));
+  marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }
 
 void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) {

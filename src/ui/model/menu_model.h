@@ -11,6 +11,7 @@
 
 namespace lumiread {
 
+class ContentWidthModel;
 class SettingsStore;
 
 // Command ids of the menu items.
@@ -114,6 +115,9 @@ struct MenuEnvironment {
   bool hardware_info = false;  // the file "hardinfo" exists in the program's folder
 };
 
+// The file whose text the hardware item shows, in the program's folder (no trailing '/').
+std::string HardwareInfoPath(const std::string& program_folder);
+
 // The menu of the book: resource 139 when "language" is "ua", else 138, stripped by the
 // book's "menu-*" keys, with the book's labels. Marks are not set (see UpdateMenuMarks).
 Menu BuildMenu(const SettingsStore& book_info, const MenuEnvironment& environment);
@@ -134,9 +138,13 @@ struct MenuMarks {
   friend bool operator==(const MenuMarks&, const MenuMarks&) = default;
 };
 
-// The stored settings the marks read: volume, input surface, mascot; the window's state
-// (large field, full screen, font level, contents) is left as given.
+// The stored settings the marks read: volume, input surface, mascot, font level and the
+// language; the window's state (large field, full screen, contents) is left as given.
 void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book_info, MenuMarks& marks);
+
+// The contents pane's part of the marks: its mode, the mode after it, whether hiding is
+// allowed.
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
 
 // Sets every check mark and the variable labels of the page-size (32815) and the contents
 // (32812) top-level items.

@@ -215,6 +215,22 @@ TEST(MenuModelTest, StoredMarks) {
   EXPECT_EQ(marks.audio_volume, 40);
   EXPECT_EQ(marks.sensor_type, 0);
   EXPECT_TRUE(marks.pipkin);
+  EXPECT_EQ(marks.font_level, 3);
+  EXPECT_FALSE(marks.ukrainian);
+
+  // The contents: hidden at first, normal next; a book that forbids hiding.
+  ContentWidthModel content_width;
+  content_width.Configure(0, 1, 0, false);
+  ReadContentMarks(content_width, marks);
+  EXPECT_EQ(marks.content_mode, kContentHidden);
+  EXPECT_EQ(marks.next_content_index, 1);
+  EXPECT_TRUE(marks.hidden_allowed);
+  content_width.Configure(0, 1, 50, true);
+  content_width.SetMode(kContentNormal);
+  ReadContentMarks(content_width, marks);
+  EXPECT_EQ(marks.content_mode, kContentNormal);
+  EXPECT_EQ(marks.next_content_index, 2);
+  EXPECT_FALSE(marks.hidden_allowed);
 }
 
 TEST(MenuModelTest, CommandGuards) {
