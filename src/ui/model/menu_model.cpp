@@ -228,6 +228,11 @@ void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) 
   marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }
 
+bool IsMarkableItem(int id) {
+  return VolumeOf(id) != 0 || SensorTypeOf(id) >= 0 || FontLevelOf(id) != 0 || id == kCmdPipkin ||
+         id == kCmdPageSize || id == kCmdFullScreen || id == kCmdHideContent || id == kCmdWideContent;
+}
+
 void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) {
   for (int step = 0; step < 5; ++step)
     Check(menu, kCmdVolume20 + step, marks.audio_volume == 20 * (step + 1));

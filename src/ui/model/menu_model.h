@@ -146,6 +146,10 @@ void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book
 // allowed.
 void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
 
+// Whether the item can carry a check mark (volumes, surfaces, mascot, page size, full
+// screen, font levels, the two contents items).
+bool IsMarkableItem(int id);
+
 // Sets every check mark and the variable labels of the page-size (32815) and the contents
 // (32812) top-level items.
 void UpdateMenuMarks(Menu& menu, const MenuMarks& marks);

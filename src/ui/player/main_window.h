@@ -5,8 +5,10 @@
 // the window hands entries to page assembly and addresses to the address handler.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -18,10 +20,13 @@
 #include "page/page_frame.h"
 #include "session/book_session.h"
 #include "ui/model/content_width_model.h"
+#include "ui/model/menu_model.h"
 #include "ui/model/window_mode.h"
 #include "ui/model/window_setup.h"
 #include "ui/model/window_timers.h"
 
+class QAction;
+class QMenu;
 class QSplitter;
 
 namespace lumiread {
@@ -53,6 +58,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   PagePane* page_pane() const { return page_pane_; }
   BookSession& session() { return session_; }
   const ContentWidthModel& content_width() const { return content_width_; }
+  // The menu as built for the book, with its current marks and labels.
+  const Menu& menu() const { return menu_; }
+  int font_level() const { return font_level_; }
+  bool full_screen() const { return full_screen_; }
+  // Runs a menu or accelerator command: the command's guard, its action, the marks.
+  void RunCommand(int id);
   // How many pages were assembled and how many documents the browser completed.
   int pages_assembled() const { return pages_assembled_; }
   int documents_completed() const { return documents_completed_; }
@@ -90,6 +101,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void ShowContentPane() override;
 
   void BuildPanes();
+  // The menu bar from the menu model (when the book has a menu) and the accelerators, which
+  // work whether or not their items are in the menu.
+  void BuildMenuBar();
+  void AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
+  QAction* AddMenuItem(const MenuEntry& entry, QMenu* menu);
+  void AddAccelerators();
   void ConnectSignals();
   void StartTimers();
 
@@ -114,6 +131,23 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void RefreshStatistics();
   void ApplyContentWidth();
   void ApplyWindowMode(uint8_t flags);
+  // Applies a contents-width command, then the window mode when the window is visible.
+  void ApplyContentCommand();
+  // The check marks and variable labels from the settings and the window's state.
+  void UpdateMenuMarks();
+  // The font level as the zoom of the page and the contents tree.
+  void ApplyFontLevel();
+  // Music: a file chosen in the open-file dialog plays; Start asks for one when there is none.
+  void OpenMusicFile();
+  // The series item: the book's link, or its help page "sk.htm" first.
+  void OpenSeries();
+  void ShowHardwareInfo();
+  void RestartAsAdministrator();
+  void TurnOff();
+  // The help window is not built: every help command tells the reader so.
+  void ShowHelpMissing();
+  // Settings of the user changed that the page reads: save and assemble the page anew.
+  void SaveUserConfigAndReload();
   bool FilterKeyEvent(QKeyEvent& key);
 
   CommandLine& command_line_;
@@ -142,6 +176,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   QTimer start_delay_timer_;
   QTimer focus_watch_timer_;
   QTimer relayout_timer_;
+
+  Menu menu_;
+  // The menu's items by command id; each shows its mark and label from menu_.
+  std::map<int, QAction*> menu_items_;
+  int font_level_ = 3;
+  QFont content_font_;  // the contents tree's font at level 3
 
   bool first_show_ = true;
   bool full_screen_ = false;

@@ -176,6 +176,8 @@ TEST(MenuModelTest, MarksAndVariableLabels) {
                                        kCmdSensorBoard, kCmdVolume60}));
   EXPECT_EQ(menu.Find(kCmdMainPageSize)->label, u"&Уменьшить поле");
   EXPECT_EQ(menu.Find(kCmdMainContent)->label, u"Скрити &зміст");
+  for (int id : checked) EXPECT_TRUE(IsMarkableItem(id)) << id;
+  EXPECT_FALSE(IsMarkableItem(kCmdMainContent));
 
   // Values without an item check nothing; the labels follow the state.
   marks = MenuMarks{};
