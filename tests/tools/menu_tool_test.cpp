@@ -111,5 +111,20 @@ TEST_F(MenuToolTest, TextListingAndABookWithoutMenu) {
   EXPECT_EQ(json::parse(r.out), json::array());
 }
 
+TEST_F(MenuToolTest, UnexpectedBookValuesLeaveAUsableMenu) {
+  const std::string book =
+      WriteBook(u"menu-advertisement=" + std::u16string(50000, u'\u044f') +
+                u"\r\nmenu-main-return=yes\r\nmenu-main-return-text=\r\nmenu-exit=???\r\n"
+                u"advertisement-link=/no/such/file.htm\r\nlanguage=\r\nmenu-help=\r\n");
+  const testing::CommandResult r = Run("--json --no-admin '" + book + "'");
+  ASSERT_EQ(r.status, 0);
+  const json bar = json::parse(r.out);
+  // Any value but the false ones counts as true; an empty value keeps the default.
+  EXPECT_EQ(Shape(bar), "[32824 32814 - 32826] [32772 32773 32799 - 32821] 32810 32811");
+  EXPECT_EQ(bar[2]["label"], "В&ернуться");
+  EXPECT_LE(bar[3]["label"].get<std::string>().size(), 400u);
+  EXPECT_FALSE(bar[3]["label"].get<std::string>().empty());
+}
+
 }  // namespace
 }  // namespace lumiread

@@ -228,6 +228,14 @@ void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) 
   marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }
 
+bool IsInertItem(int id) {
+  constexpr std::array kInert = {kCmdBookExit,  kCmdSummary,   kCmdNotes,        kCmdForward,
+                                 kCmdBack,      kCmdBookmark,  kCmdAddToSummary, kCmdMark,
+                                 kCmdSaveMarks, kCmdLoadMarks, kCmdDeleteMark,   kCmdPrint,
+                                 kCmdNewFolder, kCmdDelete,    kCmdCopy};
+  return std::find(kInert.begin(), kInert.end(), id) != kInert.end();
+}
+
 bool IsMarkableItem(int id) {
   return VolumeOf(id) != 0 || SensorTypeOf(id) >= 0 || FontLevelOf(id) != 0 || id == kCmdPipkin ||
          id == kCmdPageSize || id == kCmdFullScreen || id == kCmdHideContent || id == kCmdWideContent;

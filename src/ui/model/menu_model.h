@@ -146,6 +146,9 @@ void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book
 // allowed.
 void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
 
+// The Book popup's items other than search: they have no action and are shown disabled.
+bool IsInertItem(int id);
+
 // Whether the item can carry a check mark (volumes, surfaces, mascot, page size, full
 // screen, font levels, the two contents items).
 bool IsMarkableItem(int id);

@@ -261,6 +261,7 @@ TEST(MenuModelTest, CommandGuards) {
       {12345, CommandAction::kNone, CommandAction::kNone},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(IsInertItem(c.id), c.id == kCmdBookExit || c.id == kCmdPrint) << c.id;
     EXPECT_EQ(DecideCommand(c.id, defaults, {}), c.with_defaults) << c.id;
     EXPECT_EQ(DecideCommand(c.id, closed, {}), c.with_closed) << c.id;
   }
