@@ -24,6 +24,7 @@
 #include "platform/open_file.h"
 #include "platform/process.h"
 #include "text/text_codec.h"
+#include "ui/help/help_window.h"
 #include "ui/model/key_filter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -164,6 +165,7 @@ QAction* MainWindow::AddMenuItem(const MenuEntry& entry, QMenu* menu) {
   const QString label = QString::fromStdU16String(entry.label);
   QAction* action = menu != nullptr ? menu->addAction(label) : menuBar()->addAction(label);
   action->setCheckable(IsMarkableItem(entry.id));
+  action->setEnabled(!IsInertItem(entry.id));
   const int id = entry.id;
   connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
   return action;
@@ -263,7 +265,7 @@ void MainWindow::RunCommand(int id) {
       break;
     case CommandAction::kHelp:
     case CommandAction::kHelpPage:
-      ShowHelpMissing();
+      ShowHelpOrExplain(HelpPageOf(id));
       break;
     case CommandAction::kSeries:
       OpenSeries();
@@ -324,7 +326,7 @@ void MainWindow::OpenMusicFile() {
 
 void MainWindow::OpenSeries() {
   const SeriesPlan plan = PlanSeries(book_info_);
-  // There is no help window, so the help page "sk.htm" always fails and the link decides.
+  if (!plan.force_link && ShowHelp(u"sk.htm")) return;
   if (!plan.link.empty() && !OpenFile(Utf16ToUtf8(plan.link)))
     std::fprintf(stderr, "lumiread: cannot open %s\n", Utf16ToUtf8(plan.link).c_str());
 }
@@ -383,9 +385,29 @@ void MainWindow::TurnOff() {
     ShowMessage(tr("Не удалось выключить компьютер.").toStdU16String(), u"Выключение");
 }
 
-void MainWindow::ShowHelpMissing() {
-  ShowMessage(tr("Справка этой книги не может быть показана: окно справки в этой версии программы не "
-                 "поддерживается.")
+bool MainWindow::ShowHelp(std::u16string_view page) {
+  if (!help_window_) {
+    const std::string name = HelpFileName(book_info_.GetString(u"help-file", u"ru.chm"));
+    if (name.empty() || GetRunFolder().empty()) return false;
+    const FileBuffer bytes = book_.ReadFile(u"/help/" + Utf8ToUtf16(name));
+    if (!bytes) return false;
+    // chmlib reads a file by name: the help file goes into this run's folder, removed with it.
+    const std::string path = GetRunFolder() + name;
+    if (!WriteWholeFile(path, bytes.data(), bytes.size())) return false;
+    std::unique_ptr<ChmHelp> help = ChmHelp::Open(path);
+    if (!help) return false;
+    help_window_ = std::make_unique<HelpWindow>(std::move(help), windowTitle());
+  }
+  help_window_->ShowPage(page.empty() ? std::string() : HelpObjectPath("html/" + Utf16ToUtf8(page)));
+  help_window_->showMaximized();
+  help_window_->raise();
+  help_window_->activateWindow();
+  return true;
+}
+
+void MainWindow::ShowHelpOrExplain(std::u16string_view page) {
+  if (ShowHelp(page)) return;
+  ShowMessage(tr("Справка этой книги не может быть показана: в книге нет файла справки, или он повреждён.")
                   .toStdU16String(),
               u"Ошибка");
 }

@@ -32,6 +32,7 @@ class QSplitter;
 namespace lumiread {
 
 class ContentView;
+class HelpWindow;
 class PagePane;
 class VfsArchive;
 
@@ -55,6 +56,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool OpenFirstPage(const std::u16string& goto_path);
 
   ContentView* content_view() const { return content_view_; }
+  HelpWindow* help_window() const { return help_window_.get(); }
   PagePane* page_pane() const { return page_pane_; }
   BookSession& session() { return session_; }
   const ContentWidthModel& content_width() const { return content_width_; }
@@ -144,8 +146,11 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void ShowHardwareInfo();
   void RestartAsAdministrator();
   void TurnOff();
-  // The help window is not built: every help command tells the reader so.
-  void ShowHelpMissing();
+  // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
+  // page ("About.htm") or its default page; false when the book has no readable help.
+  bool ShowHelp(std::u16string_view page);
+  // A help command whose help could not be shown tells the reader so.
+  void ShowHelpOrExplain(std::u16string_view page);
   // Settings of the user changed that the page reads: save and assemble the page anew.
   void SaveUserConfigAndReload();
   bool FilterKeyEvent(QKeyEvent& key);
@@ -168,6 +173,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   ContentView* content_view_ = nullptr;
   PagePane* page_pane_ = nullptr;
   std::unique_ptr<PageAssembler> assembler_;
+  std::unique_ptr<HelpWindow> help_window_;
 
   // One timer per purpose; their periods are in ui/model/window_timers.h.
   QTimer deferred_selection_timer_;

@@ -20,6 +20,7 @@
 #include "folders/whole_file.h"
 #include "page/page_frame.h"
 #include "support/temp_folder.h"
+#include "ui/help/help_window.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -131,6 +132,14 @@ TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
   EXPECT_EQ(frame()->font_level(), 5);
   EXPECT_DOUBLE_EQ(frame()->page_pane()->html_view()->zoomFactor(), FontZoomPercent(5) / 100.0);
   EXPECT_EQ(GetUserConfig().GetInt(u"font-level", 0), 5);
+}
+
+TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
+  // The sample book carries no help: the reader is told so (on standard error here).
+  Press(Qt::Key_F1);
+  EXPECT_EQ(frame()->help_window(), nullptr);
+  frame()->RunCommand(kCmdAbout);
+  EXPECT_EQ(frame()->help_window(), nullptr);
 }
 
 }  // namespace
