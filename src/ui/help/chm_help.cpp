@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <fstream>
 #include <new>
 
 #include "text/text_codec.h"
@@ -85,6 +87,95 @@ int CollectPage(chmFile*, chmUnitInfo* unit, void* context) {
   return CHM_ENUMERATOR_CONTINUE;
 }
 
+uint64_t Le(std::string_view bytes, size_t at, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+// Reads a directory number inside [at, end); false when it runs past end or beyond 64 bits.
+bool ReadCword(std::string_view chunk, size_t& at, size_t end, uint64_t& value) {
+  value = 0;
+  for (int length = 0; length < 9; ++length) {
+    if (at >= end) return false;
+    const uint8_t byte = static_cast<uint8_t>(chunk[at++]);
+    value = (value << 7) | (byte & 0x7f);
+    if (byte < 0x80) return true;
+  }
+  return false;
+}
+
+// The longest path chmlib keeps.
+constexpr uint64_t kMaxChmPath = 512;
+
+// Every entry of a listing (PMGL) or index (PMGI) chunk lies inside the chunk's used part, an
+// index entry names a listing chunk, and listing chunks chain forwards only: chmlib reads the
+// directory without these checks, so a file that breaks them is refused before it gets there.
+bool ChunkIsSound(std::string_view chunk, std::string_view directory, size_t chunks, size_t index,
+                  uint32_t block_len) {
+  const bool listing = chunk.substr(0, 4) == "PMGL";
+  if (!listing && chunk.substr(0, 4) != "PMGI") return false;
+  const size_t header = listing ? 0x14 : 0x08;
+  const uint64_t free_space = Le(chunk, 4, 4);
+  if (free_space > block_len - header) return false;
+  const size_t end = block_len - static_cast<size_t>(free_space);
+  if (listing) {
+    const int64_t next = static_cast<int32_t>(Le(chunk, 0x10, 4));
+    if (next != -1 && (next <= static_cast<int64_t>(index) || static_cast<uint64_t>(next) >= chunks))
+      return false;
+  }
+  size_t at = header;
+  while (at < end) {
+    uint64_t length = 0;
+    if (!ReadCword(chunk, at, end, length) || length > kMaxChmPath || length > end - at) return false;
+    at += static_cast<size_t>(length);
+    uint64_t value = 0;
+    for (int field = 0; field < (listing ? 3 : 1); ++field) {
+      if (!ReadCword(chunk, at, end, value)) return false;
+    }
+    if (!listing) {
+      if (value >= chunks || directory.substr(static_cast<size_t>(value) * block_len, 4) != "PMGL")
+        return false;
+    }
+  }
+  return true;
+}
+
+// The file's headers and its whole directory, checked before chmlib reads them.
+bool DirectoryIsSound(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(0x60, '\0');
+  if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+  if (head.substr(0, 4) != "ITSF") return false;
+  const uint64_t dir_offset = Le(head, 0x48, 8);
+  const uint64_t dir_len = Le(head, 0x50, 8);
+  if (dir_len < 0x54 || dir_len > kMaxHelpObject) return false;
+  std::string directory(static_cast<size_t>(dir_len), '\0');
+  if (!in.seekg(static_cast<std::streamoff>(dir_offset)) ||
+      !in.read(directory.data(), static_cast<std::streamsize>(dir_len))) {
+    return false;
+  }
+  const uint32_t block_len = static_cast<uint32_t>(Le(directory, 0x10, 4));
+  const uint64_t chunks = Le(directory, 0x28, 4);
+  const int64_t index_root = static_cast<int32_t>(Le(directory, 0x1c, 4));
+  const int64_t index_head = static_cast<int32_t>(Le(directory, 0x20, 4));
+  if (directory.substr(0, 4) != "ITSP" || Le(directory, 8, 4) != 0x54 || block_len < 0x20 ||
+      block_len > (1u << 20) || chunks == 0 || chunks > (dir_len - 0x54) / block_len) {
+    return false;
+  }
+  auto valid_chunk = [chunks](int64_t chunk) { return chunk >= 0 && static_cast<uint64_t>(chunk) < chunks; };
+  if (!valid_chunk(index_head) || (index_root != -1 && !valid_chunk(index_root))) return false;
+  const std::string_view chunk_area = std::string_view(directory).substr(0x54);
+  for (size_t i = 0; i < chunks; ++i) {
+    if (!ChunkIsSound(chunk_area.substr(i * block_len, block_len), chunk_area, static_cast<size_t>(chunks), i,
+                      block_len)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<HelpTopic> ParseSitemap(std::string_view text) {
@@ -144,6 +235,14 @@ std::string HelpFileName(std::u16string_view book_value) {
 }
 
 std::unique_ptr<ChmHelp> ChmHelp::Open(const std::string& path, HelpError* error) {
+  if (!std::ifstream(path, std::ios::binary)) {
+    SetError(error, HelpError::kNotFound);
+    return nullptr;
+  }
+  if (!DirectoryIsSound(path)) {
+    SetError(error, HelpError::kDamaged);
+    return nullptr;
+  }
   chmFile* file = chm_open(path.c_str());
   if (file == nullptr) {
     SetError(error, HelpError::kDamaged);
