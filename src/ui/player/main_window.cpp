@@ -232,7 +232,7 @@ void MainWindow::RunCommand(int id) {
     case CommandAction::kFontLevel:
       font_level_ = FontLevelOf(id);
       GetUserConfig().SetInt(u"font-level", font_level_);
-      if (!SaveUserConfig()) std::fprintf(stderr, "lumiread: cannot save the user's settings\n");
+      SaveUserSettings();
       ApplyFontLevel();
       break;
     case CommandAction::kStatistics:
@@ -280,8 +280,12 @@ void MainWindow::RunCommand(int id) {
   UpdateMenuMarks();
 }
 
+void MainWindow::SaveUserSettings() {
+  if (!SaveUserConfig()) std::fprintf(stderr, "lumiread: cannot save %s\n", UserConfigPath().c_str());
+}
+
 void MainWindow::SaveUserConfigAndReload() {
-  if (!SaveUserConfig()) std::fprintf(stderr, "lumiread: cannot save the user's settings\n");
+  SaveUserSettings();
   session_.navigation().Reload();
 }
 
@@ -334,14 +338,8 @@ void MainWindow::OpenSeries() {
 void MainWindow::ShowHardwareInfo() {
   // A missing file gives an empty text.
   const FileBuffer bytes = ReadWholeFile(HardwareInfoPath(command_line_.programFolder));
-  const std::u16string text =
-      HardwareInfoText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (messages_ == MessageOutput::kStderr) {
-    ShowMessage(text, u"Информация об оборудовании");
-    return;
-  }
-  QMessageBox::information(this, QStringLiteral("Информация об оборудовании"),
-                           QString::fromStdU16String(text));
+  ShowMessage(HardwareInfoText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+              u"Информация об оборудовании");
 }
 
 void MainWindow::RestartAsAdministrator() {

@@ -151,6 +151,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool ShowHelp(std::u16string_view page);
   // A help command whose help could not be shown tells the reader so.
   void ShowHelpOrExplain(std::u16string_view page);
+  void SaveUserSettings();
   // Settings of the user changed that the page reads: save and assemble the page anew.
   void SaveUserConfigAndReload();
   bool FilterKeyEvent(QKeyEvent& key);
