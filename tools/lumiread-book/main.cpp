@@ -3,6 +3,7 @@
 // player assembles for an entry, saving the reader's state as the player does.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,10 +14,14 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "platform/process.h"
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
 #include "session/book_session.h"
 #include "text/text_codec.h"
+#include "ui/model/content_width_model.h"
+#include "ui/model/menu_model.h"
+#include "ui/model/window_mode.h"
 #include "vfs/book_archive.h"
 #include "vfs/vfs_error.h"
 
@@ -46,6 +51,8 @@ struct Options {
   std::optional<int> sensor;
   std::string session;
   std::string html_out;
+  bool turn_off_mode = false;
+  std::optional<bool> admin;
 };
 
 // The program around navigation when no window exists: the page is "assembled" as
@@ -302,6 +309,67 @@ int RunPage(const Options& options) {
   return 0;
 }
 
+json MenuJson(const std::vector<MenuEntry>& entries) {
+  json out = json::array();
+  for (const MenuEntry& entry : entries) {
+    if (entry.kind == MenuEntry::Kind::kSeparator) {
+      out.push_back({{"separator", true}});
+    } else if (entry.kind == MenuEntry::Kind::kPopup) {
+      out.push_back({{"label", U8(entry.label)},
+                     {"id", nullptr},
+                     {"checked", entry.checked},
+                     {"items", MenuJson(entry.items)}});
+    } else {
+      out.push_back({{"label", U8(entry.label)}, {"id", entry.id}, {"checked", entry.checked}});
+    }
+  }
+  return out;
+}
+
+// One line per entry, indented by depth: the label with the tab shown as "\t", the command id
+// and "*" for a check mark; separators as "-".
+void PrintMenu(const std::vector<MenuEntry>& entries, int depth) {
+  for (const MenuEntry& entry : entries) {
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    if (entry.kind == MenuEntry::Kind::kSeparator) {
+      std::cout << line << "-\n";
+      continue;
+    }
+    for (char c : U8(entry.label)) line += c == '\t' ? std::string("\\t") : std::string(1, c);
+    if (entry.kind == MenuEntry::Kind::kItem) line += "\t" + std::to_string(entry.id);
+    if (entry.checked) line += "\t*";
+    std::cout << line << "\n";
+    if (entry.kind == MenuEntry::Kind::kPopup) PrintMenu(entry.items, depth + 1);
+  }
+}
+
+// The menu bar the player builds for the book at start-up: none when the book has no menu.
+int RunMenu(const Options& options) {
+  const SettingsStore& book_info = GetBookInfo();
+  CommandLine command_line;
+  command_line.turn_off_mode = options.turn_off_mode;
+  std::vector<MenuEntry> bar;
+  if (DecideChrome(book_info, command_line).build_menu) {
+    MenuEnvironment environment;
+    environment.turn_off_mode = options.turn_off_mode;
+    environment.administrator = options.admin.value_or(IsAdministrator());
+    std::error_code error;
+    environment.hardware_info = std::filesystem::exists(HardwareInfoPath(FolderOf(options.book)), error);
+    Menu menu = BuildMenu(book_info, environment);
+    MenuMarks marks;
+    ReadStoredMarks(GetUserConfig(), book_info, marks);
+    ReadContentMarks(ContentWidthModelFromBook(book_info), marks);
+    UpdateMenuMarks(menu, marks);
+    bar = menu.bar();
+  }
+  if (options.json) {
+    std::cout << MenuJson(bar).dump(2) << "\n";
+  } else {
+    PrintMenu(bar, 0);
+  }
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{"The book model of a Lumiread book without a window"};
   app.require_subcommand(1);
@@ -329,6 +397,10 @@ int Main(int argc, char** argv) {
   page->add_option("--sensor", options.sensor, "the user's sensor-type (0 computer, 1 table, 2 board)");
   page->add_option("--session", options.session, "the session text movies set");
   page->add_option("--html", options.html_out, "write the final page HTML to this file");
+  CLI::App* menu = common(app.add_subcommand("menu", "the menu bar the player builds for the book"));
+  menu->add_flag("--turnoffmode", options.turn_off_mode, "as with the player's /turnoffmode option");
+  menu->add_flag("--admin,!--no-admin", options.admin,
+                 "the user counts as an administrator or not (default: whether the tool runs as root)");
   const BookMakerCommands maker(app);
   try {
     app.parse(argc, argv);
@@ -343,6 +415,7 @@ int Main(int argc, char** argv) {
   if (toc->parsed()) status = RunToc(options);
   if (nav->parsed()) status = RunNav(options);
   if (page->parsed()) status = RunPage(options);
+  if (menu->parsed()) status = RunMenu(options);
   ReleaseBookArchive();
   ReleaseUserFolders();
   return status;

@@ -1,23 +1,34 @@
 #include "ui/player/main_window.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 
 #include "app/book_stores.h"
 #include "audio/wave_player.h"
 #include "folders/user_folders.h"
+#include "folders/whole_file.h"
 #include "platform/open_file.h"
+#include "platform/process.h"
 #include "text/text_codec.h"
+#include "ui/help/help_window.h"
 #include "ui/model/key_filter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
+#include "ui/views/search_view.h"
 
 namespace lumiread {
 namespace {
@@ -70,8 +81,10 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QString::fromStdU16String(setup_.caption));
   setMinimumSize(kMinimumFrameSize.width, kMinimumFrameSize.height);
-  menuBar()->hide();  // the menu commands live elsewhere; the bar shows only when they exist
+  menuBar()->hide();  // shown by the window mode when the book has a menu
   BuildPanes();
+  font_level_ = StoredFontLevel(GetUserConfig());
+  BuildMenuBar();
   assembler_ = std::make_unique<PageAssembler>(
       session_.PageServicesFor(archive_, GetUserConfig(), command_line_, *page_pane_, *this, GetRunFolder()),
       session_.page());
@@ -81,6 +94,8 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
   session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
   RefreshStatistics();
   music_.Restore();
+  ApplyFontLevel();
+  UpdateMenuMarks();
   StartTimers();
   qApp->installEventFilter(this);
 }
@@ -105,6 +120,294 @@ void MainWindow::BuildPanes() {
   splitter_->setSizes({kInitialContentWidth, kInitialPageWidth});
   setCentralWidget(splitter_);
   content_view_->ApplyContentFont(setup_.content_font_name, setup_.content_font_size);
+  content_font_ = content_view_->contents_tree()->font();
+}
+
+void MainWindow::BuildMenuBar() {
+  AddAccelerators();
+  if (!chrome_.build_menu) return;
+  MenuEnvironment environment;
+  environment.turn_off_mode = command_line_.turn_off_mode;
+  environment.administrator = IsAdministrator();
+  std::error_code error;
+  environment.hardware_info = std::filesystem::exists(HardwareInfoPath(command_line_.program_folder), error);
+  menu_ = BuildMenu(book_info_, environment);
+  AddMenuEntries(nullptr, menu_.bar());
+}
+
+// Entries go into the popup, or into the bar itself when menu is null.
+void MainWindow::AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntry::Kind::kSeparator:
+        if (menu != nullptr) {
+          menu->addSeparator();
+        } else {
+          menuBar()->addSeparator();
+        }
+        break;
+      case MenuEntry::Kind::kPopup: {
+        const QString label = QString::fromStdU16String(entry.label);
+        QMenu* popup = menu != nullptr ? menu->addMenu(label) : menuBar()->addMenu(label);
+        AddMenuEntries(popup, entry.items);
+        break;
+      }
+      case MenuEntry::Kind::kItem:
+        menu_items_[entry.id] = AddMenuItem(entry, menu);
+        break;
+    }
+  }
+}
+
+// The label's text after the tab shows the shortcut; the keys themselves are the window's
+// accelerators, so that they work without the item.
+QAction* MainWindow::AddMenuItem(const MenuEntry& entry, QMenu* menu) {
+  const QString label = QString::fromStdU16String(entry.label);
+  QAction* action = menu != nullptr ? menu->addAction(label) : menuBar()->addAction(label);
+  action->setCheckable(IsMarkableItem(entry.id));
+  action->setEnabled(!IsInertItem(entry.id));
+  const int id = entry.id;
+  connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  return action;
+}
+
+void MainWindow::AddAccelerators() {
+  for (const Accelerator& accelerator : Accelerators()) {
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(
+        QString::fromUtf16(accelerator.keys.data(), static_cast<qsizetype>(accelerator.keys.size()))));
+    action->setShortcutContext(Qt::WindowShortcut);
+    const int id = accelerator.id;
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    addAction(action);
+  }
+}
+
+void MainWindow::RunCommand(int id) {
+  CommandGuards guards;
+  guards.title_bar_option = command_line_.no_title_bar;
+  switch (DecideCommand(id, book_info_, guards)) {
+    case CommandAction::kNone:
+      break;
+    case CommandAction::kToggleSearch:
+      SetSearchFormVisible(!SearchFormVisible());
+      if (content_view_ != nullptr) content_view_->Relayout();
+      break;
+    case CommandAction::kSetSensor:
+      GetUserConfig().SetInt(u"sensor-type", SensorTypeOf(id));
+      SaveUserConfigAndReload();
+      break;
+    case CommandAction::kTogglePipkin:
+      GetUserConfig().Toggle(u"pipkin", book_info_.GetBool(u"pipkin", true));
+      SaveUserConfigAndReload();
+      break;
+    case CommandAction::kToggleLargeField:
+      // Page assembly then prefers the other page file.
+      session_.page().large_field = !session_.page().large_field;
+      session_.navigation().Reload();
+      break;
+    case CommandAction::kToggleFullScreen:
+      full_screen_ = !full_screen_;
+      if (full_screen_) showMaximized();
+      ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
+      break;
+    case CommandAction::kHideContent:
+      content_width_.ToggleMode(kContentHidden);
+      ApplyContentCommand();
+      break;
+    case CommandAction::kWideContent:
+      content_width_.ToggleMode(kContentWide);
+      ApplyContentCommand();
+      break;
+    case CommandAction::kCycleContent:
+      content_width_.CycleMode();
+      ApplyContentCommand();
+      break;
+    case CommandAction::kToggleMenu:
+      OnHiddenMenuRequested();
+      break;
+    case CommandAction::kReturn:
+      session_.navigation().GoOut(1);
+      break;
+    case CommandAction::kFontLevel:
+      font_level_ = FontLevelOf(id);
+      GetUserConfig().SetInt(u"font-level", font_level_);
+      SaveUserSettings();
+      ApplyFontLevel();
+      break;
+    case CommandAction::kStatistics:
+      ShowMessage(u"Stat", u"");
+      break;
+    case CommandAction::kParentMessage:
+      ShowMessage(u"Parent Options", u"");
+      break;
+    case CommandAction::kOptionsDialog:
+      ShowMessage(tr("Настройки для родителей в этой версии программы недоступны.").toStdU16String(),
+                  windowTitle().toStdU16String());
+      break;
+    case CommandAction::kTurnOff:
+      TurnOff();
+      break;
+    case CommandAction::kExit:
+      close();
+      break;
+    case CommandAction::kAudioOpen:
+      OpenMusicFile();
+      break;
+    case CommandAction::kAudioStart:
+      if (!music_.Start()) OpenMusicFile();
+      break;
+    case CommandAction::kAudioStop:
+      music_.Stop();
+      break;
+    case CommandAction::kVolume:
+      music_.SetVolumeStep(VolumeOf(id));
+      break;
+    case CommandAction::kHelp:
+    case CommandAction::kHelpPage:
+      ShowHelpOrExplain(HelpPageOf(id));
+      break;
+    case CommandAction::kSeries:
+      OpenSeries();
+      break;
+    case CommandAction::kHardware:
+      ShowHardwareInfo();
+      break;
+    case CommandAction::kRestartAdmin:
+      RestartAsAdministrator();
+      break;
+  }
+  UpdateMenuMarks();
+}
+
+void MainWindow::SaveUserSettings() {
+  if (!SaveUserConfig()) std::fprintf(stderr, "lumiread: cannot save %s\n", UserConfigPath().c_str());
+}
+
+void MainWindow::SaveUserConfigAndReload() {
+  SaveUserSettings();
+  session_.navigation().Reload();
+}
+
+void MainWindow::ApplyContentCommand() {
+  ApplyContentWidth();
+  if (isVisible()) ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags));
+}
+
+void MainWindow::UpdateMenuMarks() {
+  if (menu_items_.empty()) return;
+  MenuMarks marks;
+  ReadStoredMarks(GetUserConfig(), book_info_, marks);
+  ReadContentMarks(content_width_, marks);
+  marks.large_field = session_.page().large_field;
+  marks.full_screen = full_screen_;
+  marks.font_level = font_level_;
+  lumiread::UpdateMenuMarks(menu_, marks);
+  for (const auto& [id, action] : menu_items_) {
+    const MenuEntry* entry = menu_.Find(id);
+    action->setChecked(entry->checked);
+    action->setText(QString::fromStdU16String(entry->label));
+  }
+}
+
+void MainWindow::ApplyFontLevel() {
+  const double zoom = FontZoomPercent(font_level_) / 100.0;
+  page_pane_->html_view()->setZoomFactor(zoom);
+  if (content_view_ == nullptr) return;
+  QFont font = content_font_;
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * zoom + 0.5)));
+  } else {
+    font.setPointSizeF(font.pointSizeF() * zoom);
+  }
+  content_view_->contents_tree()->setFont(font);
+}
+
+void MainWindow::OpenMusicFile() {
+  const QString path = QFileDialog::getOpenFileName(this, tr("Открыть"), QString(), tr("MP3 (*.mp3)"));
+  if (!path.isEmpty()) music_.PlayChosenFile(path.toStdString());
+}
+
+void MainWindow::OpenSeries() {
+  const SeriesPlan plan = PlanSeries(book_info_);
+  if (!plan.force_link && ShowHelp(u"sk.htm")) return;
+  if (!plan.link.empty() && !OpenFile(Utf16ToUtf8(plan.link)))
+    std::fprintf(stderr, "lumiread: cannot open %s\n", Utf16ToUtf8(plan.link).c_str());
+}
+
+void MainWindow::ShowHardwareInfo() {
+  // A missing file gives an empty text.
+  const FileBuffer bytes = ReadWholeFile(HardwareInfoPath(command_line_.program_folder));
+  ShowMessage(HardwareInfoText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+              u"Информация об оборудовании");
+}
+
+void MainWindow::RestartAsAdministrator() {
+  if (IsAdministrator()) {
+    ShowMessage(u"Программа уже запущена от имени администратора", u"Информация");
+    return;
+  }
+  const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+  if (pkexec.isEmpty()) {
+    ShowMessage(
+        tr("Перезапуск от имени администратора невозможен: в системе нет программы pkexec.").toStdU16String(),
+        u"Информация");
+    return;
+  }
+  // pkexec clears the environment: the display goes along so that the window can open.
+  std::vector<std::string> arguments = {"env", "DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString(),
+                                        "XAUTHORITY=" + qEnvironmentVariable("XAUTHORITY").toStdString(),
+                                        command_line_.program_path};
+  const QStringList own = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < own.size(); ++i) arguments.push_back(own[i].toStdString());
+  arguments.push_back("/admin");
+  arguments.push_back("/nosplash");
+  if (!StartProgram(pkexec.toStdString(), arguments)) {
+    ShowMessage(tr("Не удалось запустить pkexec.").toStdU16String(), u"Информация");
+    return;
+  }
+  quitting_ = true;
+  close();
+  QCoreApplication::quit();
+}
+
+void MainWindow::TurnOff() {
+  if (messages_ == MessageOutput::kStderr) {
+    ShowMessage(u"the computer is not shut down in a headless run", u"Выключение");
+    return;
+  }
+  if (QMessageBox::question(this, QStringLiteral("Выключение"), tr("Выключить компьютер?")) !=
+      QMessageBox::Yes)
+    return;
+  if (!StartProgram("systemctl", {"poweroff"}))
+    ShowMessage(tr("Не удалось выключить компьютер.").toStdU16String(), u"Выключение");
+}
+
+bool MainWindow::ShowHelp(std::u16string_view page) {
+  if (!help_window_) {
+    const std::string name = HelpFileName(book_info_.GetString(u"help-file", u"ru.chm"));
+    if (name.empty() || GetRunFolder().empty()) return false;
+    const FileBuffer bytes = book_.ReadFile(u"/help/" + Utf8ToUtf16(name));
+    if (!bytes) return false;
+    // chmlib reads a file by name: the help file goes into this run's folder, removed with it.
+    const std::string path = GetRunFolder() + name;
+    if (!WriteWholeFile(path, bytes.data(), bytes.size())) return false;
+    std::unique_ptr<ChmHelp> help = ChmHelp::Open(path);
+    if (!help) return false;
+    help_window_ = std::make_unique<HelpWindow>(std::move(help), windowTitle());
+  }
+  help_window_->ShowPage(page.empty() ? std::string() : HelpObjectPath("html/" + Utf16ToUtf8(page)));
+  help_window_->showMaximized();
+  help_window_->raise();
+  help_window_->activateWindow();
+  return true;
+}
+
+void MainWindow::ShowHelpOrExplain(std::u16string_view page) {
+  if (ShowHelp(page)) return;
+  ShowMessage(tr("Справка этой книги не может быть показана: в книге нет файла справки, или он повреждён.")
+                  .toStdU16String(),
+              u"Ошибка");
 }
 
 // Every connection of the window, in the order of a page change: a tree click waits for the
@@ -183,7 +486,11 @@ void MainWindow::AssemblePage(const ContentNode* entry) {
   assembler_->AssemblePage(entry);
 }
 
-void MainWindow::OnNavigationCompleted() { assembler_->NavigationComplete(); }
+void MainWindow::OnNavigationCompleted() {
+  assembler_->NavigationComplete();
+  // The engine may reset the zoom for a new document; the reader's level stays.
+  page_pane_->html_view()->setZoomFactor(FontZoomPercent(font_level_) / 100.0);
+}
 
 void MainWindow::OnDocumentCompleted() {
   page_document_shown_ = true;
@@ -226,6 +533,7 @@ void MainWindow::OnFocusWatch() {
 
 void MainWindow::OnContentPaneDragged() {
   if (!isMinimized() && content_width_.OnUserWidth(splitter_->sizes().value(0))) ApplyContentWidth();
+  UpdateMenuMarks();
 }
 
 void MainWindow::OnHiddenMenuRequested() {
@@ -259,6 +567,7 @@ void MainWindow::ApplyContentWidth() {
   content_view_->setVisible(column.minimum <= total || total == 0);
   splitter_->setSizes({column.width, std::max(0, total - column.width)});
   relayout_timer_.start(kRelayoutMs);
+  UpdateMenuMarks();
 }
 
 void MainWindow::ApplyWindowMode(uint8_t flags) {
@@ -280,6 +589,7 @@ void MainWindow::ApplyWindowMode(uint8_t flags) {
   if (plan.topmost) window_flags.setFlag(Qt::WindowStaysOnTopHint, *plan.topmost);
   const bool was_visible = isVisible();
   if (window_flags != windowFlags()) setWindowFlags(window_flags);  // hides the window
+  menuBar()->setVisible(plan.menu && !menu_items_.empty());
   if (statusBar() != nullptr) statusBar()->setVisible(plan.status_bar);
   if (plan.geometry)
     setGeometry(plan.geometry->x, plan.geometry->y, plan.geometry->width, plan.geometry->height);
@@ -301,6 +611,7 @@ void MainWindow::ApplyWindowMode(uint8_t flags) {
     raise();
     activateWindow();
   }
+  UpdateMenuMarks();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -5,8 +5,10 @@
 // the window hands entries to page assembly and addresses to the address handler.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -18,15 +20,19 @@
 #include "page/page_frame.h"
 #include "session/book_session.h"
 #include "ui/model/content_width_model.h"
+#include "ui/model/menu_model.h"
 #include "ui/model/window_mode.h"
 #include "ui/model/window_setup.h"
 #include "ui/model/window_timers.h"
 
+class QAction;
+class QMenu;
 class QSplitter;
 
 namespace lumiread {
 
 class ContentView;
+class HelpWindow;
 class PagePane;
 class VfsArchive;
 
@@ -50,9 +56,16 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool OpenFirstPage(const std::u16string& goto_path);
 
   ContentView* content_view() const { return content_view_; }
+  HelpWindow* help_window() const { return help_window_.get(); }
   PagePane* page_pane() const { return page_pane_; }
   BookSession& session() { return session_; }
   const ContentWidthModel& content_width() const { return content_width_; }
+  // The menu as built for the book, with its current marks and labels.
+  const Menu& menu() const { return menu_; }
+  int font_level() const { return font_level_; }
+  bool full_screen() const { return full_screen_; }
+  // Runs a menu or accelerator command: the command's guard, its action, the marks.
+  void RunCommand(int id);
   // How many pages were assembled and how many documents the browser completed.
   int pages_assembled() const { return pages_assembled_; }
   int documents_completed() const { return documents_completed_; }
@@ -90,6 +103,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void ShowContentPane() override;
 
   void BuildPanes();
+  // The menu bar from the menu model (when the book has a menu) and the accelerators, which
+  // work whether or not their items are in the menu.
+  void BuildMenuBar();
+  void AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
+  QAction* AddMenuItem(const MenuEntry& entry, QMenu* menu);
+  void AddAccelerators();
   void ConnectSignals();
   void StartTimers();
 
@@ -114,6 +133,27 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void RefreshStatistics();
   void ApplyContentWidth();
   void ApplyWindowMode(uint8_t flags);
+  // Applies a contents-width command, then the window mode when the window is visible.
+  void ApplyContentCommand();
+  // The check marks and variable labels from the settings and the window's state.
+  void UpdateMenuMarks();
+  // The font level as the zoom of the page and the contents tree.
+  void ApplyFontLevel();
+  // Music: a file chosen in the open-file dialog plays; Start asks for one when there is none.
+  void OpenMusicFile();
+  // The series item: the book's link, or its help page "sk.htm" first.
+  void OpenSeries();
+  void ShowHardwareInfo();
+  void RestartAsAdministrator();
+  void TurnOff();
+  // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
+  // page ("About.htm") or its default page; false when the book has no readable help.
+  bool ShowHelp(std::u16string_view page);
+  // A help command whose help could not be shown tells the reader so.
+  void ShowHelpOrExplain(std::u16string_view page);
+  void SaveUserSettings();
+  // Settings of the user changed that the page reads: save and assemble the page anew.
+  void SaveUserConfigAndReload();
   bool FilterKeyEvent(QKeyEvent& key);
 
   CommandLine& command_line_;
@@ -134,6 +174,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   ContentView* content_view_ = nullptr;
   PagePane* page_pane_ = nullptr;
   std::unique_ptr<PageAssembler> assembler_;
+  std::unique_ptr<HelpWindow> help_window_;
 
   // One timer per purpose; their periods are in ui/model/window_timers.h.
   QTimer deferred_selection_timer_;
@@ -142,6 +183,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   QTimer start_delay_timer_;
   QTimer focus_watch_timer_;
   QTimer relayout_timer_;
+
+  Menu menu_;
+  // The menu's items by command id; each shows its mark and label from menu_.
+  std::map<int, QAction*> menu_items_;
+  int font_level_ = 3;
+  QFont content_font_;  // the contents tree's font at level 3
 
   bool first_show_ = true;
   bool full_screen_ = false;

@@ -1,0 +1,124 @@
+#include "ui/help/help_window.h"
+
+#include <QBuffer>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <vector>
+
+#include "ui/model/content_types.h"
+
+namespace lumiread {
+namespace {
+
+// The scheme the player registers at start-up, and the host of help pages on it.
+constexpr char kHelpScheme[] = "lumiread";
+constexpr char kHelpHost[] = "help";
+
+class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  HelpSchemeHandler(const ChmHelp& help, QObject* parent) : QWebEngineUrlSchemeHandler(parent), help_(help) {}
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    if (url.host() != QLatin1String(kHelpHost)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+    HelpError error{};
+    const std::optional<std::string> bytes = help_.Read(path, &error);
+    if (!bytes) {
+      return job->fail(error == HelpError::kNotFound ? QWebEngineUrlRequestJob::UrlNotFound
+                                                     : QWebEngineUrlRequestJob::RequestFailed);
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(*bytes));
+    buffer->open(QIODevice::ReadOnly);
+    const std::string type =
+        ContentTypeForFile(path, std::string_view(*bytes).substr(0, kCharsetPrescanBytes));
+    job->reply(QByteArray::fromStdString(type), buffer);
+  }
+
+ private:
+  const ChmHelp& help_;
+};
+
+// Help pages load nothing from outside the help file.
+class HelpOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl url = info.requestUrl();
+    info.block(url.scheme() != QLatin1String(kHelpScheme) || url.host() != QLatin1String(kHelpHost));
+  }
+};
+
+constexpr int kLocalRole = Qt::UserRole;
+
+}  // namespace
+
+QUrl HelpPageUrl(const std::string& object_path) {
+  QUrl url;
+  url.setScheme(kHelpScheme);
+  url.setHost(kHelpHost);
+  url.setPath(QString::fromStdString(object_path));
+  return url;
+}
+
+HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWidget* parent)
+    : QMainWindow(parent), help_(std::move(help)) {
+  setWindowTitle(title);
+  profile_ = new QWebEngineProfile(this);  // off the record: nothing of the help is stored
+  profile_->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(*help_, profile_));
+  profile_->setUrlRequestInterceptor(new HelpOnlyInterceptor(profile_));
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  tree_ = new QTreeWidget(splitter);
+  tree_->setHeaderHidden(true);
+  view_ = new QWebEngineView(splitter);
+  page_ = new QWebEnginePage(profile_, view_);
+  view_->setPage(page_);
+  splitter->addWidget(tree_);
+  splitter->addWidget(view_);
+  splitter->setStretchFactor(1, 1);
+  setCentralWidget(splitter);
+  connect(view_, &QWebEngineView::loadFinished, this, &HelpWindow::PageLoaded);
+  connect(tree_, &QTreeWidget::itemActivated, this, &HelpWindow::OnTopicChosen);
+  connect(tree_, &QTreeWidget::itemClicked, this, &HelpWindow::OnTopicChosen);
+  FillContents();
+  if (help_->contents().empty()) tree_->hide();
+}
+
+HelpWindow::~HelpWindow() {
+  // The page goes before its profile.
+  view_->setPage(nullptr);
+  delete page_;
+}
+
+void HelpWindow::FillContents() {
+  // The last item of every depth so far: a topic hangs below the last one a level up.
+  std::vector<QTreeWidgetItem*> parents;
+  for (const HelpTopic& topic : help_->contents()) {
+    const size_t depth = std::min(static_cast<size_t>(topic.depth), parents.size());
+    parents.resize(depth);
+    auto* item = depth == 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());
+    item->setText(0, QString::fromStdU16String(topic.name));
+    item->setData(0, kLocalRole, QString::fromStdString(topic.local));
+    parents.push_back(item);
+  }
+  tree_->expandToDepth(0);
+}
+
+void HelpWindow::OnTopicChosen(QTreeWidgetItem* item) {
+  const std::string local = item->data(0, kLocalRole).toString().toStdString();
+  if (!local.empty()) ShowPage(HelpObjectPath(local));
+}
+
+void HelpWindow::ShowPage(const std::string& object_path) {
+  const std::string path = object_path.empty() ? help_->DefaultPage() : object_path;
+  view_->setUrl(HelpPageUrl(path.empty() ? "/" : path));
+}
+
+}  // namespace lumiread

@@ -1,0 +1,52 @@
+// The book's help in a window of the player: the help file's table of contents beside its
+// pages, which a web view of its own loads from the help file through the player's URL
+// scheme (host "help"). Nothing but that scheme is loaded.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "ui/help/chm_help.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace lumiread {
+
+class HelpWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWidget* parent = nullptr);
+  ~HelpWindow() override;
+
+  // Shows a page by its path inside the help file ("/html/About.htm"); the default page
+  // when empty.
+  void ShowPage(const std::string& object_path);
+
+  QTreeWidget* contents_tree() const { return tree_; }
+  QWebEngineView* view() const { return view_; }
+
+ signals:
+  // A page finished loading (ok false: it could not be loaded).
+  void PageLoaded(bool ok);
+
+ private:
+  void FillContents();
+  void OnTopicChosen(QTreeWidgetItem* item);
+
+  std::unique_ptr<ChmHelp> help_;
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEnginePage* page_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+};
+
+// The address of a help page as the help window's view loads it.
+QUrl HelpPageUrl(const std::string& object_path);
+
+}  // namespace lumiread

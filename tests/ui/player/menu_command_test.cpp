@@ -1,0 +1,146 @@
+// The player's menu commands on the sample book, triggered as the reader does: the
+// accelerators through key presses, the other commands through the items' command ids.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/book_stores.h"
+#include "app/command_line.h"
+#include "app/settings_store.h"
+#include "folders/user_folders.h"
+#include "folders/whole_file.h"
+#include "page/page_frame.h"
+#include "support/temp_folder.h"
+#include "ui/help/help_window.h"
+#include "ui/player/player_app.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+class MenuCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
+    ResetUserFoldersForTest();
+    ResetBookStoresForTest();
+    command_line_ = ParseProcessArguments({"lumiread", "--book", SAMPLE_BOOK});
+    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
+    ASSERT_NE(frame(), nullptr) << app_->failure();
+    ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= 1; }));
+    // Accelerators work in the active window: the window shows and activates itself after
+    // the start delay.
+    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!frame()->isActiveWindow()) {
+      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
+          << "the window was not activated";
+    }
+  }
+  void TearDown() override {
+    app_.reset();
+    ResetBookStoresForTest();
+  }
+
+  MainWindow* frame() const { return app_->main_window(); }
+
+  bool WaitForShown(const std::function<bool()>& done) {
+    QSignalSpy shown(frame(), &MainWindow::DocumentShown);
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!done()) {
+      if (!shown.wait(static_cast<int>(deadline.remainingTime()))) return done();
+    }
+    return true;
+  }
+
+  // The number of pictures in the page's heading: the small field's page file has two, the
+  // large field's none.
+  int HeadingPictures() {
+    std::optional<int> count;
+    QEventLoop loop;
+    frame()->page_pane()->html_view()->page()->runJavaScript(
+        QStringLiteral("document.querySelectorAll('h1 img').length"), [&](const QVariant& v) {
+          count = v.toInt();
+          loop.quit();
+        });
+    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return count.value_or(-1);
+  }
+
+  // Presses the keys on the window as the reader would.
+  void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(frame(), key, modifiers);
+  }
+
+  testing::TempFolder home_{"lumiread-menu"};
+  CommandLine command_line_;
+  std::unique_ptr<PlayerApp> app_;
+};
+
+TEST_F(MenuCommandTest, F10ReloadsThePageFromTheOtherPageFile) {
+  EXPECT_TRUE(frame()->session().page().large_field);
+  EXPECT_EQ(HeadingPictures(), 0);
+  const int before = frame()->documents_completed();
+  Press(Qt::Key_F10);
+  ASSERT_TRUE(WaitForShown(
+      [&] { return frame()->documents_completed() > before && frame()->page_document_shown(); }));
+  EXPECT_FALSE(frame()->session().page().large_field);
+  EXPECT_EQ(HeadingPictures(), 2);
+  EXPECT_EQ(frame()->session().contents().GetTitlePath(), u"/Обложка");
+}
+
+TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
+  // The sample book's menu has no top-level contents item; the accelerator still works.
+  EXPECT_EQ(frame()->menu().Find(kCmdMainContent), nullptr);
+  static_cast<PageFrame*>(frame())->HideContentPane();
+  ASSERT_EQ(frame()->content_width().mode(), kContentHidden);
+  EXPECT_EQ(frame()->content_width().Column(true).width, 0);
+  ASSERT_NE(frame()->menu().Find(kCmdHideContent), nullptr);
+  EXPECT_TRUE(frame()->menu().Find(kCmdHideContent)->checked);
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(frame()->content_width().mode(), kContentNormal);
+  EXPECT_GT(frame()->content_width().Column(true).width, 0);
+  EXPECT_TRUE(frame()->content_view()->isVisibleTo(frame()));
+  EXPECT_FALSE(frame()->menu().Find(kCmdHideContent)->checked);
+}
+
+TEST_F(MenuCommandTest, VolumeItemWritesTheUsersConfigAtOnce) {
+  frame()->RunCommand(kCmdVolume40);
+  const FileBuffer bytes = ReadWholeFile(UserConfigPath());
+  ASSERT_TRUE(bytes);
+  SettingsStore stored;
+  stored.ParseUtf16Le(bytes.data(), bytes.size());
+  EXPECT_EQ(stored.GetInt(u"audio-volume", 0), 40);
+}
+
+TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
+  Press(Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(frame()->font_level(), 5);
+  EXPECT_DOUBLE_EQ(frame()->page_pane()->html_view()->zoomFactor(), FontZoomPercent(5) / 100.0);
+  EXPECT_EQ(GetUserConfig().GetInt(u"font-level", 0), 5);
+}
+
+TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
+  // The sample book carries no help: the reader is told so (on standard error here).
+  Press(Qt::Key_F1);
+  EXPECT_EQ(frame()->help_window(), nullptr);
+  frame()->RunCommand(kCmdAbout);
+  EXPECT_EQ(frame()->help_window(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumiread
