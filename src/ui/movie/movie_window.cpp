@@ -26,6 +26,13 @@ std::unordered_map<uint64_t, MovieWindow*>& RunningMovies() {
 
 const QUrl kBlank(QStringLiteral("about:blank"));
 
+// What the player page writes to its console once the movie's first frame is on screen.
+const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown");
+
+// How long a movie page may take to its first frame; the first movie of a run compiles the
+// player's WebAssembly, which takes about a second on a busy two-core machine.
+constexpr int kFrameBudgetMs = 3000;
+
 }  // namespace
 
 class MovieWindow::Page : public QWebEnginePage {
@@ -51,6 +58,10 @@ class MovieWindow::Page : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
+    if (message == kFrameShownMessage) {
+      const std::optional<PlayerRequest> page = ParsePlayerUrl(QUrl(source));
+      if (page && page->kind == PlayerRequest::Kind::kMoviePage) return window_->TakeFrameShown(page->id);
+    }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
   }
 
@@ -68,6 +79,9 @@ MovieWindow::MovieWindow(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   WatchMovieInput(view_);
+  frame_budget_timer_.setSingleShot(true);
+  frame_budget_timer_.setInterval(kFrameBudgetMs);
+  connect(&frame_budget_timer_, &QTimer::timeout, this, &MovieWindow::NoFrameShown);
 }
 
 MovieWindow::~MovieWindow() { Forget(); }
@@ -91,6 +105,7 @@ bool MovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
   page_html_ = PlayerPageHtml(
       {.movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars});
   page_->load(MovieUrl(movie_id_));
+  frame_budget_timer_.start();
   return true;
 }
 
@@ -128,7 +143,16 @@ void MovieWindow::TakeAddress(const QString& address) {
       Qt::QueuedConnection);
 }
 
+void MovieWindow::TakeFrameShown(uint64_t id) {
+  if (id != movie_id_ || frame_shown_) return;  // an earlier movie, or told before
+  frame_shown_ = true;
+  frame_budget_timer_.stop();
+  emit FrameShown();
+}
+
 void MovieWindow::Forget() {
+  frame_budget_timer_.stop();
+  frame_shown_ = false;
   if (movie_id_ != 0) RunningMovies().erase(movie_id_);
   movie_id_ = 0;
   movie_ = PageFile{};
