@@ -35,6 +35,12 @@ class SignalWait {
     connections_.push_back(QObject::connect(sender, signal, &loop_, [this] { Check(); }));
     return *this;
   }
+  // Also asks after watched has taken an event of this type (a window shown, say).
+  SignalWait& OnEvent(QObject* watched, QEvent::Type type) {
+    watched->installEventFilter(&events_);
+    events_.types.push_back(type);
+    return *this;
+  }
 
   bool Until(std::function<bool()> done, int timeout_ms) {
     if (done()) return true;
@@ -54,7 +60,24 @@ class SignalWait {
     if (done_ && done_()) loop_.quit();
   }
 
+  // Queues a check: the event is not yet handled while the filter sees it.
+  class EventFilter : public QObject {
+   public:
+    explicit EventFilter(SignalWait* wait) : wait_(wait) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      for (QEvent::Type type : types) {
+        if (event->type() == type) QTimer::singleShot(0, this, [this] { wait_->Check(); });
+      }
+      return false;
+    }
+    std::vector<QEvent::Type> types;
+
+   private:
+    SignalWait* wait_;
+  };
+
   QEventLoop loop_;
+  EventFilter events_{this};
   std::function<bool()> done_;
   std::vector<QMetaObject::Connection> connections_;
 };
