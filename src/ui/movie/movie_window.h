@@ -79,7 +79,7 @@ class MovieWindow : public QWidget {
   // Hands on an address the movie opened: a command as CommandSent, any other address
   // outside the player as AddressOpened.
   void TakeAddress(const QString& address);
-  // The player page of movie id reported its first frame on screen.
+  // The player page reported the first frame of movie id on screen.
   void TakeFrameShown(uint64_t id);
   // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
@@ -91,6 +91,7 @@ class MovieWindow : public QWidget {
   std::string page_html_;      // the player page of the running movie
   std::string movie_name_;     // the running movie's name
   PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
+  bool host_ready_ = false;    // the player page is loaded and takes later movies by script
   bool frame_shown_ = false;   // the running movie's first frame is on screen
   QTimer frame_budget_timer_;  // from LoadMovie to the first frame
 };

@@ -32,7 +32,7 @@ void Fill(std::string& page, std::string_view place_holder, const std::string& t
 
 }  // namespace
 
-std::string PlayerPageHtml(const PlayerPageMovie& movie) {
+std::string PlayerOptions(const PlayerPageMovie& movie) {
   const QJsonObject load{
       {"url", movie.movie.toString(QUrl::FullyEncoded)},
       {"base", movie.base.toString(QUrl::FullyEncoded)},
@@ -53,11 +53,15 @@ std::string PlayerPageHtml(const PlayerPageMovie& movie) {
       QString::fromUtf8(QJsonDocument(QJsonObject{{"load", load}}).toJson(QJsonDocument::Compact));
   // JSON may hold "</script>" inside a string; the escape keeps the HTML parser out of it.
   options.replace(u'<', QStringLiteral("\\u003c"));
+  return options.toStdString();
+}
+
+std::string PlayerPageHtml(const PlayerPageMovie& movie) {
   std::string page = PageTemplate();
   Fill(page, "@folder@", PlayerFileUrl({}).toString(QUrl::FullyEncoded).toStdString());
   Fill(page, "@script@",
        PlayerFileUrl(QStringLiteral("ruffle.js")).toString(QUrl::FullyEncoded).toStdString());
-  Fill(page, "@options@", options.toStdString());
+  Fill(page, "@options@", PlayerOptions(movie));
   return page;
 }
 

@@ -186,9 +186,9 @@ TEST_F(MovieWindowTest, StopEndsTheMovie) {
   EXPECT_TRUE(window_->IsPlaying());
   window_->Stop();
   EXPECT_FALSE(window_->IsPlaying());
-  // Commands sent before the stop still arrive, queued; none come after the blank page is in.
-  QSignalSpy blank(window_->page(), &QWebEnginePage::loadFinished);
-  ASSERT_TRUE(blank.wait(kWaitMs));
+  // Commands sent before the stop still arrive, queued; none come once the page has run a
+  // few frames without the movie.
+  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 3, kWaitMs));
   commands_.clear();
   QSignalSpy sent(window_.get(), &MovieWindow::CommandSent);
   EXPECT_FALSE(sent.wait(1500));  // the looping movie sent one about every 1/12 s
