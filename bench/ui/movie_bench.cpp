@@ -1,15 +1,17 @@
 // Movie pages of the player against a bare web view that plays the same movie through Ruffle
-// from the same scheme: selecting a movie page to its first frame painted, and the peak memory
-// of the whole process tree (the program and the web engine's processes), each side measured
-// in a child process of its own so that neither inherits the other's peak.
+// from the same scheme: selecting a movie page to its first frame painted, the CPU the process
+// tree takes on a still page, and the peak memory of the whole process tree (the program and
+// the web engine's processes), each side measured in a child process of its own so that
+// neither inherits the other's peak. Every wait runs the event loop until its signal or the
+// engine's paint arrives.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -19,13 +21,16 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/book_stores.h"
 #include "folders/file_tree.h"
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "offscreen_run.h"
+#include "ui/movie/event_waits.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
@@ -40,25 +45,33 @@ constexpr double kSelectionDelaySeconds = 0.1;
 // A movie page without button movies, so that both sides start one movie.
 const std::u16string kMoviePage = u"/Мультфильмы/Найди квадрат";
 const std::u16string kHtmlPage = u"/Геометрия";
+// The page with two button movies beside its own.
+const std::u16string kIntroPage = u"/Мультфильмы";
 // movie-quiz.movie: a 400 x 300 stage whose background shows at this point in the first frame.
 constexpr QSize kStage(400, 300);
 constexpr QPoint kProbePoint(200, 40);
 const QColor kFirstFrameColour(0xF0, 0xE0, 0xA0);
 
-template <typename Condition>
-void Await(Condition condition) {
-  if (QTest::qWaitFor(condition, kTimeoutMs)) return;
+void Await(bool done) {
+  if (done) return;
   std::fprintf(stderr, "movie_bench: timed out\n");
   std::abort();
 }
 
-// Whether the widget, showing the stage letterboxed, paints the first frame.
-bool ShowsFirstFrame(QWidget* widget) {
+// Waits until the widget, showing the stage letterboxed, has painted the first frame.
+void AwaitFirstFrame(QWidget* widget) {
   const double scale =
       std::min(double(widget->width()) / kStage.width(), double(widget->height()) / kStage.height());
   const QPoint at(int((widget->width() - kStage.width() * scale) / 2 + kProbePoint.x() * scale),
                   int((widget->height() - kStage.height() * scale) / 2 + kProbePoint.y() * scale));
-  return widget->grab().toImage().pixelColor(at) == kFirstFrameColour;
+  Await(testing::WaitForColour(widget, at, kFirstFrameColour, kTimeoutMs));
+}
+
+// Runs the event loop for a while: what a still page costs is measured over it.
+void RunEvents(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // The reference: a page of our own that loads Ruffle from the player host and the same movie
@@ -108,12 +121,24 @@ struct Player {
   void Select(ContentNode* node) {
     frame().content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->tree_item));
   }
-  void AwaitMovieFrame(ContentNode* node) {
+  // Waits for the movie window's first frame of node's page, then (probe) for its paint.
+  void AwaitMovieFrame(ContentNode* node, bool probe = true) {
     MovieWindow* movie = frame().page_pane()->main_movie();
-    Await([&] { return frame().assembled_entry() == node && movie->IsPlaying() && ShowsFirstFrame(movie); });
+    bool shown = false;
+    const QMetaObject::Connection c =
+        QObject::connect(movie, &MovieWindow::FrameShown, [&] { shown = true; });
+    testing::SignalWait wait;
+    Await(wait.On(movie, &MovieWindow::FrameShown)
+              .Until([&] { return frame().assembled_entry() == node && movie->IsPlaying() && shown; },
+                     kTimeoutMs));
+    QObject::disconnect(c);
+    if (probe) AwaitFirstFrame(movie);
   }
   void AwaitHtml(ContentNode* node) {
-    Await([&] { return frame().assembled_entry() == node && frame().page_document_shown(); });
+    testing::SignalWait wait;
+    Await(wait.On(&frame(), &MainWindow::DocumentShown)
+              .Until([&] { return frame().assembled_entry() == node && frame().page_document_shown(); },
+                     kTimeoutMs));
   }
   CommandLine command_line;
   std::unique_ptr<PlayerApp> app;
@@ -127,28 +152,41 @@ struct BareView {
   void Load(const QUrl& url) {
     const int before = loads;
     view.load(url);
-    Await([&] { return loads > before; });
+    testing::SignalWait wait;
+    Await(wait.On(&view, &QWebEngineView::loadFinished).Until([&] { return loads > before; }, kTimeoutMs));
   }
   QWebEngineView view;
   int loads = 0;
 };
+
+// The first movie of a run compiles the player's WebAssembly; later ones may reuse it.
+void CountFirstAndLater(benchmark::State& state, const std::vector<double>& seconds) {
+  if (seconds.empty()) return;
+  double later = 0;
+  for (size_t i = 1; i < seconds.size(); ++i) later += seconds[i];
+  state.counters["first_ms"] = seconds.front() * 1000;
+  if (seconds.size() > 1) state.counters["later_ms"] = later * 1000 / double(seconds.size() - 1);
+}
 
 void BM_PlayerMovieFirstFrame(benchmark::State& state) {
   Player player(kHtmlPage);
   ContentNode* movie = player.Node(kMoviePage);
   ContentNode* html = player.Node(kHtmlPage);
   player.AwaitHtml(html);
+  std::vector<double> seconds;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
     player.Select(movie);
     player.AwaitMovieFrame(movie);
-    state.SetIterationTime(clock.nsecsElapsed() / 1e9 - kSelectionDelaySeconds);
+    seconds.push_back(clock.nsecsElapsed() / 1e9 - kSelectionDelaySeconds);
+    state.SetIterationTime(seconds.back());
     state.PauseTiming();
     player.Select(html);
     player.AwaitHtml(html);
     state.ResumeTiming();
   }
+  CountFirstAndLater(state, seconds);
 }
 
 void BM_BareViewMovieFirstFrame(benchmark::State& state) {
@@ -160,14 +198,17 @@ void BM_BareViewMovieFirstFrame(benchmark::State& state) {
   BareView bare;
   bare.view.resize(size);
   bare.view.show();
+  std::vector<double> seconds;
   for (auto _ : state) {
     bare.Load(QUrl(QStringLiteral("about:blank")));
     QElapsedTimer clock;
     clock.start();
     bare.view.load(url);
-    Await([&] { return ShowsFirstFrame(&bare.view); });
-    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    AwaitFirstFrame(&bare.view);
+    seconds.push_back(clock.nsecsElapsed() / 1e9);
+    state.SetIterationTime(seconds.back());
   }
+  CountFirstAndLater(state, seconds);
 }
 
 struct TreeMemory {
@@ -177,7 +218,7 @@ struct TreeMemory {
 };
 
 // This process and every process below it (the web engine's helpers).
-TreeMemory MeasureTree() {
+std::vector<pid_t> TreeProcesses() {
   std::map<pid_t, pid_t> parents;
   DIR* proc = ::opendir("/proc");
   while (dirent* e = proc == nullptr ? nullptr : ::readdir(proc)) {
@@ -192,11 +233,18 @@ TreeMemory MeasureTree() {
     if (std::sscanf(text.c_str() + close + 1, " %c %d", &kind, &parent) == 2) parents[pid] = parent;
   }
   if (proc != nullptr) ::closedir(proc);
-  TreeMemory total;
+  std::vector<pid_t> tree;
   for (const auto& [pid, parent] : parents) {
     bool inside = false;
     for (pid_t p = pid; p > 1 && !inside; p = parents.count(p) ? parents[p] : 0) inside = p == ::getpid();
-    if (!inside) continue;
+    if (inside) tree.push_back(pid);
+  }
+  return tree;
+}
+
+TreeMemory MeasureTree() {
+  TreeMemory total;
+  for (const pid_t pid : TreeProcesses()) {
     ++total.processes;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -208,6 +256,27 @@ TreeMemory MeasureTree() {
     }
   }
   return total;
+}
+
+// The CPU time the process tree has used so far (user and system, in clock ticks), by process.
+std::map<pid_t, long> TreeCpuTicks() {
+  std::map<pid_t, long> ticks;
+  for (const pid_t pid : TreeProcesses()) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the name: state, then fields 4..13, then utime and stime (fields 14 and 15).
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::atol(field.c_str());
+      if (i == 15) stime = std::atol(field.c_str());
+    }
+    ticks[pid] = utime + stime;
+  }
+  return ticks;
 }
 
 void Print(const TreeMemory& m) { std::printf("%ld %ld %d\n", m.peak_kib, m.pss_kib, m.processes); }
@@ -238,7 +307,7 @@ int MeasureMemory(const std::string& side) {
     } else {
       player.AwaitHtml(player.Node(kHtmlPage));
     }
-    QTest::qWait(1000);
+    RunEvents(1000);
     Print(MeasureTree());
   } else {
     InstallPlayerRequests();
@@ -247,11 +316,11 @@ int MeasureMemory(const std::string& side) {
     bare.view.show();
     if (side == "bare-movie") {
       bare.view.load(WriteBarePage());
-      Await([&] { return ShowsFirstFrame(&bare.view); });
+      AwaitFirstFrame(&bare.view);
     } else {
       bare.Load(WriteBareHtmlPage());
     }
-    QTest::qWait(1000);
+    RunEvents(1000);
     Print(MeasureTree());
     DeleteTree(GetRunFolder());
   }
@@ -288,8 +357,36 @@ void BM_PeakMemory(benchmark::State& state) {
   }
 }
 
+// The share of one core the process tree takes over 5 s on a still page, a second after it
+// showed. Argument 0: the movie page waiting for a click (a stopped movie); 1: the page with
+// two button movies; 2: an HTML page.
+void BM_IdleCpu(benchmark::State& state) {
+  const std::u16string pages[] = {kMoviePage, kIntroPage, kHtmlPage};
+  const std::u16string& page = pages[state.range(0)];
+  Player player(page);
+  if (page == kHtmlPage) {
+    player.AwaitHtml(player.Node(page));
+  } else {
+    player.AwaitMovieFrame(player.Node(page), page == kMoviePage);
+  }
+  RunEvents(1000);
+  for (auto _ : state) {
+    const std::map<pid_t, long> before = TreeCpuTicks();
+    QElapsedTimer clock;
+    clock.start();
+    RunEvents(5000);
+    const std::map<pid_t, long> after = TreeCpuTicks();
+    long ticks = 0;
+    for (const auto& [pid, t] : after) ticks += t - (before.count(pid) ? before.at(pid) : 0);
+    state.counters["core_percent"] =
+        100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / (double(clock.nsecsElapsed()) / 1e9);
+    state.counters["processes"] = double(after.size());
+  }
+}
+
 BENCHMARK(BM_PlayerMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,22 +1,27 @@
-// The player against a bare web view on the same pages from the same scheme: start-up to
-// the first page painted, and one page change (tree selection to load finished, less the
-// 100 ms the selection waits on purpose).
+// The player against a bare web view on the same pages: start-up to the first page painted,
+// and one page change (tree selection to the new page painted, less the 100 ms the selection
+// waits on purpose). The bare view loads the same final HTML from the player's scheme and, with
+// the book's files beside it, from file://. Every wait runs the event loop until its signal or
+// the page's own animation frame arrives.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/book_stores.h"
 #include "folders/user_folders.h"
 #include "offscreen_run.h"
+#include "ui/movie/event_waits.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -29,25 +34,15 @@ constexpr int kTimeoutMs = 30000;
 constexpr double kSelectionDelaySeconds = 0.1;
 
 // A measurement that never finishes is no measurement.
-template <typename Condition>
-void Await(Condition condition, int timeout_ms) {
-  if (QTest::qWaitFor(condition, timeout_ms)) return;
+void Await(bool done) {
+  if (done) return;
   std::fprintf(stderr, "player_bench: timed out\n");
   std::abort();
 }
 
 // Waits until the view has drawn two animation frames of its document.
 void WaitForPaint(QWebEngineView& view) {
-  bool painted = false;
-  view.page()->runJavaScript(QStringLiteral(
-      "window.__p = false; requestAnimationFrame(() => requestAnimationFrame(() => window.__p = true));"));
-  Await(
-      [&] {
-        view.page()->runJavaScript(QStringLiteral("window.__p === true"),
-                                   [&](const QVariant& v) { painted = v.toBool(); });
-        return painted;
-      },
-      kTimeoutMs);
+  Await(testing::WaitForAnimationFrames(view.page(), 2, kTimeoutMs));
 }
 
 struct Player {
@@ -60,8 +55,22 @@ struct Player {
   }
 
   MainWindow& frame() { return *app->main_window(); }
-  void WaitForDocument() {
-    Await([&] { return frame().page_document_shown() && frame().isVisible(); }, kTimeoutMs);
+  // Waits until the window shows the page of node (any page when null).
+  void WaitForDocument(const ContentNode* node = nullptr) {
+    testing::SignalWait wait;
+    Await(wait.On(&frame(), &MainWindow::DocumentShown)
+              .OnEvent(&frame(), QEvent::Show)
+              .Until(
+                  [&] {
+                    return (node == nullptr || frame().assembled_entry() == node) &&
+                           frame().page_document_shown() && frame().isVisible();
+                  },
+                  kTimeoutMs));
+  }
+  void Select(const std::u16string& page) {
+    ContentNode* node = frame().session().contents().Find(page);
+    frame().content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(node->tree_item));
+    WaitForDocument(node);
   }
   CommandLine command_line;
   std::unique_ptr<PlayerApp> app;
@@ -89,10 +98,9 @@ void BM_BareViewFirstPaint(benchmark::State& state) {
     view.setPage(new QWebEnginePage(GetHtmlProfile(), &view));
     view.resize(player.frame().page_pane()->size());
     view.show();
-    bool loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
     view.load(url);
-    Await([&] { return loaded; }, kTimeoutMs);
+    Await(loaded.wait(kTimeoutMs));
     WaitForPaint(view);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
@@ -111,38 +119,52 @@ void BM_PlayerPageChange(benchmark::State& state) {
     clock.start();
     player.frame().content_view()->contents_tree()->setCurrentItem(
         static_cast<QTreeWidgetItem*>(node->tree_item));
-    Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
-          kTimeoutMs);
+    player.WaitForDocument(node);
+    WaitForPaint(*player.frame().page_pane()->html_view());
     state.SetIterationTime(clock.nsecsElapsed() / 1e9 - kSelectionDelaySeconds);
   }
 }
 
+// The book's files as the run folder exposes them for the last lesson, and the lesson's final
+// HTML among them, in a folder of plain files: the file:// reference.
+QUrl WriteFilePage(const std::string& run_page) {
+  const std::string run = GetRunFolder();
+  const std::string relative = run_page.substr(run.size());
+  const std::string folder = std::filesystem::temp_directory_path() / "lumiread-bench-files/";
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::copy(SAMPLE_BOOK_STAGE "/book", folder, std::filesystem::copy_options::recursive, ec);
+  const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
+                              QString::fromStdU16String(kPages[1]).toStdString() + "' --html '" + folder +
+                              relative + "' >/dev/null";
+  std::filesystem::create_directories(std::filesystem::path(folder + relative).parent_path(), ec);
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "player_bench: lumiread-book page failed\n");
+    std::abort();
+  }
+  return QUrl::fromLocalFile(QString::fromStdString(folder + relative));
+}
+
+// Argument 0: the final HTML from the player's scheme; 1: from file://.
 void BM_BareViewPageLoad(benchmark::State& state) {
   Player player;
   player.WaitForDocument();
-  // The final HTML of both lessons, assembled by the player into its run folder.
-  std::vector<QUrl> urls;
-  for (const std::u16string& page : kPages) {
-    ContentNode* node = player.frame().session().contents().Find(page);
-    player.frame().content_view()->contents_tree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(node->tree_item));
-    Await([&] { return player.frame().assembled_entry() == node && player.frame().page_document_shown(); },
-          kTimeoutMs);
-    urls.push_back(RunFolderUrl(player.frame().session().page().page_path));
-  }
-  // The player withdraws a page's files when it assembles the next one: keep the last.
+  // The final HTML of both lessons, assembled by the player into its run folder; the player
+  // withdraws a page's files when it assembles the next one, so the last one is loaded.
+  for (const std::u16string& page : kPages) player.Select(page);
+  const std::string run_page = player.frame().session().page().page_path;
+  const QUrl url = state.range(0) == 0 ? RunFolderUrl(run_page) : WriteFilePage(run_page);
   QWebEngineView view;
   view.setPage(new QWebEnginePage(GetHtmlProfile(), &view));
   view.resize(player.frame().page_pane()->size());
   view.show();
-  int loads = 0;
-  QObject::connect(&view, &QWebEngineView::loadFinished, [&] { ++loads; });
+  QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
   for (auto _ : state) {
-    const int before = loads;
     QElapsedTimer clock;
     clock.start();
-    view.load(urls.back());
-    Await([&] { return loads > before; }, kTimeoutMs);
+    view.load(url);
+    Await(loaded.wait(kTimeoutMs) && loaded.takeFirst().at(0).toBool());
+    WaitForPaint(view);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
 }
@@ -150,7 +172,12 @@ void BM_BareViewPageLoad(benchmark::State& state) {
 BENCHMARK(BM_PlayerFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlayerPageChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareViewPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareViewPageLoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 }  // namespace lumiread

@@ -26,6 +26,14 @@ std::unordered_map<uint64_t, MovieWindow*>& RunningMovies() {
 
 const QUrl kBlank(QStringLiteral("about:blank"));
 
+// What the player page writes to its console once a movie's first frame is on screen, followed
+// by the movie's address.
+const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
+
+// How long a movie page may take to its first frame; the first movie of a run compiles the
+// player's WebAssembly, which takes about a second on a busy two-core machine.
+constexpr int kFrameBudgetMs = 3000;
+
 }  // namespace
 
 class MovieWindow::Page : public QWebEnginePage {
@@ -51,6 +59,10 @@ class MovieWindow::Page : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
+    if (message.startsWith(kFrameShownMessage)) {
+      const std::optional<PlayerRequest> movie = ParsePlayerUrl(QUrl(message.mid(kFrameShownMessage.size())));
+      if (movie && movie->kind == PlayerRequest::Kind::kMovieFile) return window_->TakeFrameShown(movie->id);
+    }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
   }
 
@@ -68,6 +80,14 @@ MovieWindow::MovieWindow(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   WatchMovieInput(view_);
+  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    const std::optional<PlayerRequest> request = ParsePlayerUrl(page_->url());
+    host_ready_ = ok && request && request->kind == PlayerRequest::Kind::kMoviePage;
+  });
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { host_ready_ = false; });
+  frame_budget_timer_.setSingleShot(true);
+  frame_budget_timer_.setInterval(kFrameBudgetMs);
+  connect(&frame_budget_timer_, &QTimer::timeout, this, &MovieWindow::NoFrameShown);
 }
 
 MovieWindow::~MovieWindow() { Forget(); }
@@ -88,16 +108,29 @@ bool MovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
   RunningMovies()[movie_id_] = this;
   movie_name_ = name;
   movie_ = std::move(movie);
-  page_html_ = PlayerPageHtml(
-      {.movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars});
-  page_->load(MovieUrl(movie_id_));
+  const PlayerPageMovie next{
+      .movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars};
+  if (host_ready_) {
+    // The page plays the movie in a fresh player without loading anew.
+    page_->runJavaScript(
+        QStringLiteral("window.lumireadPlay(%1);").arg(QString::fromStdString(PlayerOptions(next))));
+  } else {
+    page_html_ = PlayerPageHtml(next);
+    page_->load(MovieUrl(movie_id_));
+  }
+  frame_budget_timer_.start();
   return true;
 }
 
 void MovieWindow::Stop() {
   if (!IsPlaying()) return;
   Forget();
-  page_->load(kBlank);
+  // A loaded player page stays for the next movie, with nothing in it.
+  if (host_ready_) {
+    page_->runJavaScript(QStringLiteral("window.lumireadStop();"));
+  } else {
+    page_->load(kBlank);
+  }
 }
 
 PageFile MovieWindow::ReadMovieFile(std::string_view name) {
@@ -128,7 +161,16 @@ void MovieWindow::TakeAddress(const QString& address) {
       Qt::QueuedConnection);
 }
 
+void MovieWindow::TakeFrameShown(uint64_t id) {
+  if (id != movie_id_ || frame_shown_) return;  // an earlier movie, or told before
+  frame_shown_ = true;
+  frame_budget_timer_.stop();
+  emit FrameShown();
+}
+
 void MovieWindow::Forget() {
+  frame_budget_timer_.stop();
+  frame_shown_ = false;
   if (movie_id_ != 0) RunningMovies().erase(movie_id_);
   movie_id_ = 0;
   movie_ = PageFile{};

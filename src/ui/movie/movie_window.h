@@ -1,9 +1,11 @@
 // A movie window of the page pane: plays one SWF movie at a time in a web view through the
 // self-hosted Ruffle player. The movie and every file it asks for come from the window's content
 // loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) and every other address it
-// opens (go://, inner://...) are signalled.
+// opens (go://, inner://...) are signalled. The window stays black until the movie's first frame
+// is drawn, so a movie that never draws one, or that the player cannot play, shows an empty area.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -65,6 +67,11 @@ class MovieWindow : public QWidget {
   void CommandSent(const std::string& command);
   // Any other address the movie opens, exactly as written (what AddressHandler::HandleUrl takes).
   void AddressOpened(const std::u16string& address);
+  // The running movie's first frame is on screen.
+  void FrameShown();
+  // The running movie drew no frame within the budget a movie page has (the window shows
+  // its empty area); FrameShown may still follow.
+  void NoFrameShown();
 
  private:
   class Page;
@@ -72,6 +79,8 @@ class MovieWindow : public QWidget {
   // Hands on an address the movie opened: a command as CommandSent, any other address
   // outside the player as AddressOpened.
   void TakeAddress(const QString& address);
+  // The player page reported the first frame of movie id on screen.
+  void TakeFrameShown(uint64_t id);
   // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
 
@@ -79,9 +88,12 @@ class MovieWindow : public QWidget {
   QWebEngineView* view_;
   Page* page_;
   uint64_t movie_id_ = 0;
-  std::string page_html_;   // the player page of the running movie
-  std::string movie_name_;  // the running movie's name
-  PageFile movie_;          // its bytes, read by LoadMovie, until the player asks for them
+  std::string page_html_;      // the player page of the running movie
+  std::string movie_name_;     // the running movie's name
+  PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
+  bool host_ready_ = false;    // the player page is loaded and takes later movies by script
+  bool frame_shown_ = false;   // the running movie's first frame is on screen
+  QTimer frame_budget_timer_;  // from LoadMovie to the first frame
 };
 
 }  // namespace lumiread

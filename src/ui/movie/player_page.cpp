@@ -40,7 +40,7 @@ std::string NewNonce() {
 
 }  // namespace
 
-std::string PlayerPageHtml(const PlayerPageMovie& movie) {
+std::string PlayerOptions(const PlayerPageMovie& movie) {
   const QJsonObject load{
       {"url", movie.movie.toString(QUrl::FullyEncoded)},
       {"base", movie.base.toString(QUrl::FullyEncoded)},
@@ -61,6 +61,10 @@ std::string PlayerPageHtml(const PlayerPageMovie& movie) {
       QString::fromUtf8(QJsonDocument(QJsonObject{{"load", load}}).toJson(QJsonDocument::Compact));
   // JSON may hold "</script>" inside a string; the escape keeps the HTML parser out of it.
   options.replace(u'<', QStringLiteral("\\u003c"));
+  return options.toStdString();
+}
+
+std::string PlayerPageHtml(const PlayerPageMovie& movie) {
   std::string page = PageTemplate();
   // First, and in every place: the texts filled in later may hold anything.
   const std::string nonce = NewNonce();
@@ -70,7 +74,7 @@ std::string PlayerPageHtml(const PlayerPageMovie& movie) {
   Fill(page, "@folder@", PlayerFileUrl({}).toString(QUrl::FullyEncoded).toStdString());
   Fill(page, "@script@",
        PlayerFileUrl(QStringLiteral("ruffle.js")).toString(QUrl::FullyEncoded).toStdString());
-  Fill(page, "@options@", options.toStdString());
+  Fill(page, "@options@", PlayerOptions(movie));
   return page;
 }
 

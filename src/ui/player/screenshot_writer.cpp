@@ -13,9 +13,6 @@ namespace lumiread {
 namespace {
 
 constexpr int kPollMs = 100;
-// The movie player compiles its engine after its page has painted; a movie's first frame
-// follows within this time on the machines we run on.
-constexpr int kMovieSettleMs = 2000;
 // Two animation frames after the document's load: by then the engine has drawn it. Asked
 // anew in every document, since a page may still be replacing its first one.
 constexpr char kPaintedYet[] =
@@ -30,6 +27,8 @@ constexpr char kPaintedYet[] =
 ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout_ms)
     : window_(window), path_(std::move(path)) {
   connect(&poll_, &QTimer::timeout, this, &ScreenshotWriter::Check);
+  connect(window_.page_pane()->main_movie(), &MovieWindow::FrameShown, this,
+          [this] { movie_frame_shown_ = true; });
   poll_.start(kPollMs);
   deadline_.setSingleShot(true);
   connect(&deadline_, &QTimer::timeout, this,
@@ -39,14 +38,14 @@ ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout
 
 void ScreenshotWriter::Check() {
   if (!window_.isVisible()) return;
-  // A movie page is ready when its movie window has painted; an HTML page when its document is.
+  // A movie page is ready when its movie window has shown the first frame; an HTML page when
+  // its document is painted.
   MovieWindow* movie = window_.page_pane()->main_movie();
   const bool movie_page = !window_.session().page().is_html_page && movie->IsPlaying();
   if (!movie_page && window_.documents_completed() == 0) return;
   QWebEnginePage* page = movie_page ? movie->page() : window_.page_pane()->html_view()->page();
+  if (movie_page && !movie_frame_shown_) return;
   if (painted_) {
-    if (movie_page && !settled_.isValid()) settled_.start();
-    if (movie_page && settled_.elapsed() < kMovieSettleMs) return;
     const QPixmap picture = window_.grab();
     if (!picture.save(path_, "PNG")) {
       Finish(1, QStringLiteral("cannot write ") + path_);

@@ -3,7 +3,6 @@
 // window is written and the event loop ends.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -30,7 +29,7 @@ class ScreenshotWriter : public QObject {
   QTimer poll_;
   QTimer deadline_;
   bool painted_ = false;
-  QElapsedTimer settled_;
+  bool movie_frame_shown_ = false;  // the main movie window's FrameShown came
 };
 
 }  // namespace lumiread

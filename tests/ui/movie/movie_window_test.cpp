@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTest>
+#include <QSignalSpy>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,13 +15,16 @@
 
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
+#include "ui/movie/event_waits.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
 namespace {
 
 constexpr int kWaitMs = 60000;  // the first start compiles the player's WebAssembly
+constexpr int kPaintWaitMs = 2000;
 constexpr SwfRgb kGreen{0x20, 0xC0, 0x40};
+const QColor kGreenColour(kGreen.red, kGreen.green, kGreen.blue);
 
 PageFile MakePageFile(std::string_view content) {
   FileBuffer buffer = FileBuffer::Allocate(content.size());
@@ -82,7 +85,17 @@ class MovieWindowTest : public ::testing::Test {
   }
 
   bool WaitForCommands(size_t count) {
-    return QTest::qWaitFor([&] { return commands_.size() >= count; }, kWaitMs);
+    testing::SignalWait wait;
+    return wait.On(window_.get(), &MovieWindow::CommandSent)
+        .Until([&] { return commands_.size() >= count; }, kWaitMs);
+  }
+  QColor CentreColour() { return window_->grab().toImage().pixelColor(Centre()); }
+  QPoint Centre() const { return {window_->width() / 2, window_->height() / 2}; }
+  // Once FrameShown came, the frame reaches the window with the engine's next paint.
+  void ExpectGreen() {
+    QColor seen;
+    EXPECT_TRUE(testing::WaitForColour(window_.get(), Centre(), kGreenColour, kPaintWaitMs, &seen))
+        << seen.name().toStdString();
   }
 
   std::map<std::string, std::string> files_;
@@ -94,15 +107,10 @@ class MovieWindowTest : public ::testing::Test {
 
 TEST_F(MovieWindowTest, PaintsTheFirstFrame) {
   files_["movie.swf"] = MovieOf({});
+  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-  const QColor green(kGreen.red, kGreen.green, kGreen.blue);
-  const bool painted = QTest::qWaitFor(
-      [&] {
-        const QImage frame = window_->grab().toImage();
-        return frame.pixelColor(frame.width() / 2, frame.height() / 2) == green;
-      },
-      kWaitMs);
-  EXPECT_TRUE(painted);
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  ExpectGreen();
 }
 
 TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
@@ -178,9 +186,12 @@ TEST_F(MovieWindowTest, StopEndsTheMovie) {
   EXPECT_TRUE(window_->IsPlaying());
   window_->Stop();
   EXPECT_FALSE(window_->IsPlaying());
-  QTest::qWait(50);  // commands sent before the stop still arrive
+  // Commands sent before the stop still arrive, queued; none come once the page has run a
+  // few frames without the movie.
+  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 3, kWaitMs));
   commands_.clear();
-  QTest::qWait(1500);
+  QSignalSpy sent(window_.get(), &MovieWindow::CommandSent);
+  EXPECT_FALSE(sent.wait(1500));  // the looping movie sent one about every 1/12 s
   EXPECT_TRUE(commands_.empty());
 }
 
@@ -191,6 +202,49 @@ TEST_F(MovieWindowTest, AMissingMovieKeepsWhatWasShown) {
   EXPECT_FALSE(window_->LoadMovie("missing.swf", ""));
   EXPECT_EQ(window_->movie_id(), id);
   EXPECT_TRUE(WaitForCommands(1));
+}
+
+// A movie the player cannot show leaves the window black, reported within the budget; a movie
+// without frames or with broken actions shows its stage. The next movie plays in the same page process.
+TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
+  const std::string good = MovieOf({});
+  SwfWriter frameless(200, 150);
+  frameless.SetBackground(kGreen);
+  // The getURL record's length runs past the end of its frame's actions.
+  std::string broken = MovieOf({SwfActions().GetUrl("fscmd%3Abroken")});
+  const std::string record = std::string("\x83") + char(sizeof("fscmd%3Abroken") + 1) + '\0';
+  ASSERT_NE(broken.find(record), std::string::npos);
+  broken.replace(broken.find(record) + 1, 2, "\xFF\x7F");
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool frame;
+  } cases[] = {
+      {"not a movie", "this is no movie", false},
+      {"no frame: the player still shows the stage", frameless.Finish(), true},
+      {"broken actions", broken, true},
+  };
+  QSignalSpy crashed(window_->page(), &QWebEnginePage::renderProcessTerminated);
+  for (const auto& c : cases) {
+    files_["bad.swf"] = c.bytes;
+    QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+    QSignalSpy missing(window_.get(), &MovieWindow::NoFrameShown);
+    ASSERT_TRUE(window_->LoadMovie("bad.swf", ""));
+    if (c.frame) {
+      ASSERT_TRUE(shown.wait(kWaitMs)) << c.what;
+      ExpectGreen();
+    } else {
+      ASSERT_TRUE(missing.wait(kWaitMs)) << c.what;
+      EXPECT_TRUE(shown.isEmpty()) << c.what;
+      EXPECT_EQ(CentreColour(), QColor(Qt::black)) << c.what;
+    }
+    files_["movie.swf"] = good;
+    shown.clear();
+    ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+    ASSERT_TRUE(shown.wait(kWaitMs)) << "after " << c.what;
+    ExpectGreen();
+  }
+  EXPECT_TRUE(crashed.isEmpty());
 }
 
 }  // namespace

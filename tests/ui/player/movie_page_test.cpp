@@ -3,19 +3,20 @@
 // from the page's "data.inc", and an HTML page stops the movies.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/temp_folder.h"
+#include "ui/movie/event_waits.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
@@ -67,20 +68,25 @@ class MoviePageTest : public ::testing::Test {
     return buttons;
   }
 
+  // Runs the event loop until done() holds, asking again whenever a page is shown: a
+  // document completed or the main movie's first frame on screen.
+  bool WaitForShown(const std::function<bool()>& done) {
+    testing::SignalWait wait;
+    return wait.On(frame(), &MainWindow::DocumentShown)
+        .On(main_movie(), &MovieWindow::FrameShown)
+        .Until(done, kWaitMs);
+  }
   // Waits until the entry's page is assembled and its movie plays in the shown window.
   bool WaitForMoviePage(const std::u16string& title_path) {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
-    return entry != nullptr && QTest::qWaitFor(
-                                   [&] {
-                                     return frame()->assembled_entry() == entry &&
-                                            main_movie()->IsPlaying() && main_movie()->isVisible() &&
-                                            !frame()->page_pane()->ShowsHtml();
-                                   },
-                                   kWaitMs);
+    return entry != nullptr && WaitForShown([&] {
+             return frame()->assembled_entry() == entry && main_movie()->IsPlaying() &&
+                    main_movie()->isVisible() && !frame()->page_pane()->ShowsHtml();
+           });
   }
   bool WaitForEntry(const std::u16string& title_path) {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
-    return QTest::qWaitFor([&] { return entry != nullptr && frame()->assembled_entry() == entry; }, kWaitMs);
+    return WaitForShown([&] { return entry != nullptr && frame()->assembled_entry() == entry; });
   }
 
   // The window's point that shows the stage point of a movie letterboxed into it.
@@ -94,12 +100,8 @@ class MoviePageTest : public ::testing::Test {
   // Waits until the window shows colour at the stage point.
   static bool WaitForColour(QWidget* window, QPoint stage, QColor colour, QSize stage_size = kStage) {
     QColor seen;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          seen = window->grab().toImage().pixelColor(StagePoint(window, stage, stage_size));
-          return seen == colour;
-        },
-        kWaitMs);
+    const bool shown =
+        testing::WaitForColour(window, StagePoint(window, stage, stage_size), colour, kWaitMs, &seen);
     if (!shown)
       ADD_FAILURE() << "the movie shows " << seen.name().toStdString() << ", not "
                     << colour.name().toStdString();
@@ -112,7 +114,8 @@ class MoviePageTest : public ::testing::Test {
     QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
     const QPoint at = input->mapFrom(window, StagePoint(window, stage, stage_size));
     QTest::mouseMove(input, at);
-    QTest::qWait(100);
+    // The player sees the pointer over the button before the press.
+    ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));
     QTest::mouseClick(input, Qt::LeftButton, {}, at);
   }
 
@@ -159,7 +162,9 @@ TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
   ASSERT_TRUE(WaitForColour(main_movie(), {200, 40}, QColor(0xF0, 0xE0, 0xA0)));
   // A wrong shape first: logged and stored, and the page stays.
   Click(main_movie(), {80, 135});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kWaitMs));
+  testing::SignalWait answered;
+  ASSERT_TRUE(answered.On(main_movie(), &MovieWindow::CommandSent)
+                  .Until([&] { return !frame()->session().answers().entries().empty(); }, kWaitMs));
   EXPECT_EQ(GetBookState().GetString(kQuiz),
             u"Type=wrong&Text=Найди квадрат&Answer=квадрат&Enter=прямоугольник");
   EXPECT_EQ(frame()->assembled_entry(), frame()->session().contents().Find(kQuiz));
@@ -192,7 +197,7 @@ TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
   ContentNode* lesson = frame()->session().contents().Find(u"/Счёт");
   frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->tree_item));
   ASSERT_TRUE(WaitForEntry(u"/Счёт"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->page_document_shown(); }, kWaitMs));
+  ASSERT_TRUE(WaitForShown([&] { return frame()->page_document_shown(); }));
   EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
   EXPECT_FALSE(main_movie()->IsPlaying());
   EXPECT_FALSE(main_movie()->isVisible());
