@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QWebEnginePage>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
 #include "ui/views/search_view.h"
+#include "ui/web/closed_profile.h"
+#include "ui/web/html_view.h"
 
 namespace lumiread {
 namespace {
@@ -437,8 +440,12 @@ void MainWindow::ConnectSignals() {
   for (MovieWindow* movie : page_pane_->movies()) {
     // Movie windows signal from the event loop already.
     connect(movie, &MovieWindow::CommandSent, this, &MainWindow::OnMovieCommand);
-    connect(movie, &MovieWindow::AddressOpened, this,
-            [this](const std::u16string& address) { session_.addresses().HandleUrl(address); });
+    // What navigation does not take stays inside: a movie opens nothing outside the book.
+    connect(movie, &MovieWindow::AddressOpened, this, [this, movie](const std::u16string& address) {
+      if (!session_.addresses().HandleUrl(address)) {
+        LogRefusedAddress(movie->page()->url(), QString::fromStdU16String(address));
+      }
+    });
   }
   connect(page_pane_, &PagePane::HiddenMenuRequested, this, &MainWindow::OnHiddenMenuRequested,
           Qt::QueuedConnection);
