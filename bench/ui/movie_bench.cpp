@@ -30,7 +30,7 @@
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "offscreen_run.h"
-#include "ui/movie/event_waits.h"
+#include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"

@@ -21,7 +21,7 @@
 #include "app/book_stores.h"
 #include "folders/user_folders.h"
 #include "offscreen_run.h"
-#include "ui/movie/event_waits.h"
+#include "support/event_waits.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"

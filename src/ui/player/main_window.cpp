@@ -12,8 +12,8 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QWebEnginePage>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -555,6 +555,7 @@ void MainWindow::ShowWindow() { ApplyWindowMode(LayoutFlags(full_screen_, chrome
 void MainWindow::StoreAnswer(const std::u16string& text) {
   session_.addresses().HandleStoreInfo(text);
   RefreshStatistics();
+  emit AnswerTaken();
 }
 
 void MainWindow::RefreshStatistics() {

@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void EntryCurrent(const ContentNode* entry);
   // The browser completed the document of a page.
   void DocumentShown();
+  // An answer text from the page or a movie went to the address handler (and so to the log).
+  void AnswerTaken();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,7 @@
 
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
-#include "ui/movie/event_waits.h"
+#include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {

@@ -16,7 +16,7 @@
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/temp_folder.h"
-#include "ui/movie/event_waits.h"
+#include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"

@@ -22,6 +22,7 @@
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
+#include "support/event_waits.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "text/text_codec.h"
@@ -113,15 +114,16 @@ TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
   Start();
   WaitForPage(u"/Обложка");
   EXPECT_EQ(frame()->pages_assembled(), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isVisible(); }, kTimeoutMs));
+  ASSERT_TRUE(testing::SignalWait()
+                  .OnEvent(frame(), QEvent::Show)
+                  .Until([&] { return frame()->isVisible(); }, kTimeoutMs));
   EXPECT_GE(frame()->width(), 720);
   EXPECT_GE(frame()->height(), 480);
   EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Весёлая математика — 1 класс"));
-  std::optional<QString> title;
-  frame()->page_pane()->html_view()->page()->runJavaScript(QStringLiteral("document.title"),
-                                                           [&](const QVariant& v) { title = v.toString(); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return title.has_value(); }, kTimeoutMs));
-  EXPECT_EQ(*title, QStringLiteral("Весёлая математика"));
+  const std::optional<QVariant> title = testing::EvaluateScript(frame()->page_pane()->html_view()->page(),
+                                                                QStringLiteral("document.title"), kTimeoutMs);
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(title->toString(), QStringLiteral("Весёлая математика"));
   // The tabs of a book that keeps the search and marks and has no statistics key.
   QTabBar* tabs = frame()->content_view()->tab_bar();
   ASSERT_EQ(tabs->count(), 3);
@@ -170,7 +172,9 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   WaitForPage(page);
   EXPECT_TRUE(frame()->session().answers().entries().empty());
   RunScript(QStringLiteral("document.getElementById('answer-3').click()"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
+  ASSERT_TRUE(testing::SignalWait()
+                  .On(frame(), &MainWindow::AnswerTaken)
+                  .Until([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
   QTest::qWait(700);  // several more polls of the same value
   ASSERT_EQ(frame()->session().answers().entries().size(), 1u);
   const AnswerEntry& entry = frame()->session().answers().entries().begin()->second;

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "run_folder_fixture.h"
+#include "support/event_waits.h"
 
 namespace lumiread {
 namespace {
@@ -30,9 +33,11 @@ struct Recorder {
   }
   bool BeforeNavigation(const std::u16string& address) {
     offered.push_back(address);
+    if (on_offer) on_offer();
     return address.starts_with(u"go://") || address.starts_with(u"inner://");
   }
   std::vector<std::u16string> offered;
+  std::function<void()> on_offer;
   int navigations = 0;
   int documents = 0;
 };
@@ -66,7 +71,7 @@ class HtmlViewTest : public testing::RunFolderTest {
   void Open(const std::string& name) {
     const int before = recorder_.documents;
     ASSERT_TRUE(view_->OpenRunFile(run_ + name));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents > before; }, kTimeoutMs)) << name;
+    ASSERT_TRUE(WaitDocuments(before + 1)) << name;
   }
 
   // The value of a script expression (a promise is awaited), as text.
@@ -76,21 +81,29 @@ class HtmlViewTest : public testing::RunFolderTest {
         QStringLiteral("window.__result = undefined; Promise.resolve().then(() => %1)"
                        ".then(v => window.__result = String(v), e => window.__result = 'error: ' + e);")
             .arg(expression));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          view_->page()->runJavaScript(QStringLiteral("window.__result"), [&](const QVariant& v) {
-            if (v.isValid() && !v.isNull()) result = v.toString();
-          });
-          QTest::qWait(20);
-          return result.has_value();
-        },
-        kTimeoutMs))
-        << expression.toStdString();
+    // Each answer asks again at once: the wait ends with the first round trip that has it.
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!result && !deadline.hasExpired()) {
+      const std::optional<QVariant> v = testing::EvaluateScript(
+          view_->page(), QStringLiteral("window.__result"), static_cast<int>(deadline.remainingTime()));
+      if (v && v->isValid() && !v->isNull()) result = v->toString();
+    }
+    EXPECT_TRUE(result.has_value()) << expression.toStdString();
     return result.value_or(QString());
   }
 
   bool WaitOffered(size_t count) {
-    return QTest::qWaitFor([&] { return recorder_.offered.size() >= count; }, kTimeoutMs);
+    testing::SignalWait wait;
+    recorder_.on_offer = [&] { wait.Notify(); };
+    const bool offered = wait.Until([&] { return recorder_.offered.size() >= count; }, kTimeoutMs);
+    recorder_.on_offer = nullptr;
+    return offered;
+  }
+
+  bool WaitDocuments(int count) {
+    return testing::SignalWait()
+        .On(view_.get(), &HtmlView::DocumentCompleted)
+        .Until([&] { return recorder_.documents >= count; }, kTimeoutMs);
   }
 
   // The page still shows page.htm once a round trip through its renderer is done.
@@ -141,14 +154,14 @@ TEST_F(HtmlViewTest, OffersEveryWayOfLeavingThePageExactlyAndStaysWhenTaken) {
 TEST_F(HtmlViewTest, OpensWhatTheTargetDeclines) {
   Open("page.htm");
   Eval("document.getElementById('other').click()");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents == 2; }, kTimeoutMs));
+  ASSERT_TRUE(WaitDocuments(2));
   EXPECT_EQ(recorder_.offered.back(), u"lumiread://run/other.htm");
   EXPECT_EQ(Eval("document.body.textContent"), "other page");
 
   // A run-folder page asked for in a new window opens here, offered once.
   const size_t before = recorder_.offered.size();
   Eval("window.open('page.htm')");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_.documents == 3; }, kTimeoutMs));
+  ASSERT_TRUE(WaitDocuments(3));
   EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
             std::vector<std::u16string>{u"lumiread://run/page.htm"});
   EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
@@ -182,8 +195,12 @@ TEST_F(HtmlViewTest, ReadsElementValues) {
   } const cases[] = {{u"fStoreInfo", u"Type=1&Text=a b"}, {u"w", u"7"}, {u"next", u""}, {u"none", u""}};
   for (const Case& c : cases) {
     std::optional<std::u16string> value;
-    view_->GetElementValue(c.name, [&](std::u16string v) { value = std::move(v); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, kTimeoutMs));
+    testing::SignalWait wait;
+    view_->GetElementValue(c.name, [&](std::u16string v) {
+      value = std::move(v);
+      wait.Notify();
+    });
+    ASSERT_TRUE(wait.Until([&] { return value.has_value(); }, kTimeoutMs));
     EXPECT_EQ(*value, c.value);
   }
 }

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QPoint>
 #include <QTimer>
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumiread::testing {
@@ -41,6 +43,9 @@ class SignalWait {
     events_.types.push_back(type);
     return *this;
   }
+
+  // Asks again now: for causes that come as callbacks rather than signals.
+  void Notify() { Check(); }
 
   bool Until(std::function<bool()> done, int timeout_ms) {
     if (done()) return true;
@@ -81,6 +86,27 @@ class SignalWait {
   std::function<bool()> done_;
   std::vector<QMetaObject::Connection> connections_;
 };
+
+// Runs the event loop until the page answers expression (runJavaScript's callback); its value,
+// or nothing when the time is up first. A promise is not awaited.
+inline std::optional<QVariant> EvaluateScript(QWebEnginePage* page, const QString& expression,
+                                              int timeout_ms) {
+  struct Answer {
+    std::optional<QVariant> value;
+    QEventLoop* loop = nullptr;
+  };
+  auto answer = std::make_shared<Answer>();
+  QEventLoop loop;
+  answer->loop = &loop;
+  page->runJavaScript(expression, [answer](const QVariant& value) {
+    answer->value = value;
+    if (answer->loop != nullptr) answer->loop->quit();
+  });
+  QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+  if (!answer->value) loop.exec();
+  answer->loop = nullptr;  // a late answer finds no loop
+  return answer->value;
+}
 
 // Runs the event loop until the page has run count animation frames from now: the chain of
 // requestAnimationFrame callbacks is the page's own, and each answer asks again at once.
