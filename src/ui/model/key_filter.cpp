@@ -13,9 +13,9 @@ bool IsTypingKey(int key) {
 
 }  // namespace
 
-PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings) {
-  return {pageSettings.GetBool(u"base-swf", false), pageSettings.GetBool(u"remap-enter", true),
-          pageSettings.GetBool(u"swf-focus", true)};
+PageKeySettings PageKeySettingsFrom(const SettingsStore& page_settings) {
+  return {page_settings.GetBool(u"base-swf", false), page_settings.GetBool(u"remap-enter", true),
+          page_settings.GetBool(u"swf-focus", true)};
 }
 
 KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_has_focus) {

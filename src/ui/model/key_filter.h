@@ -19,7 +19,7 @@ struct PageKeySettings {
 };
 
 // The keys above from the current page's "PageConfig.txt" settings.
-PageKeySettings PageKeySettingsFrom(const SettingsStore& pageSettings);
+PageKeySettings PageKeySettingsFrom(const SettingsStore& page_settings);
 
 struct KeyDecision {
   int key = 0;                     // the key code to deliver

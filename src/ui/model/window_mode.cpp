@@ -28,7 +28,7 @@ ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command
   if (!book_info.GetBool(u"allow-param-titlebar", true)) command_line.no_title_bar = false;
   if (!book_info.GetBool(u"allow-param-menu", false)) command_line.no_menu = false;
   const bool title_bar = book_info.GetBool(u"titlebar", true) && !command_line.no_title_bar;
-  const bool taskBar =
+  const bool task_bar_shown =
       (book_info.GetBool(u"taskbar", true) && !command_line.no_task_bar) || command_line.task_bar;
   const bool menu = (book_info.GetBool(u"menu", true) && !command_line.no_menu) || command_line.menu_option;
 
@@ -38,7 +38,7 @@ ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command
   decision.normal_flags = static_cast<uint8_t>(
       (title_bar ? kChromeTitleBar : 0) | (menu ? kChromeMenu : 0) |
       (book_info.GetBool(u"toolbar", false) ? kChromeToolBar : 0) | kChromeAlways |
-      (book_info.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) | (taskBar ? kChromeTaskBar : 0));
+      (book_info.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) | (task_bar_shown ? kChromeTaskBar : 0));
   return decision;
 }
 

@@ -16,14 +16,14 @@ namespace {
 // The player page of a movie, compiled in; its place holders are filled in once each: the
 // player's folder, its script and the movie's options (JSON).
 const std::string& PageTemplate() {
-  static const std::string page = [] {
+  static const std::string kPage = [] {
     InitPlayerPageResource();
     QFile file(QStringLiteral(":/lumiread/movie/player_page.html"));
     // The page is compiled in: it can only be missing from a broken build.
     if (!file.open(QIODevice::ReadOnly)) qFatal("the movie player page resource is missing");
     return file.readAll().toStdString();
   }();
-  return page;
+  return kPage;
 }
 
 // Replaces the one place holder in page: the texts put in are never searched again.

@@ -84,11 +84,11 @@ void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
 }  // namespace
 
 void InstallPlayerRequests() {
-  static const bool installed = [] {
+  static const bool kInstalled = [] {
     SetPlayerRequestHandler(ServePlayerRequest);
     return true;
   }();
-  (void)installed;
+  (void)kInstalled;
 }
 
 std::string PlayerFilesFolder() {

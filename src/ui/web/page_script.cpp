@@ -18,7 +18,7 @@ const QString kOfferPrefix = QStringLiteral("\u0001lumiread-offer\u0001");
 }  // namespace
 
 QString PageScriptSource() {
-  static const QString source = [] {
+  static const QString kSource = [] {
     InitPageScriptResource();
     QFile file(QStringLiteral(":/lumiread/web/page_script.js"));
     // The script is compiled in: it can only be missing from a broken build.
@@ -28,7 +28,7 @@ QString PageScriptSource() {
     text.replace(QStringLiteral("@own-protocol@"), QString::fromLatin1(kRunFolderScheme) + u':');
     return text;
   }();
-  return source;
+  return kSource;
 }
 
 std::optional<QString> OfferedAddress(const QString& console_message) {

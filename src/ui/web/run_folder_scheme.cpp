@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "folders/user_folders.h"
+#include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
 #include "ui/model/content_types.h"
 #include "ui/web/run_file_device.h"
@@ -113,7 +114,12 @@ RunFolderLookup LookUpRunFolderUrl(const QUrl& url, std::string* path) {
   const fs::path real_folder = fs::canonical(folder, error);
   if (error) return RunFolderLookup::kNotFound;
   const fs::path real = fs::canonical(candidate, error);
-  if (error) return RunFolderLookup::kNotFound;
+  if (error) {
+    // A page file whose placeholder is still being written is served from its record.
+    if (!IsExposed(candidate)) return RunFolderLookup::kNotFound;
+    *path = candidate;
+    return RunFolderLookup::kFound;
+  }
   if (!IsWithin(real.string(), WithSlash(real_folder.string()))) return RunFolderLookup::kDenied;
   if (!fs::is_regular_file(real, error)) return RunFolderLookup::kNotFound;
   *path = real.string();

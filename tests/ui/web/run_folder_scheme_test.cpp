@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "folders/user_folders.h"
+#include "redirect/run_file_reader.h"
 #include "run_folder_fixture.h"
 
 namespace lumiread {
@@ -37,6 +38,20 @@ TEST_F(RunFolderSchemeTest, MapsRunFolderFilesToUrlsAndBack) {
 
   EXPECT_TRUE(RunFolderUrl(run_ + "../elsewhere.htm").isEmpty());
   EXPECT_TRUE(RunFolderUrl("/etc/passwd").isEmpty());
+}
+
+// Placeholders may be written after their records are registered: the page does not wait.
+TEST_F(RunFolderSchemeTest, ServesARegisteredFileWhosePlaceholderIsNotWrittenYet) {
+  Expose("late.htm", "late page");
+  ASSERT_EQ(::unlink((run_ + "late.htm").c_str()), 0);
+  std::string path;
+  ASSERT_EQ(LookUp(RunFolderUrl(run_ + "late.htm").toString(), &path), RunFolderLookup::kFound);
+  RunFileReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  char buffer[16];
+  ASSERT_EQ(reader.Read(buffer, sizeof buffer), 9);
+  EXPECT_EQ(std::string(buffer, 9), "late page");
+  EXPECT_EQ(LookUp(RunFolderUrl(run_ + "never.htm").toString()), RunFolderLookup::kNotFound);
 }
 
 TEST_F(RunFolderSchemeTest, RefusesEveryWayOutOfTheRunFolder) {
