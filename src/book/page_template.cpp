@@ -97,29 +97,39 @@ struct FolderName {
   }
 };
 
-// The regular files of the run folder whose names match mask, sorted by lower-cased name (then
-// by name), so that the first match does not depend on the file system's listing order.
-std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_view mask) {
+// The regular files of the run folder (or the names files.list_run_folder gives) that match
+// mask, sorted by lower-cased name (then by name), so that the first match does not depend on
+// the listing order.
+std::vector<FolderName> MatchingFiles(const TemplateFiles& files, std::u16string_view mask) {
   std::vector<FolderName> found;
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return found;
   const std::u16string lowered_mask = LowerCase(mask);
-  for (const std::string& entry : ListFolderAt(fd)) {
+  auto add_if_matching = [&](const std::string& entry) {
     FolderName file{{}, Utf8ToUtf16(entry)};
     file.lowered = LowerCase(file.name);
-    if (!MatchesMask(file.lowered, lowered_mask)) continue;
-    struct stat st {};
-    if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!MatchesMask(file.lowered, lowered_mask)) return false;
     found.push_back(std::move(file));
+    return true;
+  };
+  if (files.list_run_folder) {
+    for (const std::string& entry : files.list_run_folder()) add_if_matching(entry);
+  } else {
+    const std::string& folder = files.run_folder;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    for (const std::string& entry : ListFolderAt(fd)) {
+      if (!add_if_matching(entry)) continue;
+      struct stat st {};
+      if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) found.pop_back();
+    }
+    ::close(fd);
   }
-  ::close(fd);
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& files) {
   std::u16string text;
-  for (const FolderName& file : MatchingFiles(files.run_folder, mask)) {
+  for (const FolderName& file : MatchingFiles(files, mask)) {
     for (const std::u16string& folder : files.lookup_folders) {
       const FileBuffer content = files.reader.ReadFile(folder + file.lowered);
       if (!content) continue;
@@ -132,7 +142,7 @@ std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& f
 }
 
 std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& files) {
-  std::vector<FolderName> found = MatchingFiles(files.run_folder, mask);
+  std::vector<FolderName> found = MatchingFiles(files, mask);
   return found.empty() ? std::u16string() : std::move(found.front().name);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct TemplateFiles {
   // Archive folder prefixes, each ending in '/': the page folders in contents order, then the
   // common folder ("/book/data/p01/", "/book/data/common/"). The first that holds a name wins.
   std::vector<std::u16string> lookup_folders;
+  // Lists the file names (UTF-8) of the run folder in place of reading it from disk, so that
+  // names whose files are still being written count; unset: the folder's regular files.
+  std::function<std::vector<std::string>()> list_run_folder = {};
 };
 
 // The settings the fixed tags read: the book's description and the user's "config.txt".

@@ -162,7 +162,11 @@ void PageAssembler::ExposePageFolder(const std::u16string& folder) {
   // rules find file names.
   const ExposeMode mode =
       state_.page_settings.GetBool(u"base-swf", false) ? ExposeMode::kEmpty : ExposeMode::kContent;
-  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode);
+  // The files are written in the background: the web engine's reader serves records whose file
+  // is not written yet, an intercepted open waits for it, and the template rules list the
+  // records, not the folder.
+  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode,
+               PlaceholderWriting::kInBackground);
 }
 
 FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std::u16string& common,
@@ -174,9 +178,9 @@ FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std:
     if (FileBuffer html = read(primary, name)) return html;
     if (FileBuffer html = read(common, name)) return html;
   }
-  const std::optional<std::string> match = FindFirstMatch(s_.run_folder + "*.htm");
-  if (!match) return {};
-  const std::u16string name = Utf8ToUtf16(std::string_view(*match).substr(match->rfind('/') + 1));
+  // Else the first "*.htm" the page's folders expose, in the order of the "fn(" rules.
+  const std::u16string name = ResolveRuleValue(u"fn(*.htm)", RunFolderFiles(reader));
+  if (name.empty()) return {};
   if (FileBuffer html = read(primary, name)) return html;
   return read(common, name);
 }
@@ -185,7 +189,7 @@ std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view 
                                      const std::u16string& common,
                                      const std::vector<std::u16string>& page_folders,
                                      LimitedBookReader& reader, TemplateError* error) {
-  TemplateFiles files{s_.run_folder, reader, {}};
+  TemplateFiles files = RunFolderFiles(reader);
   for (const std::u16string& folder : page_folders) files.lookup_folders.push_back(PageFolderPath(folder));
   if (!common.empty()) files.lookup_folders.push_back(PageFolderPath(common));
   state_.exchange.stored_info = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
@@ -194,6 +198,10 @@ std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view 
                                 TemplateSettings{s_.book.BookInfo(), s_.user_config}, error);
   state_.movie_swf_name = std::move(page.movie_swf_name);
   return std::move(page.html);
+}
+
+TemplateFiles PageAssembler::RunFolderFiles(LimitedBookReader& reader) const {
+  return {s_.run_folder, reader, {}, [this] { return ExposedNames(s_.run_folder); }};
 }
 
 void PageAssembler::ShowMoviePage(const std::string& html) {

@@ -72,6 +72,8 @@ class PageAssembler {
                         const std::vector<std::u16string>& page_folders, LimitedBookReader& reader,
                         TemplateError* error);
   void ShowErrorPage(const ContentNode& entry, PageError error);
+  // The template's view of the run folder: the names of the exposed records.
+  TemplateFiles RunFolderFiles(LimitedBookReader& reader) const;
   void ShowMoviePage(const std::string& html);
   void ShowHtmlPage();
   void ArmStartDelay();

@@ -160,6 +160,15 @@ TEST_F(PageTemplateTest, RuleValues) {
   }
 }
 
+TEST_F(PageTemplateTest, ListingFunctionReplacesTheFolder) {
+  Expose("on-disk.swf");
+  Store(u"/book/data/p01/", u"one.txt", "1");
+  TemplateFiles files = Files();
+  files.list_run_folder = [] { return std::vector<std::string>{"b.swf", "A.swf", "one.txt"}; };
+  EXPECT_EQ(ResolveRuleValue(u"fn(*.swf)", files), u"A.swf");
+  EXPECT_EQ(ResolveRuleValue(u"f(one.txt)", files), u"1");
+}
+
 TEST_F(PageTemplateTest, MissingRunFolderYieldsEmptyResults) {
   TemplateFiles files{run_ / "gone/", book_, {u"/book/data/p01/"}};
   EXPECT_EQ(ResolveRuleValue(u"fn(*)", files), u"");

@@ -130,6 +130,8 @@ class PageAssemblyTest : public ::testing::Test {
     ASSERT_NE(node, nullptr);
     tree_.SetCurrent(node);
     assembler_->AssemblePage(node);
+    // The page folders' files are written in the background; the checks look at the folder.
+    AwaitPlaceholders();
   }
   std::string PageHtml() { return ReadRunFile(state_.page_path).value_or("<no page>"); }
 
