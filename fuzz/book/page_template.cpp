@@ -74,7 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 6);
 
   const TemplateFiles files{run_folder, book, {u"/book/data/p01/", u"/book/data/common/"}};
-  const PageHtml page = BuildPageHtml(html, rules, files, u"stored=1", {book.BookInfo(), user});
+  TemplateError error = TemplateError::kNone;
+  const PageHtml page = BuildPageHtml(html, rules, files, u"stored=1", {book.BookInfo(), user}, &error);
+  // Rules that multiply the page past the limit are refused, with nothing built.
+  if (error != TemplateError::kNone) {
+    if (!page.html.empty() || !page.movie_swf_name.empty()) abort();
+    return 0;
+  }
   // Whatever the page, the frame the browser needs is there.
   std::string lowered = page.html;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
-#include "book/text_ops.h"
 #include "folders/file_tree.h"
 #include "text/case_fold.h"
 #include "text/text_codec.h"
@@ -17,6 +18,30 @@ namespace lumiread {
 namespace {
 
 constexpr std::u16string_view kBlanks = u" \t\r\n";
+
+// Thrown by the size checks below and caught, with std::bad_alloc, at every public entry.
+struct TooLarge {};
+
+void CheckSize(size_t size) {
+  if (size > kTemplateSizeLimit) throw TooLarge{};
+}
+
+// Runs build, turning a size or allocation failure into *error and an empty result.
+template <typename Result, typename Build>
+Result Guarded(TemplateError* error, Build build) {
+  TemplateError reason = TemplateError::kNone;
+  try {
+    return build();
+  } catch (const TooLarge&) {
+    reason = TemplateError::kTooLarge;
+  } catch (const std::length_error&) {
+    reason = TemplateError::kTooLarge;
+  } catch (const std::bad_alloc&) {
+    reason = TemplateError::kNoMemory;
+  }
+  if (error != nullptr) *error = reason;
+  return Result();
+}
 
 std::u16string_view Trim(std::u16string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
@@ -72,32 +97,43 @@ struct FolderName {
   }
 };
 
-// The regular files of the run folder whose names match mask, sorted by lower-cased name (then
-// by name), so that the first match does not depend on the file system's listing order.
-std::vector<FolderName> MatchingFiles(const std::string& folder, std::u16string_view mask) {
+// The regular files of the run folder (or the names files.list_run_folder gives) that match
+// mask, sorted by lower-cased name (then by name), so that the first match does not depend on
+// the listing order.
+std::vector<FolderName> MatchingFiles(const TemplateFiles& files, std::u16string_view mask) {
   std::vector<FolderName> found;
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return found;
   const std::u16string lowered_mask = LowerCase(mask);
-  for (const std::string& entry : ListFolderAt(fd)) {
+  auto add_if_matching = [&](const std::string& entry) {
     FolderName file{{}, Utf8ToUtf16(entry)};
     file.lowered = LowerCase(file.name);
-    if (!MatchesMask(file.lowered, lowered_mask)) continue;
-    struct stat st {};
-    if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!MatchesMask(file.lowered, lowered_mask)) return false;
     found.push_back(std::move(file));
+    return true;
+  };
+  if (files.list_run_folder) {
+    for (const std::string& entry : files.list_run_folder()) add_if_matching(entry);
+  } else {
+    const std::string& folder = files.run_folder;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    for (const std::string& entry : ListFolderAt(fd)) {
+      if (!add_if_matching(entry)) continue;
+      struct stat st {};
+      if (::fstatat(fd, entry.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) found.pop_back();
+    }
+    ::close(fd);
   }
-  ::close(fd);
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& files) {
   std::u16string text;
-  for (const FolderName& file : MatchingFiles(files.run_folder, mask)) {
+  for (const FolderName& file : MatchingFiles(files, mask)) {
     for (const std::u16string& folder : files.lookup_folders) {
       const FileBuffer content = files.reader.ReadFile(folder + file.lowered);
       if (!content) continue;
+      CheckSize(text.size() + content.size());
       text += Cp1251ToUtf16(content.view());
       break;
     }
@@ -106,17 +142,35 @@ std::u16string ConcatenateFiles(std::u16string_view mask, const TemplateFiles& f
 }
 
 std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& files) {
-  std::vector<FolderName> found = MatchingFiles(files.run_folder, mask);
+  std::vector<FolderName> found = MatchingFiles(files, mask);
   return found.empty() ? std::u16string() : std::move(found.front().name);
 }
 
+// Replaces every tag in one pass into a new string whose size is known and checked first, so
+// neither a page full of tags nor a long value can make the work quadratic or the page huge.
 void ReplaceAllInPlace(std::u16string& html, std::u16string_view tag, std::u16string_view value) {
-  if (!tag.empty()) html = ReplaceAll(std::move(html), tag, value);
+  if (tag.empty()) return;
+  size_t count = 0;
+  for (size_t at = html.find(tag); at != std::u16string::npos; at = html.find(tag, at + tag.size())) ++count;
+  if (count == 0) return;
+  if (value.size() > tag.size()) {
+    const size_t growth = value.size() - tag.size();
+    if (growth > kTemplateSizeLimit / count) throw TooLarge{};
+    CheckSize(html.size() + growth * count);
+  }
+  std::u16string result;
+  result.reserve(html.size() - count * tag.size() + count * value.size());
+  size_t done = 0;
+  for (size_t at = html.find(tag); at != std::u16string::npos; at = html.find(tag, done)) {
+    result.append(html, done, at - done);
+    result += value;
+    done = at + tag.size();
+  }
+  result.append(html, done);
+  html = std::move(result);
 }
 
-}  // namespace
-
-std::u16string ResolveRuleValue(std::u16string_view value, const TemplateFiles& files) {
+std::u16string Resolve(std::u16string_view value, const TemplateFiles& files) {
   if (value.size() <= 3) return std::u16string(value);
   if (value.starts_with(u"f(")) return ConcatenateFiles(value.substr(2, value.size() - 3), files);
   if (value.starts_with(u"fn(")) {
@@ -126,14 +180,7 @@ std::u16string ResolveRuleValue(std::u16string_view value, const TemplateFiles& 
   return std::u16string(value);
 }
 
-std::u16string ReplaceTag(std::u16string& html, std::u16string_view tag, std::u16string_view value,
-                          const TemplateFiles& files) {
-  std::u16string result = ResolveRuleValue(value, files);
-  ReplaceAllInPlace(html, tag, result);
-  return result;
-}
-
-void FixHtmlFrame(std::u16string& html) {
+void FixFrame(std::u16string& html) {
   if (!ContainsNoCase(html, u"<body")) html = u"<body bgcolor=<bgpage> >" + html + u"</body>";
 
   const size_t head = FindNoCase(html, u"<head>");
@@ -151,9 +198,8 @@ void FixHtmlFrame(std::u16string& html) {
   if (!ContainsNoCase(html, u"<html>")) html = u"<html>" + html + u"</html>";
 }
 
-void ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
-                       const TemplateSettings& settings) {
-  FixHtmlFrame(html);
+void ApplyTags(std::u16string& html, std::u16string_view stored_info, const TemplateSettings& settings) {
+  FixFrame(html);
   ReplaceAllInPlace(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
   bool pipkin = true;
   if (settings.book_info.GetBool(u"menu-pipkin", false)) {
@@ -169,27 +215,62 @@ void ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
   }
 }
 
+}  // namespace
+
+std::u16string ResolveRuleValue(std::u16string_view value, const TemplateFiles& files, TemplateError* error) {
+  return Guarded<std::u16string>(error, [&] { return Resolve(value, files); });
+}
+
+std::optional<std::u16string> ReplaceTag(std::u16string& html, std::u16string_view tag,
+                                         std::u16string_view value, const TemplateFiles& files,
+                                         TemplateError* error) {
+  return Guarded<std::optional<std::u16string>>(error, [&]() -> std::optional<std::u16string> {
+    std::u16string result = Resolve(value, files);
+    ReplaceAllInPlace(html, tag, result);
+    return result;
+  });
+}
+
+bool FixHtmlFrame(std::u16string& html, TemplateError* error) {
+  return Guarded<bool>(error, [&] {
+    FixFrame(html);
+    return true;
+  });
+}
+
+bool ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
+                       const TemplateSettings& settings, TemplateError* error) {
+  return Guarded<bool>(error, [&] {
+    ApplyTags(html, stored_info, settings);
+    return true;
+  });
+}
+
 PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_text,
                        const TemplateFiles& files, std::u16string_view stored_info,
-                       const TemplateSettings& settings) {
-  PageHtml page;
-  std::u16string html = Cp1251ToUtf16(raw_html);
-  for (size_t start = 0; start <= replace_text.size();) {
-    size_t end = replace_text.find(u"\r\n", start);
-    if (end == std::u16string_view::npos) end = replace_text.size();
-    const std::u16string_view line = Trim(replace_text.substr(start, end - start));
-    start = end + 2;
-    if (line.empty()) continue;
-    const size_t equals = line.find(u'=');
-    const std::u16string_view tag = Trim(line.substr(0, equals));
-    const std::u16string_view value =
-        equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
-    std::u16string result = ReplaceTag(html, tag, value, files);
-    if (tag == u"<swf>") page.movie_swf_name = std::move(result);
-  }
-  ApplyTemplateTags(html, stored_info, settings);
-  page.html = Utf16ToCp1251(html);
-  return page;
+                       const TemplateSettings& settings, TemplateError* error) {
+  return Guarded<PageHtml>(error, [&] {
+    CheckSize(raw_html.size());
+    PageHtml page;
+    std::u16string html = Cp1251ToUtf16(raw_html);
+    for (size_t start = 0; start <= replace_text.size();) {
+      size_t end = replace_text.find(u"\r\n", start);
+      if (end == std::u16string_view::npos) end = replace_text.size();
+      const std::u16string_view line = Trim(replace_text.substr(start, end - start));
+      start = end + 2;
+      if (line.empty()) continue;
+      const size_t equals = line.find(u'=');
+      const std::u16string_view tag = Trim(line.substr(0, equals));
+      const std::u16string_view value =
+          equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
+      std::u16string result = Resolve(value, files);
+      ReplaceAllInPlace(html, tag, result);
+      if (tag == u"<swf>") page.movie_swf_name = std::move(result);
+    }
+    ApplyTags(html, stored_info, settings);
+    page.html = Utf16ToCp1251(html);
+    return page;
+  });
 }
 
 }  // namespace lumiread

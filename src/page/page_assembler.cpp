@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "book/movie_markup.h"
 #include "book/page_template.h"
@@ -22,10 +23,61 @@ constexpr char kDarkPageFolder[] = "/const/ie";
 constexpr char kDarkPageName[] = "black.htm";
 constexpr int kDelayUnitMs = 100;
 
+constexpr char16_t kMessageCaption[] = u"Internet Explorer";
+
 FileBuffer CopyToBuffer(std::string_view bytes) {
   FileBuffer buffer = FileBuffer::Allocate(bytes.size());
   if (buffer) std::memcpy(buffer.data(), bytes.data(), bytes.size());
   return buffer;
+}
+
+std::u16string PageErrorText(std::u16string_view title, PageError error) {
+  std::u16string text = u"Страницу «" + std::u16string(title) + u"» нельзя показать: ";
+  switch (error) {
+    case PageError::kNone:
+    case PageError::kDamaged:
+      return text + u"файлы книги повреждены или недоступны.";
+    case PageError::kTooLarge:
+      return text + u"страница слишком велика.";
+    case PageError::kNoMemory:
+      return text + u"не хватает памяти.";
+  }
+  return text;
+}
+
+std::u16string EscapeHtml(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+PageError FromTemplateError(TemplateError error) {
+  switch (error) {
+    case TemplateError::kNone:
+      return PageError::kNone;
+    case TemplateError::kTooLarge:
+      return PageError::kTooLarge;
+    case TemplateError::kNoMemory:
+      return PageError::kNoMemory;
+  }
+  return PageError::kNoMemory;
 }
 
 }  // namespace
@@ -33,39 +85,58 @@ FileBuffer CopyToBuffer(std::string_view bytes) {
 void PageAssembler::AssemblePage(const ContentNode* entry) {
   WithdrawAll();
   state_.page_path = s_.run_folder + Utf16ToUtf8(state_.page_file_name);
+  state_.error = PageError::kNone;
   if (entry == nullptr) {
     ArmStartDelay();
   } else {
-    const std::u16string common = CommonFolder(entry->common);
-    const std::vector<std::u16string> page_folders = SplitPageFolders(entry->folders);
-    CollectFolders(common, page_folders);
-    // A page without HTML names no movie: an earlier page's movie must not come back.
-    state_.movie_swf_name.clear();
-    const std::u16string primary = page_folders.empty() ? std::u16string() : page_folders.front();
-    std::string html;
-    if (const FileBuffer raw = FindPageHtml(primary, common)) {
-      html = BuildHtml(*entry, raw.view(), common, page_folders);
-      ExposeBuffer(state_.page_path, CopyToBuffer(html));
+    LimitedBookReader reader(s_.archive, s_.book);
+    PageError error = PageError::kNone;
+    // A folder of a great many files, or a page near the limit, can still find memory short:
+    // that is a page that cannot be shown, not a crash.
+    try {
+      error = AssembleEntry(*entry, reader);
+    } catch (const std::bad_alloc&) {
+      error = PageError::kNoMemory;
     }
-    const bool movie = !state_.movie_swf_name.empty() &&
-                       (state_.page_settings.GetBool(u"base-swf", false) || !s_.view.HasHtmlView());
-    state_.is_html_page = !movie;
-    if (movie) {
-      ShowMoviePage(html);
-    } else {
-      ShowHtmlPage();
-    }
+    if (error != PageError::kNone) ShowErrorPage(*entry, error);
   }
   state_.page_file_name = NextPageFileName(std::move(state_.page_file_name));
   s_.navigation.RememberPosition();
 }
 
+PageError PageAssembler::AssembleEntry(const ContentNode& entry, LimitedBookReader& reader) {
+  const std::u16string common = CommonFolder(entry.common);
+  const std::vector<std::u16string> page_folders = SplitPageFolders(entry.folders);
+  CollectFolders(common, page_folders, reader);
+  // A page without HTML names no movie: an earlier page's movie must not come back.
+  state_.movie_swf_name.clear();
+  const std::u16string primary = page_folders.empty() ? std::u16string() : page_folders.front();
+  std::string html;
+  if (const FileBuffer raw = FindPageHtml(primary, common, reader)) {
+    TemplateError error = TemplateError::kNone;
+    html = BuildHtml(entry, raw.view(), common, page_folders, reader, &error);
+    if (error != TemplateError::kNone) return FromTemplateError(error);
+  }
+  if (reader.error() != PageError::kNone) return reader.error();
+  if (!html.empty()) ExposeBuffer(state_.page_path, CopyToBuffer(html));
+  const bool movie = !state_.movie_swf_name.empty() &&
+                     (state_.page_settings.GetBool(u"base-swf", false) || !s_.view.HasHtmlView());
+  state_.is_html_page = !movie;
+  if (movie) {
+    ShowMoviePage(html);
+  } else {
+    ShowHtmlPage();
+  }
+  return PageError::kNone;
+}
+
 void PageAssembler::CollectFolders(const std::u16string& common,
-                                   const std::vector<std::u16string>& page_folders) {
+                                   const std::vector<std::u16string>& page_folders,
+                                   LimitedBookReader& reader) {
   state_.page_folder_list.clear();
   state_.page_settings.Clear();
   if (!common.empty()) {
-    ReadPageConfig(common);
+    ReadPageConfig(common, reader);
     ExposePageFolder(common);
     state_.page_folder_list.push_back(common);
   }
@@ -73,13 +144,13 @@ void PageAssembler::CollectFolders(const std::u16string& common,
   // counts only when no page folder has one.
   for (const std::u16string& folder : page_folders) {
     state_.page_folder_list.insert(state_.page_folder_list.begin(), folder);
-    ReadPageConfig(folder);
+    ReadPageConfig(folder, reader);
     ExposePageFolder(folder);
   }
 }
 
-void PageAssembler::ReadPageConfig(const std::u16string& folder) {
-  const FileBuffer file = s_.book.ReadFile(PageFolderPath(folder, kPageConfigName));
+void PageAssembler::ReadPageConfig(const std::u16string& folder, LimitedBookReader& reader) {
+  const FileBuffer file = reader.ReadFile(PageFolderPath(folder, kPageConfigName));
   if (!file) return;
   std::lock_guard lock(SettingsLock());
   state_.page_settings.Clear();
@@ -91,36 +162,46 @@ void PageAssembler::ExposePageFolder(const std::u16string& folder) {
   // rules find file names.
   const ExposeMode mode =
       state_.page_settings.GetBool(u"base-swf", false) ? ExposeMode::kEmpty : ExposeMode::kContent;
-  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode);
+  // The files are written in the background: the web engine's reader serves records whose file
+  // is not written yet, an intercepted open waits for it, and the template rules list the
+  // records, not the folder.
+  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode,
+               PlaceholderWriting::kInBackground);
 }
 
-FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std::u16string& common) {
+FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std::u16string& common,
+                                       LimitedBookReader& reader) {
   auto read = [&](const std::u16string& folder, std::u16string_view name) {
-    return folder.empty() ? FileBuffer() : s_.book.ReadFile(PageFolderPath(folder, name));
+    return folder.empty() ? FileBuffer() : reader.ReadFile(PageFolderPath(folder, name));
   };
   for (std::u16string_view name : PageHtmlNames(state_.large_field)) {
     if (FileBuffer html = read(primary, name)) return html;
     if (FileBuffer html = read(common, name)) return html;
   }
-  const std::optional<std::string> match = FindFirstMatch(s_.run_folder + "*.htm");
-  if (!match) return {};
-  const std::u16string name = Utf8ToUtf16(std::string_view(*match).substr(match->rfind('/') + 1));
+  // Else the first "*.htm" the page's folders expose, in the order of the "fn(" rules.
+  const std::u16string name = ResolveRuleValue(u"fn(*.htm)", RunFolderFiles(reader));
+  if (name.empty()) return {};
   if (FileBuffer html = read(primary, name)) return html;
   return read(common, name);
 }
 
 std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view raw,
                                      const std::u16string& common,
-                                     const std::vector<std::u16string>& page_folders) {
-  TemplateFiles files{s_.run_folder, s_.book, {}};
+                                     const std::vector<std::u16string>& page_folders,
+                                     LimitedBookReader& reader, TemplateError* error) {
+  TemplateFiles files = RunFolderFiles(reader);
   for (const std::u16string& folder : page_folders) files.lookup_folders.push_back(PageFolderPath(folder));
   if (!common.empty()) files.lookup_folders.push_back(PageFolderPath(common));
   state_.exchange.stored_info = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
   PageHtml page = BuildPageHtml(raw, replace, files, state_.exchange.stored_info,
-                                TemplateSettings{s_.book.BookInfo(), s_.user_config});
+                                TemplateSettings{s_.book.BookInfo(), s_.user_config}, error);
   state_.movie_swf_name = std::move(page.movie_swf_name);
   return std::move(page.html);
+}
+
+TemplateFiles PageAssembler::RunFolderFiles(LimitedBookReader& reader) const {
+  return {s_.run_folder, reader, {}, [this] { return ExposedNames(s_.run_folder); }};
 }
 
 void PageAssembler::ShowMoviePage(const std::string& html) {
@@ -153,8 +234,26 @@ void PageAssembler::ShowHtmlPage() {
   s_.view.StopMainMovie();
   s_.view.ShowHtml();
   if (s_.view.HasHtmlView() && !s_.view.NavigateHtml(state_.page_path)) {
-    s_.host.ShowMessage(u"Ошибка при загрузке страницы", u"Internet Explorer");
+    s_.host.ShowMessage(u"Ошибка при загрузке страницы", kMessageCaption);
   }
+}
+
+void PageAssembler::ShowErrorPage(const ContentNode& entry, PageError error) {
+  state_.error = error;
+  state_.movie_swf_name.clear();
+  state_.is_html_page = true;
+  WithdrawAll();
+  std::u16string text;
+  try {
+    text = PageErrorText(entry.title, error);
+    const std::u16string html = u"<html><head>" + std::u16string(kCharsetMetaLine) + u"</head><body><p>" +
+                                EscapeHtml(text) + u"</p></body></html>";
+    ExposeBuffer(state_.page_path, CopyToBuffer(Utf16ToCp1251(html)));
+  } catch (const std::bad_alloc&) {
+    // Too little memory even for a few lines: the browser shows the load error instead.
+  }
+  ShowHtmlPage();
+  if (!s_.view.HasHtmlView() && !text.empty()) s_.host.ShowMessage(text, kMessageCaption);
 }
 
 void PageAssembler::ArmStartDelay() {

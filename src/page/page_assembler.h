@@ -13,6 +13,8 @@
 #include "book/content_tree.h"
 #include "book/navigation.h"
 #include "book/navigation_host.h"
+#include "book/page_template.h"
+#include "page/limited_book_reader.h"
 #include "page/page_file.h"
 #include "page/page_frame.h"
 #include "page/page_state.h"
@@ -24,8 +26,10 @@ namespace lumiread {
 // What assembly reads and drives. In the player: the book archive, ArchiveBookSource, the user's
 // config, the command line, the frame's contents and navigation, and the run folder.
 struct PageServices {
-  VfsArchive& archive;               // folders exposed, movie files read
-  BookSource& book;                  // BookInfo, "PageConfig.txt", page HTML, template files
+  VfsArchive& archive;  // folders exposed, movie files read
+  // BookInfo. "PageConfig.txt", the page HTML and the template files are read from archive,
+  // whose recorded sizes let oversized files be refused before they are decoded.
+  BookSource& book;
   const SettingsStore& user_config;  // "sensor-type", "pipkin"
   const CommandLine& command_line;   // keyboard, delay
   ContentTree& tree;
@@ -43,7 +47,10 @@ class PageAssembler {
   // Run when an entry became current (null: an empty page). Withdraws the previous page's
   // files, exposes the entry's folders (one zero byte per file for movie pages, whose files
   // are read through ReadPageFile; the contents otherwise), finds and rewrites the page HTML,
-  // shows the page, advances the page file name and remembers the reader's position.
+  // shows the page, advances the page file name and remembers the reader's position. A page
+  // whose files cannot be read (damaged, on a missing volume), that is too large, or for which
+  // memory runs out is shown as a short error page naming it (state.error says why; without a
+  // browser the text goes to the host's message box); nothing is thrown.
   void AssemblePage(const ContentNode* entry);
 
   // The content loader of the movie windows: a file of the page's folders (page_file_reader.h).
@@ -54,12 +61,19 @@ class PageAssembler {
   void NavigationComplete();
 
  private:
-  void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& page_folders);
-  void ReadPageConfig(const std::u16string& folder);
+  PageError AssembleEntry(const ContentNode& entry, LimitedBookReader& reader);
+  void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& page_folders,
+                      LimitedBookReader& reader);
+  void ReadPageConfig(const std::u16string& folder, LimitedBookReader& reader);
   void ExposePageFolder(const std::u16string& folder);
-  FileBuffer FindPageHtml(const std::u16string& primary, const std::u16string& common);
+  FileBuffer FindPageHtml(const std::u16string& primary, const std::u16string& common,
+                          LimitedBookReader& reader);
   std::string BuildHtml(const ContentNode& entry, std::string_view raw, const std::u16string& common,
-                        const std::vector<std::u16string>& page_folders);
+                        const std::vector<std::u16string>& page_folders, LimitedBookReader& reader,
+                        TemplateError* error);
+  void ShowErrorPage(const ContentNode& entry, PageError error);
+  // The template's view of the run folder: the names of the exposed records.
+  TemplateFiles RunFolderFiles(LimitedBookReader& reader) const;
   void ShowMoviePage(const std::string& html);
   void ShowHtmlPage();
   void ArmStartDelay();

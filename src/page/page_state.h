@@ -3,6 +3,7 @@
 // owned by the main frame and replaced piece by piece by every assembly.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,14 @@
 #include "page/page_file_name.h"
 
 namespace lumiread {
+
+// Why the last page was replaced by a short error page.
+enum class PageError : uint8_t {
+  kNone = 0,
+  kDamaged = 1,   // a file the page needs could not be read: damaged entry, missing volume
+  kTooLarge = 2,  // the page HTML, a file its rules read, or the built page passed the size limit
+  kNoMemory = 3,  // memory ran out while building the page; says nothing about the book
+};
 
 struct PageState {
   // The run-folder file name the next assembled page is written under.
@@ -33,6 +42,8 @@ struct PageState {
   PageExchange exchange;
   // Whether the last page went to the browser rather than to the movie windows.
   bool is_html_page = true;
+  // kNone, or why the last page is an error page instead.
+  PageError error = PageError::kNone;
   // The start delay is armed once per run.
   bool start_delay_armed = false;
   // Bounds the bytes of the files movies hold at once.

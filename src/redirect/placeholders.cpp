@@ -230,6 +230,19 @@ bool IsExposed(const std::string& path) {
   return tables.records.contains(path);
 }
 
+std::vector<std::string> ExposedNames(const std::string& folder) {
+  RedirectTables& tables = Redirects();
+  std::lock_guard lock(tables.lock);
+  std::vector<std::string> names;
+  for (const auto& [path, record] : tables.records) {
+    if (path.size() == folder.size() + record.name.size() && path.starts_with(folder) &&
+        path.ends_with(record.name)) {
+      names.push_back(record.name);
+    }
+  }
+  return names;
+}
+
 bool WithdrawFile(const std::string& path) {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);

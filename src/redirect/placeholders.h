@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_buffer.h"
 #include "vfs/archive.h"
@@ -51,6 +52,11 @@ bool AwaitPlaceholders();
 
 // Whether a record has exactly this path (its file may still be queued).
 bool IsExposed(const std::string& path);
+
+// The file names of the records directly in folder (a path ending in '/'), in no particular
+// order, whether their files are written yet or still queued: what a listing of the folder
+// will show once AwaitPlaceholders returns, without waiting for it. O(records).
+std::vector<std::string> ExposedNames(const std::string& folder);
 
 // Deletes the placeholder of the record with exactly this path and forgets the record.
 // Open descriptors keep serving its content; it is freed when the last of them closes. False (nothing

@@ -194,6 +194,7 @@ FileBuffer ReadNode(VfsArchive& archive, VfsNode& node, VfsError* error) {
     return FileBuffer();
   };
   if (node.is_folder()) return fail(VfsError::kIsFolder);
+  std::lock_guard lock(archive.read_lock_);
   if (node.state == VerifyState::kFailed) return fail(VfsError::kDamaged);
   FileBuffer result;
   const uint64_t room = archive.reader_.length() - std::min(archive.reader_.length(), archive.data_start_);
@@ -214,6 +215,7 @@ FileBuffer ReadNode(VfsArchive& archive, VfsNode& node, VfsError* error) {
 
 std::optional<bool> IsNodeCompressed(VfsArchive& archive, const VfsNode& node) {
   uint8_t first = 0;
+  std::lock_guard lock(archive.read_lock_);
   if (node.is_folder() || archive.data_start_ > UINT64_MAX - node.offset ||
       !archive.reader_.Seek(archive.data_start_ + node.offset) || archive.reader_.Read(&first, 1) != 1) {
     return std::nullopt;

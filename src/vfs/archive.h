@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ class VfsArchive {
   // Blowfish schedule followed by the key copy, in locked memory wiped on release.
   uint8_t* cipher_ = nullptr;
   uint64_t data_start_ = 0;
+  // The reader has one file position, and nodes remember their verification: decoding and
+  // marking a node happen under this lock, so entries may be read from several threads.
+  std::mutex read_lock_;
   VolumeReader reader_;
 };
 
@@ -80,9 +84,9 @@ std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const Archi
 VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path, VfsError* error = nullptr);
 VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::string_view utf8_path, VfsError* error = nullptr);
 
-// Decodes one file whole. Fails (empty buffer) with kIsFolder for a folder, with
-// kDamaged for an entry whose sizes, position or check value are wrong (a node whose
-// check failed once fails at once on every later read) and with kNoMemory when the
+// Decodes one file whole; safe to call from several threads at once (decodes take turns). Fails (empty
+// buffer) with kIsFolder for a folder, with kDamaged for an entry whose sizes, position or check value are
+// wrong (a node whose check failed once fails at once on every later read) and with kNoMemory when the
 // buffers cannot be allocated (the node may be read again later).
 FileBuffer ReadNode(VfsArchive& archive, VfsNode& node, VfsError* error = nullptr);
 

@@ -160,10 +160,58 @@ TEST_F(PageTemplateTest, RuleValues) {
   }
 }
 
+TEST_F(PageTemplateTest, ListingFunctionReplacesTheFolder) {
+  Expose("on-disk.swf");
+  Store(u"/book/data/p01/", u"one.txt", "1");
+  TemplateFiles files = Files();
+  files.list_run_folder = [] { return std::vector<std::string>{"b.swf", "A.swf", "one.txt"}; };
+  EXPECT_EQ(ResolveRuleValue(u"fn(*.swf)", files), u"A.swf");
+  EXPECT_EQ(ResolveRuleValue(u"f(one.txt)", files), u"1");
+}
+
 TEST_F(PageTemplateTest, MissingRunFolderYieldsEmptyResults) {
   TemplateFiles files{run_ / "gone/", book_, {u"/book/data/p01/"}};
   EXPECT_EQ(ResolveRuleValue(u"fn(*)", files), u"");
   EXPECT_EQ(ResolveRuleValue(u"f(*)", files), u"");
+}
+
+// Rules that each turn every "<a>" into eight.
+std::u16string EightfoldRules(int count) {
+  std::u16string rules;
+  for (int i = 0; i < count; ++i) rules += u"<a>=<a><a><a><a><a><a><a><a>\r\n";
+  return rules;
+}
+
+// Pages that would fill memory are refused with kTooLarge before they do: HTML over the limit, a
+// file a rule reads over it, and rules whose replacements multiply a small page past it. A page
+// of a million tags is still replaced in one pass.
+TEST_F(PageTemplateTest, PagesPastTheSizeLimitAreRefused) {
+  Expose("big.txt");
+  Store(u"/book/data/p01/", u"big.txt", std::string(kTemplateSizeLimit + 1, 'b'));
+  const std::u16string long_value(4096, u'v');
+  struct Case {
+    const char* what;
+    std::string html;
+    std::u16string rules;
+  } cases[] = {
+      {"html", std::string(kTemplateSizeLimit + 1, 'h'), u""},
+      {"f( file", "<body><t></body>", u"<t>=f(big.txt)"},
+      {"replacement", std::string(1 << 20, 't'), u"t=" + long_value},
+      {"chained", "<a>", EightfoldRules(13)},
+  };
+  for (const Case& c : cases) {
+    TemplateError error = TemplateError::kNone;
+    const PageHtml page = BuildPageHtml(c.html, c.rules, Files(), {}, Settings(), &error);
+    EXPECT_EQ(error, TemplateError::kTooLarge) << c.what;
+    EXPECT_TRUE(page.html.empty()) << c.what;
+  }
+  TemplateError error = TemplateError::kNone;
+  const PageHtml many = BuildPageHtml(std::string(3 << 20, 't'), u"t=uv", Files(), {}, Settings(), &error);
+  EXPECT_EQ(error, TemplateError::kNone);
+  EXPECT_NE(many.html.find("uvuvuv"), std::string::npos);
+  std::u16string html = u"<t>";
+  EXPECT_EQ(ReplaceTag(html, u"<t>", u"f(big.txt)", Files(), &error), std::nullopt);
+  EXPECT_EQ(html, u"<t>");
 }
 
 TEST_F(PageTemplateTest, RulesApplyInOrderAndNameTheMovie) {

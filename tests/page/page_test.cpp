@@ -19,6 +19,9 @@
 #include "support/temp_folder.h"
 #include "vfs/archive.h"
 
+// Entry shapes name only the fields a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace lumiread {
 namespace {
 
@@ -101,9 +104,13 @@ std::optional<std::string> ReadRunFile(const std::string& path) {
 
 class PageAssemblyTest : public ::testing::Test {
  protected:
+  // Writes the book the test reads and returns the path to open.
+  virtual std::string WriteBook() {
+    EXPECT_EQ(WritePageBook(book_file_.dir() + "book.vfs"), std::nullopt);
+    return book_file_.dir() + "book.vfs";
+  }
   void SetUp() override {
-    ASSERT_EQ(WritePageBook(book_file_.dir() + "book.vfs"), std::nullopt);
-    archive_ = OpenBookArchive(book_file_.dir() + "book.vfs", *ArchiveKey::BuiltIn());
+    archive_ = OpenBookArchive(WriteBook(), *ArchiveKey::BuiltIn());
     ASSERT_NE(archive_, nullptr);
     book_ = std::make_unique<MountedBook>(*archive_);
     book_->info.Set(u"start-delay", u"5");
@@ -123,6 +130,8 @@ class PageAssemblyTest : public ::testing::Test {
     ASSERT_NE(node, nullptr);
     tree_.SetCurrent(node);
     assembler_->AssemblePage(node);
+    // The page folders' files are written in the background; the checks look at the folder.
+    AwaitPlaceholders();
   }
   std::string PageHtml() { return ReadRunFile(state_.page_path).value_or("<no page>"); }
 
@@ -232,6 +241,91 @@ TEST_F(PageAssemblyTest, FailedNavigationShowsTheLoadError) {
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].first, u"Ошибка при загрузке страницы");
   EXPECT_EQ(host_.messages[0].second, u"Internet Explorer");
+}
+
+// Pages that cannot be shown, in a book of their own: a damaged page HTML, a damaged file a rule
+// reads, page HTML that inflates past the limit, and pages on the missing middle volume of a set.
+class PageErrorTest : public PageAssemblyTest {
+ protected:
+  std::string WriteBook() override {
+    ArchiveWriter w;
+    w.OpenFolder(u"book");
+    w.AddFile(u"content.txt", page_test::BookText(u"0\tnone\tFirst\td01/\r\n"
+                                                  u"0\trule\tRule <&>\td02/\r\n"
+                                                  u"0\tnone\tHuge\td03/\r\n"));
+    w.OpenFolder(u"common");
+    w.AddFile(u"rule.txt", page_test::BookText(u"path=none/\r\nreplace=<t>=f(*.txt)\r\n"));
+    w.CloseFolder();
+    // Noise between the contents and the pages, so that the page files land on the last of
+    // three volumes.
+    std::string noise(96 << 10, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    w.AddFile(u"noise", noise, {.compress = false});
+    w.OpenFolder(u"data");
+    w.OpenFolder(u"d01");
+    w.AddFile(u"data.htm", "<body>first</body>", {.damage = true});
+    w.CloseFolder();
+    w.OpenFolder(u"d02");
+    w.AddFile(u"data.htm", "<body><t></body>");
+    w.AddFile(u"a.txt", "text", {.damage = true});
+    w.CloseFolder();
+    w.OpenFolder(u"d03");
+    w.AddFile(u"data.htm", std::string(kTemplateSizeLimit + 1, ' '), {.compress = true});
+    w.CloseFolder();
+    w.CloseFolder();
+    w.CloseFolder();
+    std::string image, error;
+    EXPECT_TRUE(w.Build(*ArchiveKey::BuiltIn(), {}, &image, &error)) << error;
+    if (!volumes_) {
+      EXPECT_TRUE(WriteArchiveImage(image, book_file_.dir() + "book.vfs", 0, &error)) << error;
+      return book_file_.dir() + "book.vfs";
+    }
+    EXPECT_TRUE(WriteArchiveImage(image, book_file_.dir() + "book.001", image.size() / 3 + 1, &error))
+        << error;
+    std::filesystem::remove(book_file_.dir() + "book.002");
+    return book_file_.dir() + "book.001";
+  }
+  // The error page's text, decoded from windows-1251.
+  std::u16string ErrorPage() { return Cp1251ToUtf16(PageHtml()); }
+
+  bool volumes_ = false;
+};
+
+TEST_F(PageErrorTest, UnreadablePagesShowAnErrorPageNamingThem) {
+  struct Case {
+    const char16_t* title_path;
+    PageError error;
+    const char16_t* says;
+  } cases[] = {
+      {u"/First", PageError::kDamaged, u"Страницу «First» нельзя показать: файлы книги повреждены"},
+      {u"/Rule <&>", PageError::kDamaged, u"Страницу «Rule &lt;&amp;&gt;» нельзя показать"},
+      {u"/Huge", PageError::kTooLarge, u"страница слишком велика"},
+  };
+  for (const Case& c : cases) {
+    view_.calls.clear();
+    Show(c.title_path);
+    EXPECT_EQ(state_.error, c.error);
+    EXPECT_TRUE(state_.is_html_page);
+    EXPECT_NE(ErrorPage().find(c.says), std::u16string::npos) << Utf16ToUtf8(ErrorPage());
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.page_path}));
+  }
+  EXPECT_TRUE(host_.messages.empty());
+  // Without a browser the text goes to the message box.
+  view_.html_view = false;
+  Show(u"/First");
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].first.find(u"«First»"), std::u16string::npos);
+}
+
+class MissingVolumeTest : public PageErrorTest {
+ protected:
+  MissingVolumeTest() { volumes_ = true; }
+};
+
+TEST_F(MissingVolumeTest, PagesOnAMissingVolumeSayTheBookIsDamaged) {
+  Show(u"/Rule <&>");
+  EXPECT_EQ(state_.error, PageError::kDamaged);
+  EXPECT_NE(ErrorPage().find(u"файлы книги повреждены"), std::u16string::npos);
 }
 
 struct HtmlOrderCase {

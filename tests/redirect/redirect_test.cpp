@@ -555,6 +555,9 @@ TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(ExposeFolder(*folder, "many", many, ExposeMode::kContent, PlaceholderWriting::kInBackground),
               2000u);
+    // The names are listed from the records at once, files written or not; other folders' are not.
+    EXPECT_EQ(ExposedNames(many).size(), 2000u);
+    EXPECT_TRUE(ExposedNames(run_).empty());
     for (int i : {1999, 0, 1000}) {
       const std::string path = many + "f" + std::to_string(i);
       EXPECT_TRUE(IsExposed(path));

@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "crypto/cipher.h"
 #include "crypto/digest.h"
+#include "text/text_codec.h"
 #include "vfs/archive_format.h"
 #include "vfs_fixture.h"
 
@@ -312,6 +315,40 @@ TEST(ArchiveTest, OutOfMemoryIsNotDamage) {
   ASSERT_NE(big, nullptr);
   EXPECT_EXIT(std::_Exit(ReadWithLittleMemory(*archive, *big)), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// Exposed entries are decoded on whichever thread opens them first, while the window thread
+// reads the same archive: concurrent reads of different and equal entries (stored, compressed,
+// one damaged) each give their own bytes or their own error, never another entry's.
+TEST(ArchiveTest, ConcurrentReadsEachGetTheirEntry) {
+  TempFolder folder;
+  ArchiveWriter writer;
+  constexpr int kFiles = 8;
+  for (int i = 0; i < kFiles; ++i) {
+    writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)),
+                   std::string(3000 + i * 100, static_cast<char>('a' + i)), {.compress = i % 2 == 0});
+  }
+  writer.AddFile(u"bad", std::string(4000, 'z'), {.check = 1});
+  auto archive = MountImage(folder, BuildImage(writer));
+  ASSERT_NE(archive, nullptr);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const int i = (round + t) % (kFiles + 1);
+        VfsError error = VfsError::kNone;
+        if (i == kFiles) {
+          if (ReadArchiveFile(*archive, "bad", nullptr, &error) || error != VfsError::kDamaged) ++wrong[t];
+          continue;
+        }
+        const FileBuffer file = ReadArchiveFile(*archive, "f" + std::to_string(i), nullptr, &error);
+        if (!file || Text(file) != std::string(3000 + i * 100, static_cast<char>('a' + i))) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_THAT(wrong, ::testing::Each(0));
 }
 
 TEST(ArchiveTest, UnsafeNamesAreSkippedWithTheirContents) {

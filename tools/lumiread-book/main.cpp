@@ -32,6 +32,27 @@ using nlohmann::json;
 
 constexpr int kUsageError = 1;
 
+// What the page command says when the page became a short error page, and its exit status:
+// the archive tools' codes for damaged data (4) and for memory (7), and 8 for a page past
+// the size limit.
+struct PageFailure {
+  const char* name;
+  int status;
+};
+PageFailure DescribePageError(PageError error) {
+  switch (error) {
+    case PageError::kDamaged:
+      return {"damaged", 4};
+    case PageError::kNoMemory:
+      return {"no-memory", 7};
+    case PageError::kTooLarge:
+      return {"too-large", 8};
+    case PageError::kNone:
+      break;
+  }
+  return {"", 0};
+}
+
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 std::string FolderOf(const std::string& path) {
@@ -284,6 +305,7 @@ int RunPage(const Options& options) {
   // Empty when the page loaded no button movie.
   const std::string& left = view.left;
   const std::string& right = view.right;
+  const PageFailure failure = DescribePageError(state.error);
   if (options.json) {
     const json out = {{"kind", state.is_html_page ? "html" : "movie"},
                       {"folders", folders},
@@ -291,10 +313,11 @@ int RunPage(const Options& options) {
                       {"swf", U8(state.movie_swf_name)},
                       {"flashvars", view.main_flashvars},
                       {"bt", {left, right}},
-                      {"page_file", state.page_path}};
+                      {"page_file", state.page_path},
+                      {"error", failure.name}};
     // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
     std::cout << out.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
-    return 0;
+    return failure.status;
   }
   std::cout << "kind\t" << (state.is_html_page ? "html" : "movie") << "\n";
   for (const std::u16string& folder : state.page_folder_list) std::cout << "folder\t" << U8(folder) << "\n";
@@ -306,7 +329,8 @@ int RunPage(const Options& options) {
             << "bt-left\t" << left << "\n"
             << "bt-right\t" << right << "\n"
             << "page_file\t" << state.page_path << "\n";
-  return 0;
+  if (failure.status != 0) std::cout << "error\t" << failure.name << "\n";
+  return failure.status;
 }
 
 json MenuJson(const std::vector<MenuEntry>& entries) {
@@ -390,7 +414,10 @@ int Main(int argc, char** argv) {
   nav->add_option("--start", options.start, "name of a start link in /book/link.txt");
   nav->add_option("--from", options.from, "title path to start from instead of the stored position");
   nav->add_option("STEP", options.steps, "go://..., inner://..., session=..., cmd=..., StoreInfo=...");
-  CLI::App* page = common(app.add_subcommand("page", "assemble the page of an entry as the player does"));
+  CLI::App* page =
+      common(app.add_subcommand("page",
+                                "assemble the page of an entry as the player does (exit 4 damaged, 7 out of "
+                                "memory, 8 too large: the page became an error page)"));
   page->add_option("TITLEPATH", options.title_path, "title path of the entry, such as /Chapter 1/Task")
       ->required();
   page->add_flag("--small-field", options.small_field, "the page-size toggle off: data.htm before data2.htm");
