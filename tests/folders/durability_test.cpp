@@ -35,8 +35,8 @@ int Trials() {
 
 // Large enough that a save spends a while writing, so kills land inside writes too.
 const std::u16string& Filler() {
-  static const std::u16string filler(100000, u'f');
-  return filler;
+  static const std::u16string kFiller(100000, u'f');
+  return kFiller;
 }
 
 // Saves counter = first, first + 1, ... to path for ever, telling the pipe after each
