@@ -24,8 +24,9 @@ namespace lumiread {
 namespace {
 
 // Pages come from memory: one that takes longer is held up by its renderer, which a page
-// looping in script (the previous one, sharing the renderer) never lets go.
-constexpr int kStuckLoadMs = 5000;
+// looping in script (the previous one, sharing the renderer) never lets go. Long enough
+// that a first page on a busy machine is never taken for one.
+constexpr int kStuckLoadMs = 10000;
 
 }  // namespace
 
@@ -126,11 +127,15 @@ bool HtmlView::OpenRunFile(const std::string& path) {
 }
 
 void HtmlView::OnLoadStuck() {
+  // Discarding stops the load, whose end clears opening_: keep the address for the retry.
+  const QUrl url = opening_;
+  if (url.isEmpty()) return;
   // A discarded page gives up its renderer; loading makes it active again in a new one.
   page_->setVisible(false);
   page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
   page_->setVisible(true);
-  load(opening_);
+  opening_ = url;
+  load(url);
 }
 
 void HtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {
