@@ -87,6 +87,14 @@ class SignalWait {
   std::vector<QMetaObject::Connection> connections_;
 };
 
+// Runs the event loop for ms milliseconds, for checks that something does not happen within
+// a time: the thread handles every event meanwhile instead of sleeping between batches.
+inline void RunEventLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 // Runs the event loop until the page answers expression (runJavaScript's callback); its value,
 // or nothing when the time is up first. A promise is not awaited.
 inline std::optional<QVariant> EvaluateScript(QWebEnginePage* page, const QString& expression,

@@ -19,6 +19,7 @@
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "page/page_frame.h"
+#include "support/event_waits.h"
 #include "support/temp_folder.h"
 #include "ui/help/help_window.h"
 #include "ui/player/player_app.h"
@@ -58,27 +59,16 @@ class MenuCommandTest : public ::testing::Test {
   MainWindow* frame() const { return app_->main_window(); }
 
   bool WaitForShown(const std::function<bool()>& done) {
-    QSignalSpy shown(frame(), &MainWindow::DocumentShown);
-    QDeadlineTimer deadline(kTimeoutMs);
-    while (!done()) {
-      if (!shown.wait(static_cast<int>(deadline.remainingTime()))) return done();
-    }
-    return true;
+    return testing::SignalWait().On(frame(), &MainWindow::DocumentShown).Until(done, kTimeoutMs);
   }
 
   // The number of pictures in the page's heading: the small field's page file has two, the
   // large field's none.
   int HeadingPictures() {
-    std::optional<int> count;
-    QEventLoop loop;
-    frame()->page_pane()->html_view()->page()->runJavaScript(
-        QStringLiteral("document.querySelectorAll('h1 img').length"), [&](const QVariant& v) {
-          count = v.toInt();
-          loop.quit();
-        });
-    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return count.value_or(-1);
+    const std::optional<QVariant> count =
+        testing::EvaluateScript(frame()->page_pane()->html_view()->page(),
+                                QStringLiteral("document.querySelectorAll('h1 img').length"), kTimeoutMs);
+    return count ? count->toInt() : -1;
   }
 
   // Presses the keys on the window as the reader would.

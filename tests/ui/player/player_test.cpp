@@ -72,12 +72,7 @@ class PlayerTest : public ::testing::Test {
   // Waits on the window's DocumentShown signal until done() holds (a page is only ever
   // shown when a document completes).
   bool WaitForShown(const std::function<bool()>& done) {
-    QSignalSpy shown(frame(), &MainWindow::DocumentShown);
-    QDeadlineTimer deadline(kTimeoutMs);
-    while (!done()) {
-      if (!shown.wait(static_cast<int>(deadline.remainingTime()))) return done();
-    }
-    return true;
+    return testing::SignalWait().On(frame(), &MainWindow::DocumentShown).Until(done, kTimeoutMs);
   }
   void WaitForDocuments(int count) {
     ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= count; }))
@@ -135,7 +130,7 @@ TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   WaitForPage(u"/Обложка");
   const int before = frame()->pages_assembled();
   Select(u"/Счёт");
-  QTest::qWait(30);
+  QCoreApplication::processEvents();  // the queued selection is taken, its page not yet made
   EXPECT_EQ(frame()->pages_assembled(), before) << "a selection waits 100 ms";
   WaitForPage(u"/Счёт");
   EXPECT_EQ(frame()->pages_assembled(), before + 1);
@@ -145,7 +140,7 @@ TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Select(u"/Счёт/Считаем до десяти");
   Select(u"/Счёт/Больше, меньше, поровну");
   WaitForPage(u"/Счёт/Больше, меньше, поровну");
-  QTest::qWait(300);
+  testing::RunEventLoopFor(300);
   EXPECT_EQ(frame()->pages_assembled(), before + 2);
 }
 
@@ -175,7 +170,7 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   ASSERT_TRUE(testing::SignalWait()
                   .On(frame(), &MainWindow::AnswerTaken)
                   .Until([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
-  QTest::qWait(700);  // several more polls of the same value
+  testing::RunEventLoopFor(700);  // several more polls of the same value
   ASSERT_EQ(frame()->session().answers().entries().size(), 1u);
   const AnswerEntry& entry = frame()->session().answers().entries().begin()->second;
   EXPECT_EQ(entry.page_path, page);
@@ -192,7 +187,7 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   // The next page has no answer element: the stored answer stays.
   Select(u"/Геометрия");
   WaitForPage(u"/Геометрия");
-  QTest::qWait(500);
+  testing::RunEventLoopFor(500);
   EXPECT_EQ(frame()->session().answers().entries().size(), 1u);
   EXPECT_EQ(GetBookState().GetString(page), u"Type=right&Text=2 + 1&Answer=3&Enter=3");
 }
