@@ -384,8 +384,8 @@ void MainWindow::RestartAsAdministrator() {
   QCoreApplication::quit();
 }
 
-void MainWindow::RunAsAdult(AdultAction action, const std::function<void()>& then, bool closed_by_reader) {
-  if (!NeedsAdultPassword(action, adult_password_.IsSet(), command_line_.turn_off_mode, closed_by_reader)) {
+void MainWindow::RunAsAdult(AdultAction action, const std::function<void()>& then) {
+  if (!NeedsAdultPassword(action, adult_password_.IsSet(), command_line_.turn_off_mode)) {
     then();
     return;
   }
@@ -423,19 +423,24 @@ void MainWindow::ConfirmShutDown(QWidget* owner) {
                               QMessageBox::Yes | QMessageBox::No, owner);
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
-    if (box->standardButton(button) == QMessageBox::Yes) PowerOff();
+    if (box->standardButton(button) == QMessageBox::Yes) PowerOff(box->parentWidget());
   });
   box->open();
 }
 
-void MainWindow::PowerOff() {
+void MainWindow::PowerOff(QWidget* owner) {
   const PowerOffAnswer answer = PowerOffComputer(*power_);
   // Accepted: the system closes the player as it shuts down.
   if (answer.result == PowerOffResult::kRequested) return;
   const QString reason =
       answer.detail.empty() ? tr("система не ответила или отказала") : QString::fromStdString(answer.detail);
-  ShowMessage(tr("Компьютер не выключен (%1). Программа продолжает работу.").arg(reason).toStdU16String(),
-              tr("Выключение").toStdU16String());
+  // Owned by the owner of the question: a box of the main window would be blocked while
+  // the settings dialog is open.
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Выключение"),
+                              tr("Компьютер не выключен (%1). Программа продолжает работу.").arg(reason),
+                              QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 bool MainWindow::ShowHelp(std::u16string_view page) {

@@ -159,14 +159,14 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void ShowHardwareInfo();
   void RestartAsAdministrator();
   // Runs then at once, or after the adults' password when the action waits for it.
-  void RunAsAdult(AdultAction action, const std::function<void()>& then, bool closed_by_reader = true);
+  void RunAsAdult(AdultAction action, const std::function<void()>& then);
   // The adults' settings dialog, window-modal.
   void OpenSettingsDialog();
   void OpenFileManager();
-  // "Выключить компьютер?" owned by owner; on Yes the power switch is asked and a refusal
-  // is reported.
+  // "Выключить компьютер?" owned by owner; on Yes the power switch is asked.
   void ConfirmShutDown(QWidget* owner);
-  void PowerOff();
+  // A refusal is reported in a box owned by owner; the player keeps running.
+  void PowerOff(QWidget* owner);
   // The hidden menu revealed (after the adult check) or hidden.
   void SetMenuBarShown(bool shown);
   // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
