@@ -6,9 +6,9 @@
 
 namespace lumiread {
 
-bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode, bool closed_by_reader) {
+bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode) {
   if (!password_set) return false;
-  if (action == AdultAction::kExit) return turn_off_mode && closed_by_reader;
+  if (action == AdultAction::kExit) return turn_off_mode;
   return true;
 }
 

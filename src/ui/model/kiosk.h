@@ -22,11 +22,9 @@ enum class AdultAction {
 };
 
 // Whether the action waits for the adults' password. Without a password nothing does;
-// closing the window asks only in turn-off mode, and only when the reader closes it (the
-// window manager's close, Alt+F4): the program's own ends (a termination signal, the
-// restart as administrator) never wait.
-bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode = false,
-                        bool closed_by_reader = true);
+// closing the window asks only in turn-off mode (the window keeps the program's own ends,
+// such as the restart as administrator, out of this).
+bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode = false);
 
 // Wrong passwords in a row: from the third on, each one makes the next try wait, 30 s
 // after the third and twice as long after every further one, at most 15 minutes. A right

@@ -695,10 +695,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // The window manager's close is the reader's; the program's own closes are not.
+  // The program's own ends set quitting_ first; a termination signal ends the event loop
+  // whether or not this close goes through.
   if (close_allowed_ || quitting_ ||
-      !NeedsAdultPassword(AdultAction::kExit, adult_password_.IsSet(), command_line_.turn_off_mode,
-                          event->spontaneous())) {
+      !NeedsAdultPassword(AdultAction::kExit, adult_password_.IsSet(), command_line_.turn_off_mode)) {
     QMainWindow::closeEvent(event);
     return;
   }

@@ -190,6 +190,30 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   EXPECT_EQ(power_.login_manager_calls, 2);
 }
 
+TEST_F(KioskPlayerTest, CloseInTurnOffModeWaitsForThePassword) {
+  ASSERT_TRUE(frame()->adult_password().Set("взрослые"));
+  // As the window manager's close button or Alt+F4 does.
+  frame()->close();
+  EXPECT_TRUE(frame()->isVisible());
+  PasswordDialog* question = Open<PasswordDialog>(frame());
+  ASSERT_NE(question, nullptr);
+  question->reject();
+  EXPECT_TRUE(frame()->isVisible()) << "cancelled: the player keeps running";
+
+  frame()->close();
+  question = Open<PasswordDialog>(frame());
+  ASSERT_NE(question, nullptr);
+  question->entry()->setText(QStringLiteral("взрослые"));
+  question->ok_button()->click();
+  EXPECT_FALSE(frame()->isVisible());
+}
+
+TEST_F(KioskPlayerTest, WithoutPasswordCloseCloses) {
+  frame()->close();
+  EXPECT_FALSE(frame()->isVisible());
+  EXPECT_EQ(Open<PasswordDialog>(frame()), nullptr);
+}
+
 // The sample book made again with kiosk keys: no menu bar but a hidden menu, the settings
 // and hide-menu items in it.
 class KioskBookTest : public KioskPlayerTest {

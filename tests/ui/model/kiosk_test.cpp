@@ -123,23 +123,17 @@ TEST(KioskTest, WhatWaitsForTheAdultsPassword) {
     AdultAction action;
     bool password_set;
     bool turn_off_mode;
-    bool closed_by_reader;
     bool asks;
   } cases[] = {
-      {AdultAction::kSettings, false, false, true, false},
-      {AdultAction::kShutDown, false, true, true, false},
-      {AdultAction::kExit, false, true, true, false},
-      {AdultAction::kRevealMenu, false, false, true, false},
-      {AdultAction::kSettings, true, false, true, true},
-      {AdultAction::kShutDown, true, false, true, true},
-      {AdultAction::kRevealMenu, true, false, true, true},
-      {AdultAction::kExit, true, false, true, false},
-      {AdultAction::kExit, true, true, true, true},
-      {AdultAction::kExit, true, true, false, false},
+      {AdultAction::kSettings, false, false, false}, {AdultAction::kShutDown, false, true, false},
+      {AdultAction::kExit, false, true, false},      {AdultAction::kRevealMenu, false, false, false},
+      {AdultAction::kSettings, true, false, true},   {AdultAction::kShutDown, true, false, true},
+      {AdultAction::kRevealMenu, true, false, true}, {AdultAction::kExit, true, false, false},
+      {AdultAction::kExit, true, true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NeedsAdultPassword(c.action, c.password_set, c.turn_off_mode, c.closed_by_reader), c.asks)
-        << static_cast<int>(c.action) << c.password_set << c.turn_off_mode << c.closed_by_reader;
+    EXPECT_EQ(NeedsAdultPassword(c.action, c.password_set, c.turn_off_mode), c.asks)
+        << static_cast<int>(c.action) << c.password_set << c.turn_off_mode;
   }
 }
 
