@@ -389,10 +389,15 @@ void MainWindow::RunAsAdult(AdultAction action, const std::function<void()>& the
     then();
     return;
   }
-  auto* dialog = new PasswordDialog(adult_password_, password_attempts_, this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::accepted, this, then);
-  dialog->open();
+  // One question at a time: a second gesture or command while it is open asks nothing more.
+  if (password_dialog_ != nullptr && password_dialog_->isVisible()) {
+    password_dialog_->raise();
+    return;
+  }
+  password_dialog_ = new PasswordDialog(adult_password_, password_attempts_, this);
+  password_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(password_dialog_, &QDialog::accepted, this, then);
+  password_dialog_->open();
 }
 
 void MainWindow::OpenSettingsDialog() {

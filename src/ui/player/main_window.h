@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@ namespace lumiread {
 
 class ContentView;
 class HelpWindow;
+class PasswordDialog;
 class PagePane;
 class VfsArchive;
 
@@ -214,6 +216,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
 
   AdultPassword adult_password_;
   PasswordAttempts password_attempts_;
+  QPointer<PasswordDialog> password_dialog_;  // the open password question, if any
   SystemPowerSwitch system_power_;
   PowerSwitch* power_ = &system_power_;
   int font_level_ = 3;

@@ -174,9 +174,13 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   EXPECT_EQ(power_.login_manager_calls, 1);
   dialog->button(SettingsControl::kClose)->click();
 
-  // So does the shut-down command.
+  // So does the shut-down command, one question at a time.
+  frame()->RunCommand(kCmdTurnOff);
   frame()->RunCommand(kCmdTurnOff);
   EXPECT_EQ(Open<QMessageBox>(frame()), nullptr);
+  int questions = 0;
+  for (PasswordDialog* dialog : frame()->findChildren<PasswordDialog*>()) questions += dialog->isVisible();
+  EXPECT_EQ(questions, 1);
   question = Open<PasswordDialog>(frame());
   ASSERT_NE(question, nullptr);
   question->reject();
