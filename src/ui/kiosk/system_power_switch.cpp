@@ -1,6 +1,5 @@
 #include "ui/kiosk/system_power_switch.h"
 
-#include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QProcess>
@@ -16,7 +15,8 @@ constexpr int kCommandTimeoutMs = 30000;
 }  // namespace
 
 PowerOffAnswer SystemPowerSwitch::AskLoginManager() {
-  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus_) bus_ = QDBusConnection::systemBus();
+  QDBusConnection& bus = *bus_;
   if (!bus.isConnected()) return {PowerOffResult::kUnreachable, bus.lastError().message().toStdString()};
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -29,12 +29,12 @@ PowerOffAnswer SystemPowerSwitch::AskLoginManager() {
 
 PowerOffAnswer SystemPowerSwitch::RunPowerOffCommand() {
   QProcess process;
-  process.start(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
+  process.start(program_, {QStringLiteral("poweroff")});
   if (!process.waitForStarted()) return {PowerOffResult::kUnreachable, process.errorString().toStdString()};
   if (!process.waitForFinished(kCommandTimeoutMs)) {
     process.kill();
     process.waitForFinished();
-    return {PowerOffResult::kUnreachable, "systemctl poweroff did not finish"};
+    return {PowerOffResult::kUnreachable, program_.toStdString() + " poweroff did not finish"};
   }
   if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
     return {PowerOffResult::kRequested, {}};
