@@ -79,6 +79,8 @@ void PasswordDialog::UpdateWait() {
   const int64_t wait = attempts_.WaitMs(PasswordClockMs());
   ok_->setEnabled(wait == 0);
   if (wait == 0) {
+    // The countdown is over: its last second must not stay on the screen.
+    if (wait_timer_.isActive()) status_->setText(tr("Можно попробовать ещё раз."));
     wait_timer_.stop();
     return;
   }

@@ -50,6 +50,8 @@ class KioskPlayerTest : public ::testing::Test {
   void SetUp() override { Start(SAMPLE_BOOK); }
 
   void Start(const std::string& book) {
+    // A start-up failure would wait for a click on its message box.
+    ASSERT_TRUE(std::filesystem::exists(book)) << book;
     ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
