@@ -18,9 +18,4 @@ WindowSetup DecideWindowSetup(const SettingsStore& book_info, const CommandLine&
   return setup;
 }
 
-std::optional<bool> ToggleHiddenMenu(bool hidden_menu_key, bool menu_attached) {
-  if (!hidden_menu_key) return std::nullopt;
-  return !menu_attached;
-}
-
 }  // namespace lumiread

@@ -1,8 +1,6 @@
-// What the main window builds at creation from the book's settings and the command
-// line, and how it answers the request to show or hide a hidden menu.
+// What the main window builds at creation from the book's settings and the command line.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace lumiread {
@@ -25,9 +23,5 @@ struct WindowSetup {
 // "hidden-seconds" (3), "hide-content" (false), "content-font-name" ("Calibri"),
 // "content-font-size" (12) and "screen-update" (false); the focus watch with "wine".
 WindowSetup DecideWindowSetup(const SettingsStore& book_info, const CommandLine& command_line);
-
-// The gesture or the hide-menu command: with BookInfo "hidden-menu" the menu is removed
-// when attached and attached when removed; nullopt leaves it as it is.
-std::optional<bool> ToggleHiddenMenu(bool hidden_menu_key, bool menu_attached);
 
 }  // namespace lumiread

@@ -1,7 +1,10 @@
 #include "ui/player/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -26,6 +29,9 @@
 #include "platform/process.h"
 #include "text/text_codec.h"
 #include "ui/help/help_window.h"
+#include "ui/kiosk/change_password_dialog.h"
+#include "ui/kiosk/password_dialog.h"
+#include "ui/kiosk/settings_dialog.h"
 #include "ui/model/key_filter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -80,7 +86,8 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
       setup_(DecideWindowSetup(book_info_, command_line)),
       chrome_(DecideChrome(book_info_, command_line)),
       content_width_(ContentWidthModelFromBook(book_info_)),
-      music_(player_, music_settings_) {
+      music_(player_, music_settings_),
+      adult_password_(AdultPasswordPath(GetDataFolder())) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QString::fromStdU16String(setup_.caption));
   setMinimumSize(kMinimumFrameSize.width, kMinimumFrameSize.height);
@@ -88,6 +95,7 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
   BuildPanes();
   font_level_ = StoredFontLevel(GetUserConfig());
   BuildMenuBar();
+  menu_bar_ = MenuBarState(!menu_items_.empty(), book_info_.GetBool(u"hidden-menu", false));
   assembler_ = std::make_unique<PageAssembler>(
       session_.PageServicesFor(archive_, GetUserConfig(), command_line_, *page_pane_, *this, GetRunFolder()),
       session_.page());
@@ -245,14 +253,16 @@ void MainWindow::RunCommand(int id) {
       ShowMessage(u"Parent Options", u"");
       break;
     case CommandAction::kOptionsDialog:
-      ShowMessage(tr("Настройки для родителей в этой версии программы недоступны.").toStdU16String(),
-                  windowTitle().toStdU16String());
+      RunAsAdult(AdultAction::kSettings, [this] { OpenSettingsDialog(); });
       break;
     case CommandAction::kTurnOff:
-      TurnOff();
+      RunAsAdult(AdultAction::kShutDown, [this] { ConfirmShutDown(this); });
       break;
     case CommandAction::kExit:
-      close();
+      RunAsAdult(AdultAction::kExit, [this] {
+        close_allowed_ = true;
+        close();
+      });
       break;
     case CommandAction::kAudioOpen:
       OpenMusicFile();
@@ -374,16 +384,68 @@ void MainWindow::RestartAsAdministrator() {
   QCoreApplication::quit();
 }
 
-void MainWindow::TurnOff() {
+void MainWindow::RunAsAdult(AdultAction action, const std::function<void()>& then) {
+  if (!NeedsAdultPassword(action, adult_password_.IsSet(), command_line_.turn_off_mode)) {
+    then();
+    return;
+  }
+  // One question at a time: a second gesture or command while it is open asks nothing more.
+  if (password_dialog_ != nullptr && password_dialog_->isVisible()) {
+    password_dialog_->raise();
+    return;
+  }
+  password_dialog_ = new PasswordDialog(adult_password_, password_attempts_, this);
+  password_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(password_dialog_, &QDialog::accepted, this, then);
+  password_dialog_->open();
+}
+
+void MainWindow::OpenSettingsDialog() {
+  auto* dialog = new SettingsDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &SettingsDialog::ChangePasswordRequested, this, [this, dialog] {
+    auto* change = new ChangePasswordDialog(adult_password_, dialog);
+    change->setAttribute(Qt::WA_DeleteOnClose);
+    change->open();
+  });
+  connect(dialog, &SettingsDialog::FileManagerRequested, this, &MainWindow::OpenFileManager);
+  connect(dialog, &SettingsDialog::ShutDownRequested, this, [this, dialog] { ConfirmShutDown(dialog); });
+  dialog->open();
+}
+
+void MainWindow::OpenFileManager() {
+  // The desktop's default program for a folder is its file manager.
+  const std::string home = QDir::homePath().toStdString();
+  if (!OpenWithDefaultProgram(home)) std::fprintf(stderr, "lumiread: cannot open %s\n", home.c_str());
+}
+
+void MainWindow::ConfirmShutDown(QWidget* owner) {
   if (messages_ == MessageOutput::kStderr) {
     ShowMessage(u"the computer is not shut down in a headless run", u"Выключение");
     return;
   }
-  if (QMessageBox::question(this, QStringLiteral("Выключение"), tr("Выключить компьютер?")) !=
-      QMessageBox::Yes)
-    return;
-  if (!StartProgram("systemctl", {"poweroff"}))
-    ShowMessage(tr("Не удалось выключить компьютер.").toStdU16String(), u"Выключение");
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Подтверждение"), tr("Выключить компьютер?"),
+                              QMessageBox::Yes | QMessageBox::No, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+    if (box->standardButton(button) == QMessageBox::Yes) PowerOff(box->parentWidget());
+  });
+  box->open();
+}
+
+void MainWindow::PowerOff(QWidget* owner) {
+  const PowerOffAnswer answer = PowerOffComputer(*power_);
+  // Accepted: the system closes the player as it shuts down.
+  if (answer.result == PowerOffResult::kRequested) return;
+  const QString reason =
+      answer.detail.empty() ? tr("система не ответила или отказала") : QString::fromStdString(answer.detail);
+  // Owned by the owner of the question: a box of the main window would be blocked while
+  // the settings dialog is open.
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Выключение"),
+                              tr("Компьютер не выключен (%1). Программа продолжает работу.").arg(reason),
+                              QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 bool MainWindow::ShowHelp(std::u16string_view page) {
@@ -544,10 +606,18 @@ void MainWindow::OnContentPaneDragged() {
 }
 
 void MainWindow::OnHiddenMenuRequested() {
-  if (const auto attach =
-          ToggleHiddenMenu(book_info_.GetBool(u"hidden-menu", false), menuBar()->isVisible())) {
-    menuBar()->setVisible(*attach);
+  const std::optional<bool> shown = menu_bar_.Toggled();
+  if (!shown) return;
+  if (*shown) {
+    RunAsAdult(AdultAction::kRevealMenu, [this] { SetMenuBarShown(true); });
+  } else {
+    SetMenuBarShown(false);
   }
+}
+
+void MainWindow::SetMenuBarShown(bool shown) {
+  menu_bar_.Set(shown);
+  menuBar()->setVisible(menu_bar_.shown());
 }
 
 void MainWindow::ShowWindow() { ApplyWindowMode(LayoutFlags(full_screen_, chrome_.normal_flags)); }
@@ -597,7 +667,7 @@ void MainWindow::ApplyWindowMode(uint8_t flags) {
   if (plan.topmost) window_flags.setFlag(Qt::WindowStaysOnTopHint, *plan.topmost);
   const bool was_visible = isVisible();
   if (window_flags != windowFlags()) setWindowFlags(window_flags);  // hides the window
-  menuBar()->setVisible(plan.menu && !menu_items_.empty());
+  menuBar()->setVisible(menu_bar_.ApplyFlags(flags));
   if (statusBar() != nullptr) statusBar()->setVisible(plan.status_bar);
   if (plan.geometry)
     setGeometry(plan.geometry->x, plan.geometry->y, plan.geometry->width, plan.geometry->height);
@@ -627,6 +697,21 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   const QWidget* client = centralWidget();
   if (client != nullptr && content_width_.OnFrameSize(client->width(), client->height())) ApplyContentWidth();
   session_.navigation().ShowCurrent();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The program's own ends set quitting_ first; a termination signal ends the event loop
+  // whether or not this close goes through.
+  if (close_allowed_ || quitting_ ||
+      !NeedsAdultPassword(AdultAction::kExit, adult_password_.IsSet(), command_line_.turn_off_mode)) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  RunAsAdult(AdultAction::kExit, [this] {
+    close_allowed_ = true;
+    close();
+  });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

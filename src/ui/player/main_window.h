@@ -7,7 +7,9 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,8 +20,11 @@
 #include "audio/user_config_settings.h"
 #include "book/archive_book_source.h"
 #include "page/page_frame.h"
+#include "parental/adult_password.h"
 #include "session/book_session.h"
+#include "ui/kiosk/system_power_switch.h"
 #include "ui/model/content_width_model.h"
+#include "ui/model/kiosk.h"
 #include "ui/model/menu_model.h"
 #include "ui/model/window_mode.h"
 #include "ui/model/window_setup.h"
@@ -33,6 +38,7 @@ namespace lumiread {
 
 class ContentView;
 class HelpWindow;
+class PasswordDialog;
 class PagePane;
 class VfsArchive;
 
@@ -66,6 +72,12 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool full_screen() const { return full_screen_; }
   // Runs a menu or accelerator command: the command's guard, its action, the marks.
   void RunCommand(int id);
+  // The adults' password of this user (the user's data folder).
+  AdultPassword& adult_password() { return adult_password_; }
+  // Where the shut-down goes; the system's own unless a test gives another. The switch
+  // must outlive the window.
+  void SetPowerSwitch(PowerSwitch& power) { power_ = &power; }
+  bool menu_bar_shown() const { return menu_bar_.shown(); }
   // How many pages were assembled and how many documents the browser completed.
   int pages_assembled() const { return pages_assembled_; }
   int documents_completed() const { return documents_completed_; }
@@ -83,6 +95,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void AnswerTaken();
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -147,7 +160,17 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void OpenSeries();
   void ShowHardwareInfo();
   void RestartAsAdministrator();
-  void TurnOff();
+  // Runs then at once, or after the adults' password when the action waits for it.
+  void RunAsAdult(AdultAction action, const std::function<void()>& then);
+  // The adults' settings dialog, window-modal.
+  void OpenSettingsDialog();
+  void OpenFileManager();
+  // "Выключить компьютер?" owned by owner; on Yes the power switch is asked.
+  void ConfirmShutDown(QWidget* owner);
+  // A refusal is reported in a box owned by owner; the player keeps running.
+  void PowerOff(QWidget* owner);
+  // The hidden menu revealed (after the adult check) or hidden.
+  void SetMenuBarShown(bool shown);
   // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
   // page ("About.htm") or its default page; false when the book has no readable help.
   bool ShowHelp(std::u16string_view page);
@@ -189,12 +212,21 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   Menu menu_;
   // The menu's items by command id; each shows its mark and label from menu_.
   std::map<int, QAction*> menu_items_;
+  MenuBarState menu_bar_{false, false};
+
+  AdultPassword adult_password_;
+  PasswordAttempts password_attempts_;
+  QPointer<PasswordDialog> password_dialog_;  // the open password question, if any
+  SystemPowerSwitch system_power_;
+  PowerSwitch* power_ = &system_power_;
   int font_level_ = 3;
   QFont content_font_;  // the contents tree's font at level 3
 
   bool first_show_ = true;
   bool full_screen_ = false;
   bool quitting_ = false;
+  // The adult allowed the close that waited for the password.
+  bool close_allowed_ = false;
   // The browser shows the document of the page last assembled (not an earlier one).
   bool page_document_shown_ = false;
   const ContentNode* assembled_entry_ = nullptr;

@@ -65,12 +65,6 @@ TEST(WindowTimersTest, QuickSelectionsCountOnce) {
   EXPECT_FALSE(selection.Take().has_value());
 }
 
-TEST(WindowSetupTest, HiddenMenuTogglesOnlyWhenTheBookHasOne) {
-  EXPECT_EQ(ToggleHiddenMenu(false, true), std::nullopt);
-  EXPECT_EQ(ToggleHiddenMenu(true, true), false);
-  EXPECT_EQ(ToggleHiddenMenu(true, false), true);
-}
-
 TEST(ContentFontTest, FaceAndSizeFactor) {
   struct Case {
     int height;

@@ -1,0 +1,67 @@
+#include "ui/kiosk/settings_dialog.h"
+
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace lumiread {
+
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(tr("Настройки"));
+  const QFontMetrics metrics(font());
+  const DialogBaseUnits base = DialogBaseUnitsOf(
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+      metrics.height());
+  const Size size = DialogUnitsToPixels(kSettingsDialogUnits, base);
+  setFixedSize(size.width, size.height);
+
+  // The frame first, so that the buttons lie above it.
+  QWidget* group = nullptr;
+  for (const DialogControl& control : kSettingsDialogControls) {
+    QWidget* widget = nullptr;
+    switch (control.control) {
+      case SettingsControl::kGroup:
+        widget = group = new QGroupBox(this);
+        break;
+      case SettingsControl::kClose:
+        widget = close_ = new QPushButton(tr("Закрыть"), this);
+        break;
+      case SettingsControl::kChangePassword:
+        widget = change_password_ = new QPushButton(tr("Изменить пароль..."), this);
+        break;
+      case SettingsControl::kFileManager:
+        // The desktop's file manager at the user's home folder.
+        widget = file_manager_ = new QPushButton(tr("Запустить\nфайловый менеджер"), this);
+        break;
+      case SettingsControl::kShutDown:
+        widget = shut_down_ = new QPushButton(tr("Выключить компьютер"), this);
+        break;
+    }
+    const Rect pixels = DialogUnitsToPixels(control.units, base);
+    widget->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
+  }
+  if (group != nullptr) group->lower();
+  close_->setDefault(true);
+  connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(change_password_, &QPushButton::clicked, this, &SettingsDialog::ChangePasswordRequested);
+  connect(file_manager_, &QPushButton::clicked, this, &SettingsDialog::FileManagerRequested);
+  connect(shut_down_, &QPushButton::clicked, this, &SettingsDialog::ShutDownRequested);
+}
+
+QPushButton* SettingsDialog::button(SettingsControl control) const {
+  switch (control) {
+    case SettingsControl::kClose:
+      return close_;
+    case SettingsControl::kChangePassword:
+      return change_password_;
+    case SettingsControl::kFileManager:
+      return file_manager_;
+    case SettingsControl::kShutDown:
+      return shut_down_;
+    case SettingsControl::kGroup:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace lumiread

@@ -1,0 +1,137 @@
+// The kiosk's decisions without a toolkit: which actions wait for the adults' password,
+// how wrong passwords slow down the next try, the menu bar of a book with a hidden menu,
+// the layout of the adults' settings dialog, and how the computer is asked to switch off.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/model/geometry.h"
+
+namespace lumiread {
+
+// What an adult may do and a child may not, once an adults' password is set.
+enum class AdultAction {
+  kSettings,    // the settings dialog (command 32832)
+  kShutDown,    // the shut-down command (32833); the settings dialog's button is behind the dialog
+  kExit,        // closing the window in turn-off mode
+  kRevealMenu,  // showing a hidden menu (hiding it again is free)
+};
+
+// Whether the action waits for the adults' password. Without a password nothing does;
+// closing the window asks only in turn-off mode (the window keeps the program's own ends,
+// such as the restart as administrator, out of this).
+bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode = false);
+
+// Wrong passwords in a row: from the third on, each one makes the next try wait, 30 s
+// after the third and twice as long after every further one, at most 15 minutes. A right
+// password starts over. Times are milliseconds of a clock that does not go back.
+class PasswordAttempts {
+ public:
+  static constexpr int kFreeTries = 3;
+  static constexpr int64_t kFirstWaitMs = 30'000;
+  static constexpr int64_t kLongestWaitMs = 15 * 60'000;
+
+  // Milliseconds until the next try may be made; 0 when it may be made now.
+  int64_t WaitMs(int64_t now_ms) const;
+  void OnWrong(int64_t now_ms);
+  void OnRight();
+  int wrong_in_a_row() const { return wrong_in_a_row_; }
+
+ private:
+  int wrong_in_a_row_ = 0;
+  int64_t next_try_ms_ = 0;
+};
+
+// The new-password form: both fields empty take the password away.
+enum class PasswordChange { kSet, kRemove, kMismatch };
+PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_view repeated);
+
+// The menu bar of the window. The window mode attaches it or not by the menu flag; with
+// the book's "hidden-menu" the corner gesture and the hide-menu command show or hide it,
+// and that choice holds across layout changes until the chrome changes (full screen and
+// back), when the flags decide again.
+class MenuBarState {
+ public:
+  // built: the window has a menu to show; hidden_menu: the book's "hidden-menu".
+  MenuBarState(bool built, bool hidden_menu) : built_(built), hidden_menu_(hidden_menu) {}
+
+  // A window mode with these chrome flags was applied: whether the bar shows now.
+  bool ApplyFlags(uint8_t flags);
+  // What the gesture or the command makes of the bar: true reveal, false hide; nullopt
+  // when the book has no hidden menu (nothing happens).
+  std::optional<bool> Toggled() const;
+  // The gesture's or the command's result, after the adult check of a reveal.
+  void Set(bool shown);
+  bool shown() const { return shown_; }
+
+ private:
+  bool built_;
+  bool hidden_menu_;
+  bool shown_ = false;
+  std::optional<uint8_t> chrome_;  // the chrome flags last applied, without "show now"
+  std::optional<bool> chosen_;     // the gesture's choice under that chrome
+};
+
+// The adults' settings dialog ("Настройки"), in dialog units: a quarter of the font's
+// average character width across, an eighth of its height down.
+enum class SettingsControl { kClose, kChangePassword, kFileManager, kShutDown, kGroup };
+struct DialogControl {
+  SettingsControl control;
+  Rect units;
+};
+inline constexpr Size kSettingsDialogUnits{220, 93};
+inline constexpr std::array<DialogControl, 5> kSettingsDialogControls{{
+    {SettingsControl::kClose, {85, 72, 50, 14}},
+    {SettingsControl::kChangePassword, {15, 13, 90, 14}},
+    {SettingsControl::kFileManager, {15, 32, 90, 28}},
+    {SettingsControl::kShutDown, {115, 32, 90, 28}},
+    {SettingsControl::kGroup, {7, 3, 206, 64}},
+}};
+
+// The pixels of one dialog unit times 4 across and times 8 down.
+struct DialogBaseUnits {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const DialogBaseUnits&, const DialogBaseUnits&) = default;
+};
+// From the width of the 52 letters "A"…"Z", "a"…"z" in the dialog's font and its height.
+DialogBaseUnits DialogBaseUnitsOf(int alphabet_width, int font_height);
+// A rectangle in dialog units in pixels; each edge is rounded on its own, so that
+// neighbouring controls keep their spacing.
+Rect DialogUnitsToPixels(const Rect& units, DialogBaseUnits base);
+Size DialogUnitsToPixels(const Size& units, DialogBaseUnits base);
+
+// Switching the computer off: the login manager is asked first; only when it cannot be
+// reached at all is the system's power-off command run. A refusal by either is final.
+enum class PowerOffResult {
+  kRequested,    // the system accepted; it closes the player as it shuts down
+  kRefused,      // the system said no (not allowed, blocked by another user)
+  kUnreachable,  // no answer: no system bus, no login manager, no command
+};
+struct PowerOffAnswer {
+  PowerOffResult result = PowerOffResult::kUnreachable;
+  std::string detail;  // the system's reason, for the reader and the log; may be empty
+};
+
+class PowerSwitch {
+ public:
+  virtual ~PowerSwitch() = default;
+  // The login manager's power-off, without asking anyone for a password: an
+  // authentication window could open behind a topmost kiosk and never be seen.
+  virtual PowerOffAnswer AskLoginManager() = 0;
+  // The system's power-off command.
+  virtual PowerOffAnswer RunPowerOffCommand() = 0;
+};
+
+PowerOffAnswer PowerOffComputer(PowerSwitch& power);
+
+// The login manager's error reply by its D-Bus error name: no bus, no login manager on it,
+// no answer in time or no such method is kUnreachable; any other error is the system's
+// refusal.
+PowerOffResult LoginManagerErrorResult(std::string_view error_name);
+
+}  // namespace lumiread
