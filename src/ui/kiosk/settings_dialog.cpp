@@ -31,7 +31,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         break;
       case SettingsControl::kFileManager:
         // The desktop's file manager at the user's home folder.
-        widget = file_manager_ = new QPushButton(tr("Запустить\nфайловый менеджер"), this);
+        widget = file_manager_ = new QPushButton(tr("Запустить Explorer"), this);
         break;
       case SettingsControl::kShutDown:
         widget = shut_down_ = new QPushButton(tr("Выключить компьютер"), this);
