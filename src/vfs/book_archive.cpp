@@ -40,10 +40,11 @@ std::unique_ptr<VfsArchive> SearchBesideProgram(const std::string& program, cons
 VfsArchive* GetBookArchive(BookArchiveError* error) {
   BookSlot& slot = Slot();
   if (slot.archive) return slot.archive.get();
+  const std::string program = slot.program_path.empty() ? ExecutablePath() : slot.program_path;
   const std::optional<ArchiveKey> key = ResolveArchiveKey(slot.key_hex);
   if (!key) {
     // A key that is no key opens nothing; the tools check it before asking.
-    if (error != nullptr) *error = {VfsError::kNotArchive, slot.book_path};
+    if (error != nullptr) *error = {VfsError::kNotArchive, slot.book_path.empty() ? program : slot.book_path};
     return nullptr;
   }
   if (!slot.book_path.empty()) {
@@ -51,8 +52,7 @@ VfsArchive* GetBookArchive(BookArchiveError* error) {
     slot.archive = OpenBookArchive(slot.book_path, *key, &reason);
     if (!slot.archive && error != nullptr) *error = {reason, slot.book_path};
   } else {
-    slot.archive =
-        SearchBesideProgram(slot.program_path.empty() ? ExecutablePath() : slot.program_path, *key, error);
+    slot.archive = SearchBesideProgram(program, *key, error);
   }
   return slot.archive.get();
 }
