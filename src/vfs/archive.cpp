@@ -35,6 +35,13 @@ bool InflateExactly(const uint8_t* in, size_t in_size, uint8_t* out, uint32_t pl
   return exact;
 }
 
+bool StartsWithMagic(const std::string& path) {
+  InputFile file;
+  char start[sizeof vfs_format::kMagic];
+  return file.Open(path) && file.Read(start, sizeof start) == sizeof start &&
+         std::memcmp(start, vfs_format::kMagic, sizeof start) == 0;
+}
+
 }  // namespace
 
 VfsArchive::~VfsArchive() {
@@ -184,7 +191,10 @@ std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path) {
 std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key, VfsError* error) {
   bool out_of_memory = false;
   VfsError reason = VfsError::kNone;
-  for (uint64_t offset : AppendedArchiveOffsets(path)) {
+  // An archive file, or a set's first volume, starts with the magic: the places where an archive
+  // appended to a program may start are for program files only, so that bytes inside an archive
+  // that happen to look like one are never decoded.
+  for (uint64_t offset : StartsWithMagic(path) ? std::vector<uint64_t>() : AppendedArchiveOffsets(path)) {
     if (auto archive = MountArchiveFile(path, offset, key, VolumeMode::kSingleFile, &reason)) return archive;
     out_of_memory = out_of_memory || reason == VfsError::kNoMemory;
   }

@@ -85,10 +85,10 @@ std::optional<uint64_t> ReadAppendedOffset(const std::string& path);
 // offsets inside the file are listed, each once; empty for a file that cannot be read.
 std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path);
 
-// Mounts a book file: a program file with an appended archive (at the offsets of
-// AppendedArchiveOffsets, in order), or else an archive at offset 0: a ".vfs" file, or
-// the first volume of a set. Null on failure with *error: kNotFound when the file
-// cannot be opened, kNoMemory when an attempt ran out of memory, else kNotArchive.
+// Mounts a book file: a file that starts with the archive's magic at offset 0 (a ".vfs"
+// file, or the first volume of a set); any other at the offsets of AppendedArchiveOffsets,
+// in order (a program file with an appended archive), then at offset 0. Null on failure with *error:
+// kNotFound when the file cannot be opened, kNoMemory when an attempt ran out of memory, else kNotArchive.
 std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key,
                                             VfsError* error = nullptr);
 
