@@ -3,7 +3,9 @@
 //   1: flags, a plain size (u32) and a payload are made into a sound archive image
 //      around one entry, so mounting and decoding (inflate with hostile plain sizes,
 //      odd stored sizes) run past the cipher and the check;
-//   2: the bytes are a whole archive image, mounted and read as they are.
+//   2: the bytes are a whole archive image, mounted and read as they are;
+//   3: the bytes are a program file: its PE headers are read for the end of its image
+//      and the book is looked for at every place an appended archive may start.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "vfs/archive.h"
 #include "vfs/archive_format.h"
 #include "vfs/directory_index.h"
+#include "vfs/program_image.h"
 
 namespace lumiread {
 namespace {
@@ -89,10 +92,33 @@ std::string BuildImage(const uint8_t* data, size_t size) {
          Encipher(payload, compressed);
 }
 
-void FuzzMount(const std::string& image) {
+// The bytes as a file, named by a path that lives as long as the descriptor; -1 on failure.
+int MemoryFile(const std::string& bytes) {
   const int fd = memfd_create("vfs_archive", MFD_CLOEXEC);
+  if (fd >= 0 && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void FuzzProgram(const std::string& program) {
+  const int fd = MemoryFile(program);
   if (fd < 0) return;
-  if (::write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size())) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::optional<uint64_t> end = ReadProgramImageEnd(path);
+  if (end && (*end == 0 || *end > program.size())) __builtin_trap();
+  for (uint64_t offset : AppendedArchiveOffsets(path)) {
+    if (offset >= program.size()) __builtin_trap();
+  }
+  OpenBookArchive(path, Key());
+  ::close(fd);
+}
+
+void FuzzMount(const std::string& image) {
+  const int fd = MemoryFile(image);
+  if (fd < 0) return;
+  {
     // One file: a descriptor path has digits that must not be read as a volume number.
     std::unique_ptr<VfsArchive> archive =
         MountArchiveFile("/proc/self/fd/" + std::to_string(fd), 0, Key(), VolumeMode::kSingleFile);
@@ -115,15 +141,18 @@ void FuzzMount(const std::string& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       lumiread::FuzzIndex(data + 1, size - 1);
       break;
     case 1:
       lumiread::FuzzMount(lumiread::BuildImage(data + 1, size - 1));
       break;
-    default:
+    case 2:
       lumiread::FuzzMount(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+      break;
+    default:
+      lumiread::FuzzProgram(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
       break;
   }
   return 0;

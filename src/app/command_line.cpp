@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "platform/process.h"
 #include "text/decimal_text.h"
@@ -77,12 +79,16 @@ bool IsSlashOption(std::string_view argument) {
   return std::find(kOptionNames.begin(), kOptionNames.end(), name) != kOptionNames.end();
 }
 
-bool IsBookArgument(std::string_view argument) {
-  constexpr std::string_view kExtension = ".vfs";
-  if (argument.size() <= kExtension.size() || argument.front() == '-' || IsSlashOption(argument))
-    return false;
-  return std::equal(kExtension.begin(), kExtension.end(), argument.end() - kExtension.size(),
+bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
+  return text.size() > lower_suffix.size() &&
+         std::equal(lower_suffix.begin(), lower_suffix.end(), text.end() - lower_suffix.size(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// An archive, or a book made for Windows: a program file with its archive appended.
+bool IsBookArgument(std::string_view argument) {
+  if (argument.empty() || argument.front() == '-' || IsSlashOption(argument)) return false;
+  return EndsWithIgnoringCase(argument, ".vfs") || EndsWithIgnoringCase(argument, ".exe");
 }
 
 std::mutex& CommandLineMutex() {
@@ -172,13 +178,25 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void PlaceProgram(CommandLine& c, const std::string& program_path, const std::string& start_folder) {
+  c.program_path = program_path;
+  if (c.book_path.empty()) {
+    c.program_folder = FolderOfPath(program_path);
+    return;
+  }
+  if (c.book_path.front() != '/') {
+    c.book_path = (std::filesystem::path(start_folder) / c.book_path).lexically_normal().string();
+  }
+  c.program_folder = FolderOfPath(c.book_path);
+}
+
 CommandLine& GetCommandLine() {
   std::lock_guard lock(CommandLineMutex());
   std::unique_ptr<CommandLine>& instance = CommandLineInstance();
   if (!instance) {
     instance = std::make_unique<CommandLine>(ParseProcessArguments(ProcessArguments()));
-    instance->program_path = ExecutablePath();
-    instance->program_folder = FolderOfPath(instance->program_path);
+    std::error_code error;
+    PlaceProgram(*instance, ExecutablePath(), std::filesystem::current_path(error).string());
     // Relative names ("*.vfs", helper programs) are resolved in the program's folder.
     // A folder that cannot be entered leaves the current directory as it was.
     if (!instance->program_folder.empty()) {

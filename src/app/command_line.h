@@ -28,10 +28,14 @@ struct CommandLine {
 
   // The text after the program name; nullopt when there is none.
   std::optional<std::u16string> argument_tail;
-  std::string program_path;    // the program file
-  std::string program_folder;  // program_path up to its last '/'; empty when it has none
+  std::string program_path;  // the program file
+  // Where "start:" addresses, "hardinfo" and the programs beside the player are found, and the
+  // current directory: the named book's folder, else program_path up to its last '/' (empty when
+  // it has none). A book made for Windows keeps them beside itself, wherever the player is.
+  std::string program_folder;
 
-  // The player's own options: "--book PATH" or a positional "*.vfs" argument,
+  // The player's own options: "--book PATH" or a positional "*.vfs" or "*.exe" argument (a
+  // book made for Windows), made absolute when the record is built,
   // "--key HEX", "--screenshot OUT.png", "--goto TITLEPATH" (also "--name=value").
   std::string book_path;
   std::string key;
@@ -59,8 +63,13 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments);
 // The folder part of a path: up to, not including, its last '/'; empty without one.
 std::string FolderOfPath(const std::string& path);
 
+// Sets program_path, and program_folder from it or, for a book opened by path, from the book's
+// path, which is first made absolute against start_folder (the directory the player was started
+// in) when it is relative.
+void PlaceProgram(CommandLine& c, const std::string& program_path, const std::string& start_folder);
+
 // The process-wide record, built on first use from this process's arguments and
-// program file; building it makes the program folder the current directory. The
+// program file (PlaceProgram); building it makes the program folder the current directory. The
 // main frame may clear no_title_bar and no_menu.
 CommandLine& GetCommandLine();
 

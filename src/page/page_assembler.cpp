@@ -138,8 +138,9 @@ void PageAssembler::CollectFolders(const std::u16string& common,
   if (!common.empty()) {
     ReadPageConfig(common, reader);
     ExposePageFolder(common);
-    state_.page_folder_list.push_back(common);
   }
+  // Searched even when empty: then it is "/book/data/" itself, where books keep shared files too.
+  state_.page_folder_list.push_back(common);
   // The last page folder with a "PageConfig.txt" decides the page settings; the common one
   // counts only when no page folder has one.
   for (const std::u16string& folder : page_folders) {
@@ -190,8 +191,7 @@ std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view 
                                      const std::vector<std::u16string>& page_folders,
                                      LimitedBookReader& reader, TemplateError* error) {
   TemplateFiles files = RunFolderFiles(reader);
-  for (const std::u16string& folder : page_folders) files.lookup_folders.push_back(PageFolderPath(folder));
-  if (!common.empty()) files.lookup_folders.push_back(PageFolderPath(common));
+  files.lookup_folders = TemplateLookupFolders(page_folders, common);
   state_.exchange.stored_info = s_.host.BookState().GetString(s_.tree.GetTitlePath(&entry));
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
   PageHtml page = BuildPageHtml(raw, replace, files, state_.exchange.stored_info,

@@ -26,6 +26,14 @@ std::u16string PageFolderPath(std::u16string_view folder, std::u16string_view na
   return path;
 }
 
+std::vector<std::u16string> TemplateLookupFolders(const std::vector<std::u16string>& page_folders,
+                                                  std::u16string_view common) {
+  std::vector<std::u16string> folders;
+  for (const std::u16string& folder : page_folders) folders.push_back(PageFolderPath(folder));
+  folders.push_back(common.empty() ? std::u16string(kPageDataFolder) : PageFolderPath(common));
+  return folders;
+}
+
 std::array<std::u16string_view, 2> PageHtmlNames(bool large_field) {
   if (large_field) return {u"data2.htm", u"data.htm"};
   return {u"data.htm", u"data2.htm"};

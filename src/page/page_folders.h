@@ -25,6 +25,12 @@ std::u16string CommonFolder(const CommonEntry* common);
 // "/book/data/" + folder + "/" + name.
 std::u16string PageFolderPath(std::u16string_view folder, std::u16string_view name = {});
 
+// Where the template's "f(" rules read files ("/book/data/p01/", ...): every page folder in
+// contents order, then the shared template's folder, which is "/book/data/" itself when there is
+// no template path (books keep shared files there too).
+std::vector<std::u16string> TemplateLookupFolders(const std::vector<std::u16string>& page_folders,
+                                                  std::u16string_view common);
+
 // The two page HTML names in the order they are tried: with the large field, "data2.htm" first.
 std::array<std::u16string_view, 2> PageHtmlNames(bool large_field);
 

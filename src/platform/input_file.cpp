@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -66,23 +67,21 @@ size_t InputFile::Read(void* buffer, size_t count) {
   return done;
 }
 
-std::optional<std::string> FindFirstMatch(const std::string& pattern) {
-  size_t slash = pattern.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-  std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+std::vector<std::string> FindMatches(const std::string& pattern) {
+  const size_t slash = pattern.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> found;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
+  if (dir == nullptr) return found;
   while (dirent* entry = ::readdir(dir)) {
-    if (::fnmatch(wildcard.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+    if (::fnmatch(wildcard.c_str(), entry->d_name, FNM_PERIOD | FNM_CASEFOLD) != 0) continue;
     std::string path = folder + entry->d_name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      found = std::move(path);
-      break;
-    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(std::move(path));
   }
   ::closedir(dir);
+  std::sort(found.begin(), found.end());
   return found;
 }
 

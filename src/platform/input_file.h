@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumiread {
 
@@ -35,10 +36,11 @@ class InputFile {
   int fd_ = -1;
 };
 
-// The first entry of the pattern's folder whose name matches the wildcard part
-// ("*" and "?") and that is a regular file, in the order the file system lists it.
-// The folder part is everything up to the last '/', so a pattern without one
-// looks in the current directory. Returns the folder part followed by the name.
-std::optional<std::string> FindFirstMatch(const std::string& pattern);
+// The regular files of the pattern's folder whose names match its wildcard part ("*"
+// and "?", ASCII letter case ignored, as names were matched on the system books were
+// written for), sorted by name so the order does not depend on the file system. The
+// folder part is everything up to the last '/', so a pattern without one looks in the
+// current directory. Each result is the folder part followed by the name.
+std::vector<std::string> FindMatches(const std::string& pattern);
 
 }  // namespace lumiread

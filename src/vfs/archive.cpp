@@ -12,6 +12,7 @@
 #include "platform/secure_memory.h"
 #include "vfs/archive_format.h"
 #include "vfs/archive_name.h"
+#include "vfs/program_image.h"
 
 namespace lumiread {
 
@@ -32,6 +33,13 @@ bool InflateExactly(const uint8_t* in, size_t in_size, uint8_t* out, uint32_t pl
   const bool exact = status == Z_STREAM_END && stream.total_out == plain_size;
   inflateEnd(&stream);
   return exact;
+}
+
+bool StartsWithMagic(const std::string& path) {
+  InputFile file;
+  char start[sizeof vfs_format::kMagic];
+  return file.Open(path) && file.Read(start, sizeof start) == sizeof start &&
+         std::memcmp(start, vfs_format::kMagic, sizeof start) == 0;
 }
 
 }  // namespace
@@ -92,21 +100,34 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
   };
   std::unique_ptr<VfsArchive> archive(new VfsArchive());
   archive->path_ = path;
+  archive->base_offset_ = base_offset;
   archive->cipher_ = static_cast<uint8_t*>(SecureAlloc(kBlowfish.context_size + ArchiveKey::kSize));
   if (archive->cipher_ == nullptr) return fail(VfsError::kNoMemory);
   CipherSetKey(kBlowfish, archive->cipher_, key.data(), ArchiveKey::kSize, CipherDirection::kDecipher);
   std::memcpy(archive->cipher_ + kBlowfish.context_size, key.data(), ArchiveKey::kSize);
-  if (!archive->reader_.Open(path, volumes)) return fail(VfsError::kNotFound);
+  // The file named is read alone first: a file beside it that merely shares its name
+  // pattern (book1.vfs beside book2.vfs) is another book, not its first volume.
+  VolumeReader& reader = archive->reader_;
+  if (!reader.Open(path, VolumeMode::kSingleFile)) return fail(VfsError::kNotFound);
+  bool in_set = false;
+  auto join_set = [&] {
+    in_set = true;
+    return reader.Open(path, VolumeMode::kVolumeSet);
+  };
 
   uint8_t header[vfs_format::kHeaderSize];
-  if (base_offset > archive->reader_.length() || !archive->reader_.Seek(base_offset) ||
-      archive->reader_.Read(header, sizeof header) != sizeof header ||
+  if (base_offset > reader.length() || !reader.Seek(base_offset) ||
+      reader.Read(header, sizeof header) != sizeof header ||
       std::memcmp(header, vfs_format::kMagic, sizeof vfs_format::kMagic) != 0) {
     return fail(VfsError::kNotArchive);
   }
   const uint32_t plain_size = vfs_format::LoadU32(header + 4);
   const uint32_t stored_size = vfs_format::LoadU32(header + 8);
   const uint32_t check = vfs_format::LoadU32(header + 12);
+  const uint64_t data_start = base_offset + vfs_format::kHeaderSize + Ceil8(stored_size);
+  if (volumes == VolumeMode::kVolumeSet && data_start > reader.length() && !join_set()) {
+    return fail(VfsError::kNotFound);
+  }
   FileBuffer directory;
   const VfsArchive::Outcome outcome = archive->DecodeEntry(base_offset + vfs_format::kHeaderSize, stored_size,
                                                            plain_size, check, true, &directory);
@@ -115,22 +136,27 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
       !IndexDirectory(directory.data(), directory.size(), &archive->tree_)) {
     return fail(VfsError::kNotArchive);
   }
-  archive->data_start_ = base_offset + vfs_format::kHeaderSize + Ceil8(stored_size);
+  archive->data_start_ = data_start;
+  if (volumes == VolumeMode::kVolumeSet && !in_set &&
+      archive->tree_.data_end() > reader.length() - data_start && !join_set()) {
+    return fail(VfsError::kNotFound);
+  }
   return archive;
 }
 
 std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
                                          const ArchiveKey& key, VfsError* error) {
-  std::string path = pattern;
-  if (pattern.find_first_of("*?") != std::string::npos) {
-    std::optional<std::string> match = FindFirstMatch(pattern);
-    if (!match) {
-      if (error != nullptr) *error = VfsError::kNotFound;
-      return nullptr;
-    }
-    path = std::move(*match);
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    return MountArchiveFile(pattern, base_offset, key, VolumeMode::kVolumeSet, error);
   }
-  return MountArchiveFile(path, base_offset, key, VolumeMode::kVolumeSet, error);
+  VfsError reason = VfsError::kNotFound;
+  for (const std::string& path : FindMatches(pattern)) {
+    if (auto archive = MountArchiveFile(path, base_offset, key, VolumeMode::kVolumeSet, &reason)) {
+      return archive;
+    }
+  }
+  if (error != nullptr) *error = reason;
+  return nullptr;
 }
 
 std::optional<uint64_t> ReadAppendedOffset(const std::string& path) {
@@ -145,11 +171,59 @@ std::optional<uint64_t> ReadAppendedOffset(const std::string& path) {
   return vfs_format::LoadU64(trailer + sizeof vfs_format::kTrailerMagic);
 }
 
+std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path) {
+  std::vector<uint64_t> offsets;
+  InputFile file;
+  const std::optional<uint64_t> size = file.Open(path) ? file.Size() : std::nullopt;
+  if (!size) return offsets;
+  file.Close();
+  auto add = [&](std::optional<uint64_t> offset) {
+    if (offset && *offset < *size && std::find(offsets.begin(), offsets.end(), *offset) == offsets.end()) {
+      offsets.push_back(*offset);
+    }
+  };
+  add(ReadAppendedOffset(path));
+  add(ReadProgramImageEnd(path));
+  add(vfs_format::kFixedAppendOffset);
+  return offsets;
+}
+
 std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key, VfsError* error) {
-  if (const std::optional<uint64_t> base_offset = ReadAppendedOffset(path)) {
-    return MountArchiveFile(path, *base_offset, key, VolumeMode::kSingleFile, error);
+  bool out_of_memory = false;
+  VfsError reason = VfsError::kNone;
+  // An archive file, or a set's first volume, starts with the magic: the places where an archive
+  // appended to a program may start are for program files only, so that bytes inside an archive
+  // that happen to look like one are never decoded.
+  for (uint64_t offset : StartsWithMagic(path) ? std::vector<uint64_t>() : AppendedArchiveOffsets(path)) {
+    if (auto archive = MountArchiveFile(path, offset, key, VolumeMode::kSingleFile, &reason)) return archive;
+    out_of_memory = out_of_memory || reason == VfsError::kNoMemory;
   }
-  return MountArchiveFile(path, 0, key, VolumeMode::kVolumeSet, error);
+  std::unique_ptr<VfsArchive> archive = MountArchiveFile(path, 0, key, VolumeMode::kVolumeSet, &reason);
+  if (!archive && error != nullptr) {
+    *error = out_of_memory && reason != VfsError::kNotFound ? VfsError::kNoMemory : reason;
+  }
+  return archive;
+}
+
+bool ReadArchiveImage(VfsArchive& archive, std::string* image, VfsError* error) {
+  auto fail = [error](VfsError reason) {
+    if (error != nullptr) *error = reason;
+    return false;
+  };
+  uint64_t end = archive.reader_.length();
+  if (ReadAppendedOffset(archive.path_) == archive.base_offset_) end -= vfs_format::kTrailerSize;
+  if (end < archive.base_offset_) return fail(VfsError::kDamaged);
+  try {
+    image->assign(static_cast<size_t>(end - archive.base_offset_), '\0');
+  } catch (const std::bad_alloc&) {
+    return fail(VfsError::kNoMemory);
+  }
+  std::lock_guard lock(archive.read_lock_);
+  if (!archive.reader_.Seek(archive.base_offset_) ||
+      archive.reader_.Read(image->data(), image->size()) != image->size()) {
+    return fail(VfsError::kDamaged);
+  }
+  return true;
 }
 
 VfsNode* FindNode(VfsArchive& archive, VfsNode* start, std::u16string_view path, VfsError* error) {

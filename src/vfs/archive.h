@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_buffer.h"
 #include "vfs/archive_key.h"
@@ -36,6 +37,7 @@ class VfsArchive {
   friend VfsNode* FindNode(VfsArchive&, VfsNode*, std::u16string_view, VfsError*);
   friend FileBuffer ReadNode(VfsArchive&, VfsNode&, VfsError*);
   friend std::optional<bool> IsNodeCompressed(VfsArchive&, const VfsNode&);
+  friend bool ReadArchiveImage(VfsArchive&, std::string*, VfsError*);
 
   enum class Outcome { kDecoded, kDamaged, kNoMemory };
   Outcome DecodeEntry(uint64_t position, uint32_t stored_size, uint32_t plain_size, uint32_t check,
@@ -45,6 +47,7 @@ class VfsArchive {
   std::string path_;
   // Blowfish schedule followed by the key copy, in locked memory wiped on release.
   uint8_t* cipher_ = nullptr;
+  uint64_t base_offset_ = 0;
   uint64_t data_start_ = 0;
   // The reader has one file position, and nodes remember their verification: decoding and
   // marking a node happen under this lock, so entries may be read from several threads.
@@ -53,7 +56,10 @@ class VfsArchive {
 };
 
 // Mounts the archive at base_offset in the file at path (taken literally). Null on
-// failure, with the reason in *error when given (see MountArchive).
+// failure, with the reason in *error when given (see MountArchive). With
+// VolumeMode::kVolumeSet the file is still read alone when the archive lies wholly
+// inside it; only when its directory or an entry reaches past the file's end is it
+// the first volume of a set, followed by the files numbered after it (volume_reader.h).
 //
 // Every fallible call here reports why it failed through its trailing error argument
 // (left alone on success); nothing is kept in the archive.
@@ -62,9 +68,10 @@ std::unique_ptr<VfsArchive> MountArchiveFile(const std::string& path, uint64_t b
                                              VfsError* error = nullptr);
 
 // Mounts the first file matching pattern (a path, possibly with '*' and '?' in its
-// file name) with the archive starting at base_offset. Null on failure, with the
-// reason in *error when given: kNotFound (no such file), kNotArchive (bad magic, or
-// a directory that cannot be read, inflated or verified: also a wrong key), kNoMemory.
+// file name, letter case ignored; matches are tried in name order until one mounts)
+// with the archive starting at base_offset. Null on failure, with the reason in
+// *error when given: kNotFound (no such file), kNotArchive (bad magic, or a directory
+// that cannot be read, inflated or verified: also a wrong key), kNoMemory.
 std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t base_offset,
                                          const ArchiveKey& key, VfsError* error = nullptr);
 
@@ -72,10 +79,23 @@ std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t ba
 // nullopt when the file has no such trailer.
 std::optional<uint64_t> ReadAppendedOffset(const std::string& path);
 
-// Mounts a book file: a program file with an appended archive (found by its trailer)
-// or else an archive at offset 0: a ".vfs" file or the first file of a volume set.
+// Where an archive appended to a program file may start, in the order they are tried:
+// the offset in the file's trailer, the end of its Windows program image (its PE
+// headers, program_image.h), the fixed offset vfs_format::kFixedAppendOffset. Only
+// offsets inside the file are listed, each once; empty for a file that cannot be read.
+std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path);
+
+// Mounts a book file: a file that starts with the archive's magic at offset 0 (a ".vfs"
+// file, or the first volume of a set); any other at the offsets of AppendedArchiveOffsets,
+// in order (a program file with an appended archive), then at offset 0. Null on failure with *error:
+// kNotFound when the file cannot be opened, kNoMemory when an attempt ran out of memory, else kNotArchive.
 std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key,
                                             VfsError* error = nullptr);
+
+// The mounted archive's bytes: from its start to the end of its file or volume set,
+// without the trailer of a program file that has one. False with *error (kDamaged
+// when the bytes cannot all be read, kNoMemory) on failure.
+bool ReadArchiveImage(VfsArchive& archive, std::string* image, VfsError* error = nullptr);
 
 // Finds a node by archive path below start (null: the root). Separators are '/' and
 // '\\'; leading, trailing and repeated ones are ignored; letter case does not matter.

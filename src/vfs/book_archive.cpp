@@ -21,28 +21,38 @@ BookSlot& Slot() {
   return slot;
 }
 
-std::unique_ptr<VfsArchive> SearchBesideProgram(const std::string& program, const ArchiveKey& key) {
-  if (program.empty()) return nullptr;
-  // Without a trailer, an appended archive starts at the delivered program's length.
-  const uint64_t base_offset = ReadAppendedOffset(program).value_or(vfs_format::kFixedAppendOffset);
-  if (auto archive = MountArchiveFile(program, base_offset, key, VolumeMode::kSingleFile)) return archive;
+std::unique_ptr<VfsArchive> SearchBesideProgram(const std::string& program, const ArchiveKey& key,
+                                                BookArchiveError* error) {
   const size_t slash = program.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
-  return MountArchive(folder + "*.vfs", 0, key);
+  for (uint64_t offset : AppendedArchiveOffsets(program)) {
+    if (auto archive = MountArchiveFile(program, offset, key, VolumeMode::kSingleFile)) return archive;
+  }
+  VfsError reason = VfsError::kNone;
+  std::unique_ptr<VfsArchive> archive = MountArchive(folder + "*.vfs", 0, key, &reason);
+  // The program holds no archive either, so the search itself is what failed.
+  if (!archive && error != nullptr) *error = {reason, folder + "*.vfs"};
+  return archive;
 }
 
 }  // namespace
 
-VfsArchive* GetBookArchive() {
+VfsArchive* GetBookArchive(BookArchiveError* error) {
   BookSlot& slot = Slot();
   if (slot.archive) return slot.archive.get();
+  const std::string program = slot.program_path.empty() ? ExecutablePath() : slot.program_path;
   const std::optional<ArchiveKey> key = ResolveArchiveKey(slot.key_hex);
-  if (!key) return nullptr;
+  if (!key) {
+    // A key that is no key opens nothing; the tools check it before asking.
+    if (error != nullptr) *error = {VfsError::kNotArchive, slot.book_path.empty() ? program : slot.book_path};
+    return nullptr;
+  }
   if (!slot.book_path.empty()) {
-    slot.archive = OpenBookArchive(slot.book_path, *key);
+    VfsError reason = VfsError::kNone;
+    slot.archive = OpenBookArchive(slot.book_path, *key, &reason);
+    if (!slot.archive && error != nullptr) *error = {reason, slot.book_path};
   } else {
-    slot.archive =
-        SearchBesideProgram(slot.program_path.empty() ? ExecutablePath() : slot.program_path, *key);
+    slot.archive = SearchBesideProgram(program, *key, error);
   }
   return slot.archive.get();
 }

@@ -101,6 +101,11 @@ bool IndexDirectory(const uint8_t* directory, size_t size, VfsTree* tree) {
       node->next_sibling = *parent.list;
       *parent.list = node;
       tree->Insert(parent.folder, node);
+      if (offset != vfs_format::kFolderOffset) {
+        const uint64_t span = vfs_format::Ceil8(node->stored_size);
+        const uint64_t end = offset > UINT64_MAX - span ? UINT64_MAX : offset + span;
+        tree->data_end_ = std::max(tree->data_end_, end);
+      }
     }
     if (offset == vfs_format::kFolderOffset) {
       if (open.size() > static_cast<size_t>(vfs_format::kMaxDepth)) {

@@ -43,6 +43,8 @@ class VfsTree {
   // two equal names.
   VfsNode* Find(const VfsNode* folder, std::u16string_view name) const;
   size_t size() const { return nodes_.size(); }
+  // The end of the furthest file's stored form, relative to the data area (saturating).
+  uint64_t data_end() const { return data_end_; }
 
  private:
   friend bool IndexDirectory(const uint8_t* directory, size_t size, VfsTree* tree);
@@ -60,6 +62,7 @@ class VfsTree {
   std::unique_ptr<char16_t[]> names_;  // every name, each after the one before
   std::vector<Slot> slots_;
   VfsNode* root_ = nullptr;
+  uint64_t data_end_ = 0;
 };
 
 // Builds the tree from decoded directory bytes: 24-byte records in pre-order, each but

@@ -16,10 +16,13 @@ VolumePattern::VolumePattern(std::string path) : path_(std::move(path)) {
 
 std::string VolumePattern::VolumePath(uint64_t index) const {
   std::string path = path_;
-  uint64_t number = index + 1;
-  for (size_t i = digits_; i > 0; --i) {
-    path[first_digit_ + i - 1] = static_cast<char>('0' + number % 10);
-    number /= 10;
+  // Decimal addition of index to the run, digit by digit from the right.
+  uint64_t carry = index;
+  for (size_t i = digits_; i > 0 && carry > 0; --i) {
+    char& digit = path[first_digit_ + i - 1];
+    const uint64_t sum = static_cast<uint64_t>(digit - '0') + carry % 10;
+    carry = carry / 10 + sum / 10;
+    digit = static_cast<char>('0' + sum % 10);
   }
   return path;
 }
@@ -32,11 +35,9 @@ uint64_t VolumePattern::DistinctVolumes() const {
 
 bool VolumeReader::Open(const std::string& path, VolumeMode mode) {
   Close();
-  VolumePattern pattern(path);
-  if (mode == VolumeMode::kVolumeSet && pattern.has_digits() && file_.Open(pattern.VolumePath(0))) {
+  if (!file_.Open(path)) return false;
+  if (VolumePattern pattern(path); mode == VolumeMode::kVolumeSet && pattern.has_digits()) {
     pattern_ = std::move(pattern);
-  } else if (!file_.Open(path)) {
-    return false;
   }
   const std::optional<uint64_t> size = file_.Size();
   if (!size) {

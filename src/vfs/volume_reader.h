@@ -11,15 +11,15 @@
 namespace lumiread {
 
 // The volume numbering of a path: the last run of decimal digits in its file name
-// (digits in folder names never count). Volume k is the path with that run replaced
-// by the digits of k + 1, zero-filled on the left and with higher digits dropped:
+// (digits in folder names never count). The path itself is volume 0; volume k is the
+// path with that run advanced by k, keeping its width and dropping higher digits:
 // book.001, book.002, ...; part1.vfs, part2.vfs; with one digit vol9.vfs is followed
 // by vol0.vfs.
 class VolumePattern {
  public:
   explicit VolumePattern(std::string path);
 
-  // The path of volume k (the path itself when it has no digit run).
+  // The path of volume k (the path itself when k is 0 or it has no digit run).
   std::string VolumePath(uint64_t index) const;
   // How many distinct volume names the pattern can produce (1 without a digit run).
   uint64_t DistinctVolumes() const;
@@ -35,10 +35,11 @@ class VolumePattern {
 // (a program file with an archive appended to it).
 enum class VolumeMode { kVolumeSet, kSingleFile };
 
-// Volume 0's size V fixes the layout: logical offset o lies in volume o / V at o % V;
-// every volume but the last is exactly V bytes long. A path whose digit run does not
-// name an existing volume 0 (for example "grade5.vfs" with no "grade1.vfs") is read as
-// a single file.
+// The named file is volume 0, so a set is never read from a file other than the one
+// named and those numbered after it. Volume 0's size V fixes the layout: logical
+// offset o lies in volume o / V at o % V; every volume but the last is exactly V bytes
+// long. Whether a file is read alone or as a set is decided by the archive (an archive
+// whose entries lie within its first file is read alone).
 class VolumeReader {
  public:
   bool Open(const std::string& path, VolumeMode mode = VolumeMode::kVolumeSet);

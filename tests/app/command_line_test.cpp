@@ -124,6 +124,9 @@ TEST(ProcessArgumentsTest, APositionalArchiveIsABookPathNotOptions) {
          c.splash = false;
        })},
       {{"player", "--book=/given.vfs", "/other/menu.vfs"}, "/given.vfs", {}},
+      {{"player", "/nomenu", "D:/Книги/BOOK.EXE"}, "D:/Книги/BOOK.EXE", Expect([](auto& c) {
+         c.no_menu = true;
+       })},
       {{"player", "-monitor", "2"}, "", Expect([](auto& c) { c.monitor = 2, c.splash = false; })},
       {{"player", ".vfs", "-x.vfs"}, "", {}},
       {{"player"}, "", {}},
@@ -146,6 +149,27 @@ TEST(FolderOfPathTest, EndsBeforeTheLastSlash) {
   EXPECT_EQ(FolderOfPath("/opt/books/player"), "/opt/books");
   EXPECT_EQ(FolderOfPath("/player"), "/");
   EXPECT_EQ(FolderOfPath("player"), "");
+}
+
+TEST(PlaceProgramTest, ABookOpenedByPathHasItsOwnFolderAsTheProgramFolder) {
+  struct Case {
+    std::string book;
+    std::string book_path;
+    std::string program_folder;
+  } cases[] = {
+      {"", "", "/opt/lumiread"},
+      {"/media/disk/book.vfs", "/media/disk/book.vfs", "/media/disk"},
+      {"books/../Диск/BOOK.EXE", "/home/reader/Диск/BOOK.EXE", "/home/reader/Диск"},
+      {"book.vfs", "/home/reader/book.vfs", "/home/reader"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    line.book_path = c.book;
+    PlaceProgram(line, "/opt/lumiread/lumiread", "/home/reader");
+    EXPECT_EQ(line.program_path, "/opt/lumiread/lumiread") << c.book;
+    EXPECT_EQ(line.book_path, c.book_path) << c.book;
+    EXPECT_EQ(line.program_folder, c.program_folder) << c.book;
+  }
 }
 
 TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {

@@ -256,6 +256,8 @@ class StartAddressTest : public NavigationTest {
     host_.program_folder = (root_ / "program").string();
     std::filesystem::create_directories(root_ / "program" / "docs");
     std::ofstream(root_ / "program" / "docs" / "read me.pdf") << "pdf";
+    std::filesystem::create_directories(root_ / "program" / "Справка");
+    std::ofstream(root_ / "program" / "Справка" / "Файл.TXT") << "help";
     std::ofstream(root_ / "outside.txt") << "secret";
     std::filesystem::create_symlink(root_ / "outside.txt", root_ / "program" / "link-out");
     std::filesystem::create_symlink(root_ / "program" / "docs" / "read me.pdf",
@@ -268,6 +270,7 @@ class StartAddressTest : public NavigationTest {
 
 TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
   const std::string inside = std::filesystem::canonical(root_ / "program" / "docs" / "read me.pdf").string();
+  const std::string help = std::filesystem::canonical(root_ / "program" / "Справка" / "Файл.TXT").string();
   const struct {
     const char16_t* url;
     std::string opened;  // the file handed to the system, empty when refused
@@ -276,6 +279,12 @@ TEST_F(StartAddressTest, OpensOnlyExistingFilesInsideTheProgramFolder) {
       {u"start://docs/read%20me.pdf", inside, nullptr},
       {u"START://docs//read me.pdf", inside, nullptr},
       {u"start://link-in", inside, nullptr},
+      {u"start://DOCS/Read%20Me.PDF", inside, nullptr},
+      {u"start://docs\\read me.pdf", inside, nullptr},
+      {u"start://справка\\файл.txt", help, nullptr},
+      {u"start://СПРАВКА/ФАЙЛ.txt", help, nullptr},
+      {u"start://DOCS\\..\\..\\Outside.TXT", "", "/DOCS\\..\\..\\Outside.TXT"},
+      {u"start://LINK-OUT", "", "/LINK-OUT"},
       {u"start://../outside.txt", "", "/../outside.txt"},
       {u"start://docs/../../outside.txt", "", "/docs/../../outside.txt"},
       {u"start:///etc/passwd", "", "//etc/passwd"},

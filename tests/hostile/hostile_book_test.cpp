@@ -7,11 +7,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "lumiread-vfs/pe_program.h"
 #include "page/page_book.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "vfs/archive_format.h"
 
 // Entry shapes name only the fields a case changes.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -90,7 +93,7 @@ const HostileBook kBooks[] = {
      24 << 10, 4},
 };
 
-class HostileBookTest : public ::testing::TestWithParam<HostileBook> {
+class HostileRunTest : public ::testing::Test {
  protected:
   // Runs a tool on the book with the address space limited; the exit status, or -1 for a signal.
   int Run(const std::string& tool, const std::string& arguments) const {
@@ -102,6 +105,8 @@ class HostileBookTest : public ::testing::TestWithParam<HostileBook> {
 
   testing::TempFolder folder_{"lumiread-hostile"};
 };
+
+class HostileBookTest : public HostileRunTest, public ::testing::WithParamInterface<HostileBook> {};
 
 TEST_P(HostileBookTest, ToolsEndWithAStatusUnderAMemoryLimit) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,6 +133,33 @@ TEST_P(HostileBookTest, ToolsEndWithAStatusUnderAMemoryLimit) {
   EXPECT_EQ(Run("lumiread-book", "toc '" + path + "'"), 0) << book.name;
   // A page that became an error page says why in its status.
   EXPECT_EQ(Run("lumiread-book", "page '" + path + "' /Page"), book.page_status) << book.name;
+#endif
+}
+
+// Windows program files whose PE headers lie: a section table of 65535 entries, sections claiming
+// 4 GiB. They are no PE image; the book appended at the fixed offset is still found, and without
+// one the tools say "not an archive".
+TEST_F(HostileRunTest, ProgramFilesWithLyingHeadersAreNotArchives) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  ArchiveWriter writer;
+  const std::string book =
+      BookWithPage([](ArchiveWriter& w) { w.AddFile(u"data.htm", "<body>exe</body>"); }, writer);
+  const std::string lying = PeProgram({.sections = {{0x200, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}},
+                                       .length = 0x600,
+                                       .section_count = 0xFFFF});
+  std::string error;
+  ASSERT_TRUE(WriteArchiveImage(lying, folder_ / "lying.exe", 0, &error)) << error;
+  ASSERT_TRUE(
+      WriteArchiveImage(lying + std::string(vfs_format::kFixedAppendOffset - lying.size(), 'P') + book,
+                        folder_ / "book.exe", 0, &error))
+      << error;
+  for (const auto& [tool, command] :
+       {std::pair{"lumiread-vfs", "verify"}, std::pair{"lumiread-book", "toc"}}) {
+    EXPECT_EQ(Run(tool, std::string(command) + " '" + (folder_ / "lying.exe") + "'"), 2) << tool;
+    EXPECT_EQ(Run(tool, std::string(command) + " '" + (folder_ / "book.exe") + "'"), 0) << tool;
+  }
 #endif
 }
 

@@ -58,6 +58,7 @@ inline void AddPageBook(ArchiveWriter& w) {
   w.OpenFolder(u"p01");
   w.AddFile(u"data.htm", "<html><head><title>p01</title></head><body>p01 data [<storeinfo>]</body></html>");
   w.AddFile(u"pic.txt", "picture");
+  w.AddFile(u"рисунок.txt", "drawing");
   w.OpenFolder(u"sub");
   w.AddFile(u"inner.txt", "inner");
   w.CloseFolder();

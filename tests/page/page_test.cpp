@@ -405,6 +405,25 @@ TEST_F(PageAssemblyTest, ReadPageFileRefusesNamesThatLeaveThePageFolders) {
   }
 }
 
+TEST_F(PageAssemblyTest, MovieFilesAreFoundWhateverTheLetterCaseAndSeparator) {
+  Show(u"/Html");
+  for (const std::string& name :
+       std::vector<std::string>{"PIC.TXT", "Sub\\Inner.TXT", Cp1251(u"РИСУНОК.txt"), "Common.Txt"}) {
+    EXPECT_TRUE(assembler_->ReadPageFile(name)) << name;
+  }
+  EXPECT_FALSE(assembler_->ReadPageFile("SUB\\..\\..\\Secret.txt"));
+}
+
+TEST_F(PageAssemblyTest, WithoutATemplatePathTheSharedSlotIsTheDataFolderItself) {
+  Show(u"/Index");
+  EXPECT_EQ(state_.page_folder_list, (std::vector<std::u16string>{u"p04", u""}));
+  EXPECT_EQ(assembler_->ReadPageFile("Secret.TXT").view(), "data secret");
+  EXPECT_EQ(TemplateLookupFolders({u"p01", u"p02"}, u""),
+            (std::vector<std::u16string>{u"/book/data/p01/", u"/book/data/p02/", u"/book/data/"}));
+  EXPECT_EQ(TemplateLookupFolders({u"p01"}, u"lesson"),
+            (std::vector<std::u16string>{u"/book/data/p01/", u"/book/data/lesson/"}));
+}
+
 TEST_F(PageAssemblyTest, LiveMovieFilesStayWithinTheBudget) {
   Show(u"/Movie");
   // Room for one of the two movies at a time.

@@ -51,16 +51,18 @@ TEST(InputFileTest, RefusesFoldersAndMissingFiles) {
   EXPECT_FALSE(f.IsOpen());
 }
 
-TEST(FindFirstMatchTest, MatchesWildcardsAmongFilesOnly) {
+TEST(FindMatchesTest, MatchesWildcardsAmongFilesOnlyIgnoringCaseInNameOrder) {
   TempFolder dir;
   fs::create_directory(dir / "folder.vfs");  // a folder never matches
   WriteFile(dir / "notes.txt", "x");
   WriteFile(dir / "book.vfs", "x");
+  WriteFile(dir / "ATLAS.VFS", "x");
   const std::string folder = dir.dir();
-  EXPECT_EQ(FindFirstMatch(folder + "*.vfs"), folder + "book.vfs");
-  EXPECT_EQ(FindFirstMatch(folder + "b??k.*"), folder + "book.vfs");
-  EXPECT_EQ(FindFirstMatch(folder + "*.mp3"), std::nullopt);
-  EXPECT_EQ(FindFirstMatch(folder + "missing/*.vfs"), std::nullopt);
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(FindMatches(folder + "*.vfs"), (Paths{folder + "ATLAS.VFS", folder + "book.vfs"}));
+  EXPECT_EQ(FindMatches(folder + "b??k.*"), Paths{folder + "book.vfs"});
+  EXPECT_EQ(FindMatches(folder + "*.mp3"), Paths{});
+  EXPECT_EQ(FindMatches(folder + "missing/*.vfs"), Paths{});
 }
 
 TEST(RandomBytesTest, FillsTheBuffer) {

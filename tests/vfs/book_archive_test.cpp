@@ -6,6 +6,9 @@
 #include "vfs/archive_format.h"
 #include "vfs_fixture.h"
 
+// Program shapes name only the fields a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace lumiread {
 namespace {
 
@@ -57,12 +60,32 @@ TEST_F(BookArchiveTest, FixedOffsetThenVfsBesideTheProgram) {
   EXPECT_EQ(Title(), "beside");
 }
 
-TEST_F(BookArchiveTest, FailedAttemptLeavesTheSlotEmptyAndIsRepeated) {
+TEST_F(BookArchiveTest, WindowsProgramWithItsBookAppended) {
+  SetBookProgramPath(folder_ / "BOOK.EXE");
+  WriteBytes(folder_ / "BOOK.EXE",
+             PeProgram({.sections = {{0x400, 0x400}}, .length = 0x800}) + BookImage("exe"));
+  WriteBytes(folder_ / "beside.vfs", BookImage("beside"));
+  EXPECT_EQ(Title(), "exe");
+}
+
+TEST_F(BookArchiveTest, FailedAttemptLeavesTheSlotEmptyAndIsRepeatedAndSaysWhatWasTried) {
   WriteBytes(folder_ / "player", "program");
-  EXPECT_EQ(GetBookArchive(), nullptr);
-  EXPECT_EQ(GetBookArchive(), nullptr);
-  WriteBytes(folder_ / "late.vfs", BookImage("late"));
+  BookArchiveError error;
+  EXPECT_EQ(GetBookArchive(&error), nullptr);
+  EXPECT_EQ(error.code, VfsError::kNotFound);
+  EXPECT_EQ(error.subject, folder_ / "*.vfs");
+  WriteBytes(folder_ / "0-damaged.vfs", "VFS but nothing more");
+  EXPECT_EQ(GetBookArchive(&error), nullptr);
+  EXPECT_EQ(error.code, VfsError::kNotArchive);
+  // Upper-case names count, and a damaged file does not hide a good one.
+  WriteBytes(folder_ / "LATE.VFS", BookImage("late"));
   EXPECT_EQ(Title(), "late");
+
+  ReleaseBookArchive();
+  SetBookArchivePath(folder_ / "0-damaged.vfs");
+  EXPECT_EQ(GetBookArchive(&error), nullptr);
+  EXPECT_EQ(error.code, VfsError::kNotArchive);
+  EXPECT_EQ(error.subject, folder_ / "0-damaged.vfs");
 }
 
 TEST_F(BookArchiveTest, OneOfTwoVfsFilesIsMounted) {

@@ -119,6 +119,27 @@ TEST_F(ToolTest, KeysAndExitStatuses) {
   EXPECT_EQ(Tool("pack " + Q("src") + " " + Q("twins.vfs")).status, 1);
 }
 
+TEST_F(ToolTest, WindowsProgramFilesWithTheirBook) {
+  ASSERT_EQ(Tool("pack " + Q("src") + " " + Q("book.vfs")).status, 0);
+  const std::string program = PeProgram({.sections = {{0x200, 0x300}}, .length = 0x500});
+  WriteBytes(folder_ / "book.exe", program + ReadBytes(folder_ / "book.vfs"));
+  EXPECT_EQ(Tool("cat " + Q("book.exe") + " book/info.txt").out, "title=Книга\r\n");
+  // Bundling such a program copies only its book.
+  WriteBytes(folder_ / "player", "#!/bin/sh\n");
+  ASSERT_EQ(Tool("bundle " + Q("player") + " " + Q("book.exe") + " " + Q("bundled")).status, 0);
+  EXPECT_EQ(Tool("cat " + Q("bundled") + " book/info.txt").out, "title=Книга\r\n");
+
+  // Headers that lie, and a program with no book: one line naming the file, status 2.
+  WriteBytes(folder_ / "hostile.exe",
+             PeProgram({.sections = {{0x200, 0xFFFFFFFF}}, .length = 0x500, .section_count = 0xFFFF}));
+  for (const char* name : {"hostile.exe", "plain.exe"}) {
+    if (std::string(name) == "plain.exe") WriteBytes(folder_ / name, program);
+    const Result result = ToolSaying("ls " + Q(name));
+    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_EQ(result.out, "lumiread-vfs: " + (folder_ / name) + ": not an archive (or another key)\n");
+  }
+}
+
 TEST_F(ToolTest, VerifyNamesDamagedFiles) {
   ArchiveWriter writer;
   writer.AddFile(u"good", "fine");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "lumiread-vfs/pe_program.h"
 #include "support/temp_folder.h"
 #include "vfs/archive.h"
 

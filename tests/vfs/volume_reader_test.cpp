@@ -19,14 +19,16 @@ TEST(VolumePatternTest, NumbersFromTheLastDigitRunOfTheFileName) {
   } cases[] = {
       {"book.001", 0, "book.001"},
       {"book.001", 1, "book.002"},
-      {"book.009", 8, "book.009"},
-      {"book.009", 9, "book.010"},
+      {"book.001", 8, "book.009"},
+      {"book.001", 9, "book.010"},
+      {"book.099", 901, "book.000"},  // higher digits dropped
       {"part1.vfs", 1, "part2.vfs"},
-      {"vol9.vfs", 8, "vol9.vfs"},
-      {"vol9.vfs", 9, "vol0.vfs"},
-      {"a12b3.vfs", 1, "a12b2.vfs"},
+      {"vol1.vfs", 8, "vol9.vfs"},
+      {"vol1.vfs", 9, "vol0.vfs"},
+      {"a12b3.vfs", 1, "a12b4.vfs"},
       {"/x/books2/book.vfs", 5, "/x/books2/book.vfs"},  // folder digits never count
-      {"/x/disk2/part7.vfs", 0, "/x/disk2/part1.vfs"},
+      {"/x/disk2/part7.vfs", 0, "/x/disk2/part7.vfs"},  // the named file is volume 0
+      {"/x/disk2/part7.vfs", 2, "/x/disk2/part9.vfs"},
       {"book.vfs", 3, "book.vfs"},
   };
   for (const Case& c : cases) EXPECT_EQ(VolumePattern(c.path).VolumePath(c.index), c.expected) << c.path;
@@ -42,8 +44,7 @@ TEST(VolumeReaderTest, ReadsAcrossVolumesAndSeeks) {
   WriteBytes(folder / "book.002", whole.substr(10, 10));
   WriteBytes(folder / "book.003", whole.substr(20));
   VolumeReader reader;
-  // Any volume of the set opens the set from volume 0.
-  ASSERT_TRUE(reader.Open(folder / "book.002"));
+  ASSERT_TRUE(reader.Open(folder / "book.001"));
   EXPECT_EQ(reader.length(), 25u);
   std::string out(25, '\0');
   EXPECT_EQ(reader.Read(out.data(), 25), 25u);
@@ -68,18 +69,22 @@ TEST(VolumeReaderTest, MissingVolumeEndsTheSetAndOddNamesOpenAlone) {
   std::string out(8, '\0');
   EXPECT_EQ(reader.Read(out.data(), 8), 4u);
 
-  // "grade5.vfs" with no "grade1.vfs" is a book of its own, not volume 4 of a set.
+  // A set starts at the file named: "grade5.vfs" never reads "grade1.vfs" before itself.
+  WriteBytes(folder / "grade1.vfs", "other");
   WriteBytes(folder / "grade5.vfs", "alone");
   ASSERT_TRUE(reader.Open(folder / "grade5.vfs"));
   EXPECT_EQ(reader.length(), 5u);
   EXPECT_EQ(reader.Read(out.data(), 8), 5u);
   EXPECT_EQ(out.substr(0, 5), "alone");
+  ASSERT_TRUE(reader.Open(folder / "set.003"));  // the files numbered after it: none
+  EXPECT_EQ(reader.length(), 2u);
 
   // A single-file reader never looks for other volumes.
-  WriteBytes(folder / "grade1.vfs", "other");
+  WriteBytes(folder / "grade6.vfs", "after");
+  ASSERT_TRUE(reader.Open(folder / "grade5.vfs"));
+  EXPECT_EQ(reader.length(), 10u);
   ASSERT_TRUE(reader.Open(folder / "grade5.vfs", VolumeMode::kSingleFile));
-  EXPECT_EQ(reader.Read(out.data(), 8), 5u);
-  EXPECT_EQ(out.substr(0, 5), "alone");
+  EXPECT_EQ(reader.length(), 5u);
   EXPECT_FALSE(reader.Open(folder / "none.vfs"));
 }
 

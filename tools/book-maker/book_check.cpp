@@ -472,11 +472,8 @@ void Checker::CheckEntry(const ContentNode& entry) {
     return;
   }
 
-  TemplateFiles files{PrepareRunFolder(page.folders), source_, {}};
-  for (const std::u16string& folder : SplitPageFolders(entry.folders)) {
-    files.lookup_folders.push_back(PageFolderPath(folder) + u"/");
-  }
-  if (!common_folder.empty()) files.lookup_folders.push_back(PageFolderPath(common_folder) + u"/");
+  TemplateFiles files{PrepareRunFolder(page.folders), source_,
+                      TemplateLookupFolders(SplitPageFolders(entry.folders), common_folder)};
   const std::u16string replace = entry.common != nullptr ? entry.common->replace : std::u16string();
   const TemplateSettings template_settings{source_.BookInfo(), user_config_};
 

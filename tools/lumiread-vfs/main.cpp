@@ -242,21 +242,11 @@ int Bundle(const Common& common, const std::string& program, const std::string& 
   int status = 0;
   std::unique_ptr<VfsArchive> archive = Open(common, &status);
   if (!archive) return status;
-  VolumeReader reader;
-  const std::optional<uint64_t> appended = ReadAppendedOffset(common.archive);
-  const uint64_t base = appended.value_or(0);
-  if (!reader.Open(common.archive, appended ? VolumeMode::kSingleFile : VolumeMode::kVolumeSet) ||
-      !reader.Seek(base)) {
-    return ArchiveFailure(common.archive, VfsError::kNotFound);
-  }
-  const uint64_t end = appended ? reader.length() - vfs_format::kTrailerSize : reader.length();
-  if (end < base) return ArchiveFailure(common.archive, VfsError::kDamaged);
-  std::string image(end - base, '\0');
-  if (reader.Read(image.data(), image.size()) != image.size()) {
-    return ArchiveFailure(common.archive, VfsError::kDamaged);
-  }
-  WriterError error;
-  if (!WriteBundle(program, image, out, &error)) return WriterFailure(error);
+  std::string image;
+  VfsError error = VfsError::kNone;
+  if (!ReadArchiveImage(*archive, &image, &error)) return ArchiveFailure(common.archive, error);
+  WriterError writer_error;
+  if (!WriteBundle(program, image, out, &writer_error)) return WriterFailure(writer_error);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // vfs_archive-seeds DIR: writes small inputs for the vfs_archive fuzz target. The first
-// byte of each chooses the target's half: 0 a decoded directory, 1 one entry's flags,
-// plain size and payload, 2 a whole archive image.
+// byte of each chooses the target's part: 0 a decoded directory, 1 one entry's flags,
+// plain size and payload, 2 a whole archive image, 3 a program file.
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumiread-vfs/archive_writer.h"
+#include "lumiread-vfs/pe_program.h"
 #include "vfs/archive_format.h"
 
 namespace lumiread {
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
   writer.AddFile(u"f", "");
   seeds.emplace_back("image-book", Image(writer, *key, true));
   seeds.emplace_back("image-no-end-marker", Image(writer, *key, false));
+  const std::string program =
+      PeProgram({.sections = {{0x200, 0x100}, {0x300, 0x100}, {0, 0}}, .length = 0x400});
+  seeds.emplace_back("program-with-book", "\3" + program + Image(writer, *key, true).substr(1));
+  seeds.emplace_back(
+      "program-hostile-sections",
+      "\3" + PeProgram({.sections = {{0x200, 0xFFFFFFFF}}, .length = 0x400, .section_count = 0xFFFF}));
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);
     out << bytes;

@@ -5,14 +5,12 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "folders/user_folders.h"
-#include "redirect/placeholders.h"
+#include "redirect/run_file_lookup.h"
 #include "redirect/run_file_reader.h"
 #include "ui/model/content_types.h"
 #include "ui/web/run_file_device.h"
@@ -20,21 +18,9 @@
 namespace lumiread {
 namespace {
 
-namespace fs = std::filesystem;
-
-// path is the folder or lies below it.
-bool IsWithin(const std::string& path, const std::string& folder_with_slash) {
-  return (path + '/').starts_with(folder_with_slash);
-}
-
 PlayerRequestHandler& PlayerHandler() {
   static PlayerRequestHandler handler;
   return handler;
-}
-
-std::string WithSlash(std::string folder) {
-  if (!folder.ends_with('/')) folder += '/';
-  return folder;
 }
 
 class RunFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -93,37 +79,26 @@ void InstallRunFolderScheme(QWebEngineProfile* profile) {
 }
 
 QUrl RunFolderUrl(const std::string& path) {
-  const std::string folder = WithSlash(GetRunFolder());
-  const std::string normal = fs::path(path).lexically_normal().string();
-  if (!IsWithin(normal, folder)) return {};
+  const std::optional<std::string> relative = RunFolderRelativePath(GetRunFolder(), path);
+  if (!relative) return {};
   QUrl url;
   url.setScheme(kRunFolderScheme);
   url.setHost(kRunFolderHost);
-  url.setPath(QString::fromStdString(normal.substr(folder.size() - 1)), QUrl::DecodedMode);
+  url.setPath(QString::fromStdString(*relative), QUrl::DecodedMode);
   return url;
 }
 
 RunFolderLookup LookUpRunFolderUrl(const QUrl& url, std::string* path) {
   if (url.scheme() != kRunFolderScheme || url.host() != kRunFolderHost) return RunFolderLookup::kNotFound;
-  const std::string relative = url.path(QUrl::FullyDecoded).toStdString();
-  if (relative.find('\0') != std::string::npos) return RunFolderLookup::kDenied;
-  const std::string folder = WithSlash(GetRunFolder());
-  const std::string candidate = fs::path(folder + relative).lexically_normal().string();
-  if (!IsWithin(candidate, folder)) return RunFolderLookup::kDenied;
-  std::error_code error;
-  const fs::path real_folder = fs::canonical(folder, error);
-  if (error) return RunFolderLookup::kNotFound;
-  const fs::path real = fs::canonical(candidate, error);
-  if (error) {
-    // A page file whose placeholder is still being written is served from its record.
-    if (!IsExposed(candidate)) return RunFolderLookup::kNotFound;
-    *path = candidate;
-    return RunFolderLookup::kFound;
+  switch (FindRunFile(GetRunFolder(), url.path(QUrl::FullyDecoded).toStdString(), path)) {
+    case RunFileLookup::kFound:
+      return RunFolderLookup::kFound;
+    case RunFileLookup::kDenied:
+      return RunFolderLookup::kDenied;
+    case RunFileLookup::kNotFound:
+      break;
   }
-  if (!IsWithin(real.string(), WithSlash(real_folder.string()))) return RunFolderLookup::kDenied;
-  if (!fs::is_regular_file(real, error)) return RunFolderLookup::kNotFound;
-  *path = real.string();
-  return RunFolderLookup::kFound;
+  return RunFolderLookup::kNotFound;
 }
 
 }  // namespace lumiread

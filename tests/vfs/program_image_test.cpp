@@ -1,0 +1,137 @@
+// Books delivered as program files: where the appended archive is found, and which
+// files a named book is read from.
+#include "vfs/program_image.h"
+
+#include <gtest/gtest.h>
+
+#include "vfs/archive.h"
+#include "vfs/archive_format.h"
+#include "vfs_fixture.h"
+
+// Entry shapes name only the fields a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace lumiread {
+namespace {
+
+using testing::BuildImage;
+using testing::TempFolder;
+using testing::TestKey;
+using testing::Text;
+using testing::WriteBytes;
+
+std::string BookImage(const std::string& title, size_t filler = 0) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  writer.AddFile(u"info.txt", title, {.compress = false});
+  if (filler > 0) writer.AddFile(u"filler.bin", std::string(filler, 'f'), {.compress = false});
+  writer.CloseFolder();
+  return BuildImage(writer);
+}
+
+// The title of the book mounted from path, or why it failed.
+std::string Title(const std::string& path) {
+  VfsError error = VfsError::kNone;
+  std::unique_ptr<VfsArchive> archive = OpenBookArchive(path, TestKey(), &error);
+  if (!archive) return "error " + std::to_string(static_cast<int>(error));
+  return Text(ReadArchiveFile(*archive, "/book/info.txt"));
+}
+
+// An image of three sections, the furthest (0x1400 + 0x200) not the last in the table,
+// and a section without file data whose offset points far beyond the file.
+const PeShape kImage{.sections = {{0x400, 0x800}, {0x1400, 0x200}, {0xC00, 0x800}, {0x7FFFFFFF, 0}},
+                     .length = 0x1600};
+
+TEST(ProgramImageTest, EndOfTheImageFromItsSections) {
+  TempFolder folder;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<uint64_t> end;
+  } cases[] = {
+      {"an image", PeProgram(kImage), 0x1600},
+      {"an image with bytes after it", PeProgram(kImage) + "tail", 0x1600},
+      {"no MZ", "ZM" + PeProgram(kImage).substr(2), std::nullopt},
+      {"cut inside the DOS header", PeProgram(kImage).substr(0, 40), std::nullopt},
+      {"cut inside the PE header", PeProgram(kImage).substr(0, 0x90), std::nullopt},
+      {"cut inside the section table", PeProgram(kImage).substr(0, 0x80 + 24 + 0xE0 + 60), std::nullopt},
+      {"PE header beyond the file", PeProgram({.sections = {}, .length = 0x100, .pe_offset = 0xFFFFFFF0}),
+       std::nullopt},
+      {"no PE signature",
+       [] {
+         std::string bytes = PeProgram(kImage);
+         bytes[0x80] = 'N';
+         return bytes;
+       }(),
+       std::nullopt},
+      {"no sections", PeProgram({.sections = {}, .length = 0x400}), std::nullopt},
+      {"only sections without file data", PeProgram({.sections = {{0x400, 0}}, .length = 0x400}),
+       std::nullopt},
+      {"a section claiming 4 GiB", PeProgram({.sections = {{0x400, 0xFFFFFFFF}}, .length = 0x800}),
+       std::nullopt},
+      {"a section starting beyond the file", PeProgram({.sections = {{0xFFFFFF00, 0x200}}, .length = 0x800}),
+       std::nullopt},
+      {"65535 sections claimed, one present",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x600, .section_count = 0xFFFF}), std::nullopt},
+      {"optional header pushing the table out",
+       PeProgram({.sections = {}, .length = 0x600, .optional_size = 0xFFFF, .section_count = 1}),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder / "program.exe", c.bytes);
+    EXPECT_EQ(ReadProgramImageEnd(folder / "program.exe"), c.end) << c.what;
+  }
+  EXPECT_EQ(ReadProgramImageEnd(folder / "missing.exe"), std::nullopt);
+}
+
+TEST(ProgramImageTest, AppendedArchiveIsFoundByTrailerThenImageEndThenFixedOffset) {
+  TempFolder folder;
+  const std::string program = PeProgram(kImage);
+  WriteBytes(folder / "book.exe", program + BookImage("after the image"));
+  EXPECT_EQ(Title(folder / "book.exe"), "after the image");
+
+  // The trailer wins over the image's end.
+  std::string error;
+  ASSERT_TRUE(WriteBundle(folder / "book.exe", BookImage("trailer"), folder / "both.exe", &error)) << error;
+  EXPECT_EQ(Title(folder / "both.exe"), "trailer");
+
+  // Headers that cannot be believed leave the fixed offset.
+  const std::string hostile = PeProgram({.sections = {{0x400, 0xFFFFFFFF}}, .length = 0x800});
+  WriteBytes(
+      folder / "fixed.exe",
+      hostile + std::string(vfs_format::kFixedAppendOffset - hostile.size(), 'P') + BookImage("fixed"));
+  EXPECT_EQ(Title(folder / "fixed.exe"), "fixed");
+  EXPECT_EQ(AppendedArchiveOffsets(folder / "fixed.exe"),
+            std::vector<uint64_t>{vfs_format::kFixedAppendOffset});
+
+  // A program with nothing appended is not an archive; a missing one is not found.
+  WriteBytes(folder / "plain.exe", program);
+  EXPECT_EQ(Title(folder / "plain.exe"), "error 2");
+  EXPECT_EQ(Title(folder / "missing.exe"), "error 5");
+}
+
+TEST(VolumeRuleTest, TheFileNamedIsTheBookRead) {
+  TempFolder folder;
+  WriteBytes(folder / "book1.vfs", BookImage("book 1"));
+  WriteBytes(folder / "book2.vfs", BookImage("book 2"));
+  EXPECT_EQ(Title(folder / "book2.vfs"), "book 2");
+  EXPECT_EQ(Title(folder / "book1.vfs"), "book 1");
+
+  // A real set: volume 1 ends inside the filler, so its entries reach past its end.
+  const std::string set = BookImage("set", 3000);
+  std::string error;
+  ASSERT_TRUE(WriteArchiveImage(set, folder / "part1.vfs", 1024, &error)) << error;
+  ASSERT_TRUE(std::filesystem::exists(folder / "part3.vfs"));
+  VfsError reason = VfsError::kNone;
+  std::unique_ptr<VfsArchive> archive = OpenBookArchive(folder / "part1.vfs", TestKey(), &reason);
+  ASSERT_NE(archive, nullptr) << static_cast<int>(reason);
+  EXPECT_EQ(Text(ReadArchiveFile(*archive, "/book/filler.bin")), std::string(3000, 'f'));
+  // A later volume named alone is no book, and never brings in the volume before it.
+  EXPECT_EQ(Title(folder / "part2.vfs"), "error 2");
+  // Nor does a book with a number in its name take the next file for its second volume.
+  WriteBytes(folder / "part0.vfs", BookImage("part 0"));
+  EXPECT_EQ(Title(folder / "part0.vfs"), "part 0");
+}
+
+}  // namespace
+}  // namespace lumiread
