@@ -12,7 +12,9 @@ namespace {
 class Sha256 {
  public:
   Sha256() { kSha256.init(context_.data(), 0); }
-  void Add(const void* data, size_t size) { kSha256.update(context_.data(), static_cast<const uint8_t*>(data), size); }
+  void Add(const void* data, size_t size) {
+    kSha256.update(context_.data(), static_cast<const uint8_t*>(data), size);
+  }
   void AddU64(uint64_t value) {
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));

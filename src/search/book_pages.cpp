@@ -117,7 +117,8 @@ std::vector<BookPage> ListBookPages(const ContentTree& tree) {
   std::vector<BookPage> pages;
   pages.reserve(tree.nodes().size());
   for (const ContentNode& node : tree.nodes()) {
-    pages.push_back({node.index, node.title, tree.GetTitlePath(&node), node.folders, CommonFolder(node.common),
+    pages.push_back({node.index, node.title, tree.GetTitlePath(&node), node.folders,
+                     CommonFolder(node.common),
                      node.common != nullptr ? node.common->replace : std::u16string()});
   }
   return pages;

@@ -77,7 +77,7 @@ std::vector<std::string> ListFiles(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return names;
   while (const dirent* entry = ::readdir(dir)) {
-    struct stat info{};
+    struct stat info {};
     const std::string name = entry->d_name;
     if (::lstat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
   }
@@ -112,7 +112,7 @@ void RemoveStaleBuilds(const std::string& search_folder, const std::string& dige
   std::vector<std::string> stale;
   const std::string prefix = digest + ".build-";
   while (const dirent* entry = ::readdir(dir)) {
-    struct stat info{};
+    struct stat info {};
     const std::string name = entry->d_name;
     if (name.starts_with(prefix) && ::lstat((search_folder + name).c_str(), &info) == 0 &&
         std::time(nullptr) - info.st_mtime > kStaleBuildSeconds) {
@@ -125,28 +125,44 @@ void RemoveStaleBuilds(const std::string& search_folder, const std::string& dige
 
 std::string WithoutSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
 
-// The words the snippet maker marked, each once, in the order they appear; the snippet loses
-// its markers.
-std::vector<std::u16string> TakeHighlights(std::string& snippet) {
-  std::vector<std::u16string> words;
+// The snippet maker writes HTML: its text back as the page shows it.
+std::string UnescapeSnippet(std::string_view html) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kEscapes = {
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
+  std::string text;
+  for (size_t i = 0; i < html.size(); ++i) {
+    const auto escape = std::find_if(kEscapes.begin(), kEscapes.end(),
+                                     [&](const auto& e) { return html.substr(i).starts_with(e.first); });
+    if (html[i] == '&' && escape != kEscapes.end()) {
+      text += escape->second;
+      i += escape->first.size() - 1;
+    } else {
+      text += html[i];
+    }
+  }
+  return text;
+}
+
+// Fills the hit's snippet from the snippet maker's output, and its words with the words the
+// maker marked, each once, in the order they appear.
+void TakeSnippet(const std::string& marked, SearchHit& hit) {
   std::string plain;
   size_t pos = 0;
-  while (pos < snippet.size()) {
-    const size_t start = snippet.find(kHighlightStart, pos);
+  while (pos < marked.size()) {
+    const size_t start = marked.find(kHighlightStart, pos);
     if (start == std::string::npos) break;
-    const size_t end = snippet.find(kHighlightEnd, start + 1);
+    const size_t end = marked.find(kHighlightEnd, start + 1);
     if (end == std::string::npos) break;
-    plain.append(snippet, pos, start - pos);
-    const std::string word = snippet.substr(start + 1, end - start - 1);
+    plain.append(marked, pos, start - pos);
+    const std::string word = UnescapeSnippet(std::string_view(marked).substr(start + 1, end - start - 1));
     plain += word;
     const std::u16string word16 = Utf8ToUtf16(word);
-    if (!word16.empty() && std::find(words.begin(), words.end(), word16) == words.end())
-      words.push_back(word16);
+    if (!word16.empty() && std::find(hit.words.begin(), hit.words.end(), word16) == hit.words.end())
+      hit.words.push_back(word16);
     pos = end + 1;
   }
-  plain.append(snippet, pos, std::string::npos);
-  snippet = std::move(plain);
-  return words;
+  plain.append(marked, pos, std::string::npos);
+  hit.snippet = Utf8ToUtf16(UnescapeSnippet(plain));
 }
 
 // The query's own words, for a hit whose snippet marks none.
@@ -158,8 +174,8 @@ std::vector<std::u16string> QueryWords(std::u16string_view query) {
     word.clear();
   };
   for (char16_t c : query) {
-    const bool letter = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                        c >= 0xC0;
+    const bool letter =
+        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0xC0;
     if (letter) {
       word += c;
     } else {
@@ -226,7 +242,8 @@ IndexProgress BookSearch::progress() const {
 bool BookSearch::WaitUntilReady() {
   std::unique_lock lock(lock_);
   changed_.wait(lock, [this] {
-    return progress_.stage == IndexProgress::Stage::kReady || progress_.stage == IndexProgress::Stage::kFailed;
+    return progress_.stage == IndexProgress::Stage::kReady ||
+           progress_.stage == IndexProgress::Stage::kFailed;
   });
   return progress_.stage == IndexProgress::Stage::kReady;
 }
@@ -296,11 +313,12 @@ void BookSearch::Build() {
   try {
     // The index is a cache: a crash before it is moved into place leaves a build folder, one
     // after leaves files the check file no longer matches. Neither is used, so nothing is synced.
-    Xapian::WritableDatabase writer(build_folder,
-                                    Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC | Xapian::DB_BACKEND_GLASS);
+    Xapian::WritableDatabase writer(
+        build_folder, Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC | Xapian::DB_BACKEND_GLASS);
     Xapian::TermGenerator terms;
     if (stem_) terms.set_stemmer(Xapian::Stem("russian"));
-    terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    // Stems only, also of capitalised words; the "Z" marks them as stems for the snippet maker.
+    terms.set_stemming_strategy(stem_ ? Xapian::TermGenerator::STEM_ALL_Z : Xapian::TermGenerator::STEM_NONE);
     auto make_document = [&](const BookPage& page, std::u16string_view text) {
       Xapian::Document document;
       terms.set_document(document);
@@ -363,7 +381,8 @@ void BookSearch::Build() {
   if (!check.empty() && WriteFileAtomically(build_folder + kCheckName, check.data(), check.size())) {
     // Whatever held the place was found wanting (or another run just put the same index there).
     DeleteTree(WithoutSlash(index_folder_));
-    if (::rename(WithoutSlash(build_folder).c_str(), WithoutSlash(index_folder_).c_str()) == 0) place = index_folder_;
+    if (::rename(WithoutSlash(build_folder).c_str(), WithoutSlash(index_folder_).c_str()) == 0)
+      place = index_folder_;
   }
   try {
     std::lock_guard lock(lock_);
@@ -384,7 +403,7 @@ std::vector<SearchHit> BookSearch::Search(std::u16string_view query, size_t limi
   Xapian::Stem stemmer = stem_ ? Xapian::Stem("russian") : Xapian::Stem();
   Xapian::QueryParser parser;
   parser.set_stemmer(stemmer);
-  parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
+  parser.set_stemming_strategy(stem_ ? Xapian::QueryParser::STEM_ALL_Z : Xapian::QueryParser::STEM_NONE);
   parser.set_default_op(Xapian::Query::OP_AND);
   std::vector<SearchHit> hits;
   try {
@@ -407,11 +426,10 @@ std::vector<SearchHit> BookSearch::Search(std::u16string_view query, size_t limi
       hit.entry_index = static_cast<int32_t>(*match - 1);
       hit.title_path = Utf8ToUtf16(document.get_value(kTitlePathSlot));
       hit.title = Utf8ToUtf16(document.get_value(kTitleSlot));
-      std::string snippet = matches.snippet(document.get_data(), kSnippetLength, stemmer,
-                                            Xapian::MSet::SNIPPET_BACKGROUND_MODEL, kHighlightStart,
-                                            kHighlightEnd, "…");
-      hit.words = TakeHighlights(snippet);
-      hit.snippet = Utf8ToUtf16(snippet);
+      TakeSnippet(
+          matches.snippet(document.get_data(), kSnippetLength, stemmer,
+                          Xapian::MSet::SNIPPET_BACKGROUND_MODEL, kHighlightStart, kHighlightEnd, "…"),
+          hit);
       if (hit.words.empty()) hit.words = QueryWords(query);
       hits.push_back(std::move(hit));
     }

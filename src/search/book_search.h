@@ -26,10 +26,10 @@ namespace lumiread {
 class VfsArchive;
 
 struct SearchHit {
-  int32_t entry_index = 0;      // ContentTree::nodes()[entry_index]
-  std::u16string title_path;    // "/Chapter/Lesson"
-  std::u16string title;         // the entry's own title
-  std::u16string snippet;       // a short passage of the page around the words found; may be empty
+  int32_t entry_index = 0;            // ContentTree::nodes()[entry_index]
+  std::u16string title_path;          // "/Chapter/Lesson"
+  std::u16string title;               // the entry's own title
+  std::u16string snippet;             // a short passage of the page around the words found; may be empty
   std::vector<std::u16string> words;  // the words found, as the page spells them: what to highlight
 };
 

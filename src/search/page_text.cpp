@@ -43,43 +43,43 @@ size_t FindIgnoringCase(const Text& text, size_t from, std::string_view lower_wo
 
 // Elements whose content the browser does not show as page text.
 bool IsHiddenElement(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kHidden = {
-      "iframe", "noembed", "noframes", "noscript", "script", "style", "template", "title"};
+  static constexpr std::array<std::string_view, 8> kHidden = {"iframe", "noembed", "noframes", "noscript",
+                                                              "script", "style",   "template", "title"};
   return std::find(kHidden.begin(), kHidden.end(), name) != kHidden.end();
 }
 
 // Elements that start a new line or box: their edges separate words.
 bool IsBlockElement(std::string_view name) {
   static constexpr std::array<std::string_view, 43> kBlocks = {
-      "address", "article", "aside",  "blockquote", "body",   "br",     "button",   "caption", "center",
-      "dd",      "div",     "dl",     "dt",         "fieldset", "figcaption", "figure", "footer", "form",
-      "h1",      "h2",      "h3",     "h4",         "h5",     "h6",     "head",     "header",  "hr",
-      "html",    "input",   "li",     "main",       "nav",    "ol",     "option",   "p",       "pre",
-      "section", "select",  "table",  "td",         "th",     "tr",     "ul"};
+      "address", "article", "aside", "blockquote", "body",     "br",         "button", "caption", "center",
+      "dd",      "div",     "dl",    "dt",         "fieldset", "figcaption", "figure", "footer",  "form",
+      "h1",      "h2",      "h3",    "h4",         "h5",       "h6",         "head",   "header",  "hr",
+      "html",    "input",   "li",    "main",       "nav",      "ol",         "option", "p",       "pre",
+      "section", "select",  "table", "td",         "th",       "tr",         "ul"};
   return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end();
 }
 
 // Named references a children's book page uses, sorted by name for the binary search.
 constexpr std::array<std::pair<std::string_view, char16_t>, 64> kEntities = {{
-    {"Prime", 0x2033}, {"acute", 0x00B4},  {"amp", 0x0026},    {"apos", 0x0027},   {"bdquo", 0x201E},
-    {"brvbar", 0x00A6}, {"bull", 0x2022},  {"cedil", 0x00B8},  {"cent", 0x00A2},   {"copy", 0x00A9},
-    {"curren", 0x00A4}, {"darr", 0x2193},  {"deg", 0x00B0},    {"divide", 0x00F7}, {"emsp", 0x2003},
-    {"ensp", 0x2002},  {"euro", 0x20AC},   {"frac12", 0x00BD}, {"frac14", 0x00BC}, {"frac34", 0x00BE},
-    {"ge", 0x2265},    {"gt", 0x003E},     {"harr", 0x2194},   {"hearts", 0x2665}, {"hellip", 0x2026},
-    {"iexcl", 0x00A1}, {"infin", 0x221E},  {"iquest", 0x00BF}, {"laquo", 0x00AB},  {"larr", 0x2190},
-    {"ldquo", 0x201C}, {"le", 0x2264},     {"lsaquo", 0x2039}, {"lsquo", 0x2018},  {"lt", 0x003C},
-    {"macr", 0x00AF},  {"mdash", 0x2014},  {"micro", 0x00B5},  {"middot", 0x00B7}, {"minus", 0x2212},
-    {"nbsp", 0x00A0},  {"ndash", 0x2013},  {"ne", 0x2260},     {"not", 0x00AC},    {"numero", 0x2116},
-    {"ordf", 0x00AA},  {"ordm", 0x00BA},   {"para", 0x00B6},   {"plusmn", 0x00B1}, {"pound", 0x00A3},
-    {"prime", 0x2032}, {"quot", 0x0022},   {"raquo", 0x00BB},  {"rarr", 0x2192},   {"rdquo", 0x201D},
-    {"reg", 0x00AE},   {"rsaquo", 0x203A}, {"rsquo", 0x2019},  {"sbquo", 0x201A},  {"sect", 0x00A7},
-    {"shy", 0x00AD},   {"thinsp", 0x2009}, {"times", 0x00D7},  {"trade", 0x2122},
+    {"Prime", 0x2033},  {"acute", 0x00B4},  {"amp", 0x0026},    {"apos", 0x0027},   {"bdquo", 0x201E},
+    {"brvbar", 0x00A6}, {"bull", 0x2022},   {"cedil", 0x00B8},  {"cent", 0x00A2},   {"copy", 0x00A9},
+    {"curren", 0x00A4}, {"darr", 0x2193},   {"deg", 0x00B0},    {"divide", 0x00F7}, {"emsp", 0x2003},
+    {"ensp", 0x2002},   {"euro", 0x20AC},   {"frac12", 0x00BD}, {"frac14", 0x00BC}, {"frac34", 0x00BE},
+    {"ge", 0x2265},     {"gt", 0x003E},     {"harr", 0x2194},   {"hearts", 0x2665}, {"hellip", 0x2026},
+    {"iexcl", 0x00A1},  {"infin", 0x221E},  {"iquest", 0x00BF}, {"laquo", 0x00AB},  {"larr", 0x2190},
+    {"ldquo", 0x201C},  {"le", 0x2264},     {"lsaquo", 0x2039}, {"lsquo", 0x2018},  {"lt", 0x003C},
+    {"macr", 0x00AF},   {"mdash", 0x2014},  {"micro", 0x00B5},  {"middot", 0x00B7}, {"minus", 0x2212},
+    {"nbsp", 0x00A0},   {"ndash", 0x2013},  {"ne", 0x2260},     {"not", 0x00AC},    {"numero", 0x2116},
+    {"ordf", 0x00AA},   {"ordm", 0x00BA},   {"para", 0x00B6},   {"plusmn", 0x00B1}, {"pound", 0x00A3},
+    {"prime", 0x2032},  {"quot", 0x0022},   {"raquo", 0x00BB},  {"rarr", 0x2192},   {"rdquo", 0x201D},
+    {"reg", 0x00AE},    {"rsaquo", 0x203A}, {"rsquo", 0x2019},  {"sbquo", 0x201A},  {"sect", 0x00A7},
+    {"shy", 0x00AD},    {"thinsp", 0x2009}, {"times", 0x00D7},  {"trade", 0x2122},
 }};
 
 // References browsers also take without the closing ';'.
 bool IsLegacyEntity(std::string_view name) {
-  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "nbsp" || name == "copy" ||
-         name == "reg";
+  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "nbsp" ||
+         name == "copy" || name == "reg";
 }
 
 // The index just past the '>' that ends the tag whose name ends at pos; a value in quotes
@@ -158,9 +158,15 @@ size_t DecodeReference(std::u16string_view html, size_t pos, std::u16string& dec
     name += static_cast<char>(html[j]);
   }
   const bool closed = j < html.size() && html[j] == u';';
-  if (!closed && !IsLegacyEntity(name)) return pos;
-  const auto found = std::lower_bound(kEntities.begin(), kEntities.end(), name,
-                                      [](const auto& entry, const std::string& key) { return entry.first < key; });
+  if (!closed) {
+    // Without ';' browsers take the longest old name the letters begin with ("&copy2").
+    while (!name.empty() && !IsLegacyEntity(name)) name.pop_back();
+    if (name.empty()) return pos;
+    j = pos + 1 + name.size();
+  }
+  const auto found =
+      std::lower_bound(kEntities.begin(), kEntities.end(), name,
+                       [](const auto& entry, const std::string& key) { return entry.first < key; });
   if (found == kEntities.end() || found->first != name) return pos;
   decoded += found->second;
   return closed ? j + 1 : j;
@@ -196,9 +202,11 @@ PageCharset DetectPageCharset(std::string_view html) {
   }
   // A page that declares UTF-16 in its own bytes cannot be UTF-16: browsers read it as UTF-8.
   static constexpr std::array<std::string_view, 8> kUtf8Labels = {
-      "utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-16", "utf-16le", "utf-16be"};
-  return std::find(kUtf8Labels.begin(), kUtf8Labels.end(), label) != kUtf8Labels.end() ? PageCharset::kUtf8
-                                                                                          : PageCharset::kWindows1251;
+      "utf-8",         "utf8",   "unicode-1-1-utf-8", "unicode11utf8",
+      "unicode20utf8", "utf-16", "utf-16le",          "utf-16be"};
+  return std::find(kUtf8Labels.begin(), kUtf8Labels.end(), label) != kUtf8Labels.end()
+             ? PageCharset::kUtf8
+             : PageCharset::kWindows1251;
 }
 
 std::u16string DecodePage(std::string_view html) {
