@@ -249,12 +249,13 @@ bool BookSearch::WaitUntilReady() {
 }
 
 void BookSearch::Report(const IndexProgress& progress) {
+  // The callback runs first, so that a caller that waited for the end has seen every report.
+  if (callback_) callback_(progress);
   {
     std::lock_guard lock(lock_);
     progress_ = progress;
   }
   changed_.notify_all();
-  if (callback_) callback_(progress);
 }
 
 void BookSearch::Run() {

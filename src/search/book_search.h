@@ -50,8 +50,9 @@ struct IndexProgress {
 
 class BookSearch {
  public:
-  // Called on the indexing thread whenever the progress changes, never with a lock held: a
-  // window hands it over to its own thread.
+  // Called on the indexing thread whenever the progress changes, never with a lock held (a
+  // window hands it over to its own thread); progress() and WaitUntilReady see the change once
+  // it has returned.
   using ProgressCallback = std::function<void(const IndexProgress&)>;
 
   // Copies the entries of tree and the settings of book_info, works out the book's digest and
