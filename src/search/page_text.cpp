@@ -10,7 +10,7 @@
 namespace lumiread {
 namespace {
 
-constexpr size_t npos = std::u16string_view::npos;
+constexpr size_t kNotFound = std::u16string_view::npos;
 
 bool IsAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -38,7 +38,7 @@ size_t FindIgnoringCase(const Text& text, size_t from, std::string_view lower_wo
   for (size_t pos = from; pos + lower_word.size() <= text.size(); ++pos) {
     if (MatchesAt(text, pos, lower_word)) return pos;
   }
-  return npos;
+  return kNotFound;
 }
 
 // Elements whose content the browser does not show as page text.
@@ -91,7 +91,7 @@ size_t SkipTag(std::u16string_view html, size_t pos) {
     if (c == u'>') return j + 1;
     if ((c == u'"' || c == u'\'') && after_equals) {
       const size_t close = html.find(c, j + 1);
-      if (close == npos) return html.size();
+      if (close == kNotFound) return html.size();
       j = close;
       after_equals = false;
     } else if (c == u'=') {
@@ -105,7 +105,7 @@ size_t SkipTag(std::u16string_view html, size_t pos) {
 
 // Past the closing tag of a hidden element, or the end of the text when it has none.
 size_t SkipHiddenContent(std::u16string_view html, size_t pos, std::string_view name) {
-  for (size_t close = html.find(u"</", pos); close != npos; close = html.find(u"</", close + 2)) {
+  for (size_t close = html.find(u"</", pos); close != kNotFound; close = html.find(u"</", close + 2)) {
     const size_t after = close + 2 + name.size();
     if (MatchesAt(html, close + 2, name) && (after >= html.size() || !IsAsciiAlnum(html[after])))
       return SkipTag(html, after);
@@ -191,9 +191,9 @@ PageCharset DetectPageCharset(std::string_view html) {
   if (html.starts_with("\xFF\xFE")) return PageCharset::kUtf16Le;
   if (html.starts_with("\xFE\xFF")) return PageCharset::kUtf16Be;
   const size_t body = FindIgnoringCase(html, 0, "<body");
-  const std::string_view head = html.substr(0, body == npos ? html.size() : body);
+  const std::string_view head = html.substr(0, body == kNotFound ? html.size() : body);
   const size_t found = FindIgnoringCase(head, 0, "charset=");
-  if (found == npos) return PageCharset::kWindows1251;
+  if (found == kNotFound) return PageCharset::kWindows1251;
   size_t j = found + 8;
   while (j < head.size() && (head[j] == '"' || head[j] == '\'' || head[j] == ' ' || head[j] == '\t')) ++j;
   std::string label;
@@ -253,13 +253,13 @@ std::u16string ExtractVisibleText(std::u16string_view html) {
     } else if (c == u'<' && i + 1 < html.size()) {
       if (html.substr(i, 4) == u"<!--") {
         const size_t end = html.find(u"-->", i + 4);
-        i = end == npos ? html.size() : end + 3;
+        i = end == kNotFound ? html.size() : end + 3;
         continue;
       }
       const char16_t next = html[i + 1];
       if (next == u'!' || next == u'?') {
         const size_t end = html.find(u'>', i + 2);
-        i = end == npos ? html.size() : end + 1;
+        i = end == kNotFound ? html.size() : end + 1;
         continue;
       }
       const bool closing = next == u'/';
