@@ -1,8 +1,8 @@
-// Full-text search of a generated book of 2,000 pages (40 chapters of 49 lessons, each lesson a
-// shared template filled with its own task text of about 120 Russian words): indexing it (pages
-// per second, and the peak memory of a process that only opens the book and indexes it),
-// queries (95th percentile of single queries of one to three words), and opening the book again
-// with its stored index (the time the constructor takes from start-up, and until it is ready).
+// Full-text search. Indexing the sample book, and a generated book of 2,000 pages (40 chapters of
+// 49 lessons, each a shared template filled with its own task of about 120 Russian words) in a
+// process that only opens the book and indexes it: pages per second and peak memory. Queries of
+// one to three words on the 2,000-page book: the 95th percentile. Opening that book again with its
+// stored index: what the constructor adds to start-up, and the time until it is searchable.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -177,6 +177,27 @@ void BM_IndexBook(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
 BENCHMARK(BM_IndexBook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Indexing the sample book the build makes, in this process: the titles and pages of a real book
+// with shared templates, fragments and movie pages.
+void BM_IndexSampleBook(benchmark::State& state) {
+  Fixture& fixture = GetFixture();
+  auto book = OpenBook(SAMPLE_BOOK);
+  if (book == nullptr) return state.SkipWithError("no sample book");
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::string cache = fixture.folder + "cache-sample/";
+    std::error_code ec;
+    fs::remove_all(cache, ec);
+    const Clock::time_point start = Clock::now();
+    if (!BookSearch(*book->archive, book->tree, book->info, cache).WaitUntilReady())
+      return state.SkipWithError("indexing failed");
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["pages_per_s"] =
+      static_cast<double>(book->tree.nodes().size()) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_IndexSampleBook)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Single queries against the finished index: the 95th percentile over 500 queries of one, two
 // or three words in changing forms.
