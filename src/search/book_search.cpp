@@ -174,8 +174,11 @@ std::vector<std::u16string> QueryWords(std::u16string_view query) {
     word.clear();
   };
   for (char16_t c : query) {
-    const bool letter =
-        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0xC0;
+    // Digits, Latin letters and Cyrillic (with the apostrophe of Ukrainian words): what books and
+    // their readers write.
+    const bool letter = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x400 && c <= 0x52F) ||
+                        c == u'\'' || c == 0x2019;
     if (letter) {
       word += c;
     } else {

@@ -190,8 +190,12 @@ PageCharset DetectPageCharset(std::string_view html) {
   if (html.starts_with("\xEF\xBB\xBF")) return PageCharset::kUtf8;
   if (html.starts_with("\xFF\xFE")) return PageCharset::kUtf16Le;
   if (html.starts_with("\xFE\xFF")) return PageCharset::kUtf16Be;
+  // Browsers look for the declaration in the first 1024 bytes whatever they hold, and beyond
+  // them while the head lasts.
+  constexpr size_t kAlwaysScanned = 1024;
   const size_t body = FindIgnoringCase(html, 0, "<body");
-  const std::string_view head = html.substr(0, body == kNotFound ? html.size() : body);
+  const std::string_view head =
+      html.substr(0, body == kNotFound ? html.size() : std::max(body, kAlwaysScanned));
   const size_t found = FindIgnoringCase(head, 0, "charset=");
   if (found == kNotFound) return PageCharset::kWindows1251;
   size_t j = found + 8;

@@ -12,7 +12,8 @@ namespace lumiread {
 enum class PageCharset : uint8_t { kWindows1251, kUtf8, kUtf16Le, kUtf16Be };
 
 // The code page the browser reads the page in: a byte-order mark at the start, else the
-// first "charset=" declaration before the body (quotes and blanks around the label skipped),
+// first "charset=" declaration in the first 1024 bytes or before the body (quotes and blanks
+// around the label skipped),
 // where only a UTF-8 label counts. Anything else, an unknown label included, is the book's
 // own windows-1251: the template step writes that label into declarations it rewrites.
 PageCharset DetectPageCharset(std::string_view html);

@@ -10,7 +10,7 @@ enum class SearchError : uint8_t {
   kDamaged = 1,      // a page's files could not be read from the archive
   kTooLarge = 2,     // a page, or a file its rules read, passed the page size limit
   kNoMemory = 3,     // memory ran out; says nothing about the book
-  kCannotWrite = 4,  // the index could not be written to the cache folder (it is then kept in memory)
+  kCannotWrite = 4,  // the index could not be written to the cache folder or read back
   kBadQuery = 5,     // the query holds no word to search for
 };
 

@@ -46,8 +46,10 @@ TEST(PageTextTest, CodePageFromTheMarkOrTheDeclarationElseTheBooks) {
       // The template step writes its label in front of a quoted one: not a label browsers know.
       {"<head><meta charset=\"windows-1251utf-8\"></head>", PageCharset::kWindows1251},
       {"<head><meta charset=koi8-r></head>", PageCharset::kWindows1251},
-      // A declaration in the body does not count.
-      {"<body><p>charset=utf-8</p></body>", PageCharset::kWindows1251},
+      // A declaration counts in the first 1024 bytes, and later only before the body.
+      {"<html><body bgcolor=#FFFFFF ><head><meta charset=utf-8></head>", PageCharset::kUtf8},
+      {"<body>" + std::string(1024, ' ') + "<p>charset=utf-8</p></body>", PageCharset::kWindows1251},
+      {"<head>" + std::string(1024, ' ') + "<meta charset=utf-8></head><body>", PageCharset::kUtf8},
       {"\xEF\xBB\xBF<p>x</p>", PageCharset::kUtf8},
       {"\xFF\xFE<\0p\0>\0", PageCharset::kUtf16Le},
       {"\xFE\xFF\0<\0p\0>", PageCharset::kUtf16Be},
