@@ -211,7 +211,6 @@ const char* DescribeSearchError(SearchError error) {
 
 struct BookSearch::Index {
   Xapian::Database database;
-  std::string path;
 };
 
 BookSearch::BookSearch(VfsArchive& archive, const ContentTree& tree, const SettingsStore& book_info,
@@ -285,7 +284,7 @@ bool BookSearch::OpenStored() {
       return false;
     }
     std::lock_guard lock(lock_);
-    index_ = std::make_unique<Index>(Index{std::move(database), index_folder_});
+    index_ = std::make_unique<Index>(Index{std::move(database)});
   } catch (const Xapian::Error&) {
     return false;
   }
@@ -337,7 +336,7 @@ void BookSearch::Build() {
       writer.commit();
       std::lock_guard lock(lock_);
       if (index_ == nullptr) {
-        index_ = std::make_unique<Index>(Index{Xapian::Database(build_folder), build_folder});
+        index_ = std::make_unique<Index>(Index{Xapian::Database(build_folder)});
       } else {
         index_->database.reopen();
       }
@@ -391,7 +390,7 @@ void BookSearch::Build() {
   try {
     std::lock_guard lock(lock_);
     // Searching goes on in the build folder when the move failed; a later run rebuilds.
-    index_ = std::make_unique<Index>(Index{Xapian::Database(place), place});
+    index_ = std::make_unique<Index>(Index{Xapian::Database(place)});
   } catch (const Xapian::Error&) {
     return fail(SearchError::kCannotWrite);
   }
