@@ -268,6 +268,8 @@ TEST(SearchToolTest, PrintsTheHitsBestFirstAsJson) {
                                      {"title", "Задача на смекалку"},
                                      {"snippet", hits[0]["snippet"]}}));
   EXPECT_THAT(hits[0]["snippet"].get<std::string>(), HasSubstr("У Маши три яблока"));
+  // The index is kept in the user's cache folder, one folder per book.
+  EXPECT_EQ(std::distance(fs::directory_iterator(home / "cache/search"), {}), 1);
   // The second run takes the stored index: the same answer.
   EXPECT_EQ(testing::RunCommand(command + "задачи --json").out, json_run.out);
   const testing::CommandResult text_run = testing::RunCommand(command + "задачи");
