@@ -152,6 +152,8 @@ void BM_IndexBook(benchmark::State& state) {
   Fixture& fixture = GetFixture();
   if (!fixture.error.empty()) return state.SkipWithError(fixture.error.c_str());
   double seconds = 0;
+  // The indexing process's own processor time: the rate on a machine other builds share.
+  double cpu_seconds = 0;
   long peak_kib = 0;
   for (auto _ : state) {
     const std::string cache = fixture.folder + "cache-index/";
@@ -170,10 +172,14 @@ void BM_IndexBook(benchmark::State& state) {
     ::wait4(child, &status, 0, &usage);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     peak_kib = std::max(peak_kib, usage.ru_maxrss);
+    cpu_seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("indexing failed");
   }
   state.counters["pages_per_s"] =
       static_cast<double>(kPages) * static_cast<double>(state.iterations()) / seconds;
+  state.counters["pages_per_cpu_s"] =
+      static_cast<double>(kPages) * static_cast<double>(state.iterations()) / cpu_seconds;
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
 BENCHMARK(BM_IndexBook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
