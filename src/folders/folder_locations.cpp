@@ -61,6 +61,12 @@ FolderLocations LocateFolders() {
           XdgFolder("XDG_CACHE_HOME", ".cache/") + kVendorProduct + "Temp/"};
 }
 
+std::string LocateCacheFolder() {
+  std::string home = Env("LUMIREAD_HOME");
+  if (!home.empty()) return WithSlash(home.front() == '/' ? home : CurrentFolder() + home) + "cache/";
+  return XdgFolder("XDG_CACHE_HOME", ".cache/") + kVendorProduct + "Cache/";
+}
+
 void MakeFolders(const std::string& path, unsigned mode) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     ::mkdir(path.substr(0, slash).c_str(), mode);

@@ -19,6 +19,12 @@ struct FolderLocations {
 //   a relative LUMIREAD_HOME is taken from the current folder.
 FolderLocations LocateFolders();
 
+// The per-user cache folder, for files the program can always make again (such as search
+// indexes): LUMIREAD_HOME=H gives H/cache/, otherwise $XDG_CACHE_HOME (default ~/.cache) +
+// "Brightway/Lumiread/Cache/". Beside the temp root, not in it, so the purge of ended runs
+// leaves it alone. Not created here.
+std::string LocateCacheFolder();
+
 // Creates the folder and any missing parents with the given mode. Folders that exist
 // already are fine; other failures are left for later file creations to meet.
 void MakeFolders(const std::string& path, unsigned mode);

@@ -14,6 +14,7 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/search_command.h"
 #include "platform/process.h"
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
@@ -429,6 +430,7 @@ int Main(int argc, char** argv) {
   menu->add_flag("--admin,!--no-admin", options.admin,
                  "the user counts as an administrator or not (default: whether the tool runs as root)");
   const BookMakerCommands maker(app);
+  const SearchCommand search(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -436,6 +438,7 @@ int Main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
   if (maker.parsed()) return maker.Run();
+  if (search.parsed()) return search.Run();
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);

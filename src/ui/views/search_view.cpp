@@ -4,8 +4,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <atomic>
 
 namespace lumiread {
@@ -18,6 +22,12 @@ std::atomic<bool> search_form_visible{false};
 constexpr int kMargin = 12;
 constexpr int kRow = 22;
 
+constexpr int kTypingPauseMs = 250;
+constexpr int kEntryRole = Qt::UserRole;
+constexpr int kWordsRole = Qt::UserRole + 1;
+
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+
 }  // namespace
 
 bool SearchFormVisible() { return search_form_visible; }
@@ -28,22 +38,40 @@ SearchView::SearchView(QWidget* parent)
   query_->setEditable(true);
   query_->setGeometry(kMargin, 24, 200, kRow);
   int y = 24 + kRow + 4;
+  // The index finds words by their stems in the whole book, whatever their letter case: the
+  // colour, scope and matching choices of the form have nothing to change, so they are shown
+  // as they work and cannot be changed.
   auto* colour_label = new QLabel(tr("Цвет маркировки"), this);
   colour_label->setGeometry(kMargin, y, 110, kRow);
-  (new QPushButton(tr("Color"), this))->setGeometry(kMargin + 114, y, 60, kRow);
+  auto* colour = new QPushButton(tr("Color"), this);
+  colour->setGeometry(kMargin + 114, y, 60, kRow);
+  colour->setEnabled(false);
   y += kRow + 2;
   int x = kMargin;
   for (const QString& scope : {tr("По странице"), tr("По разделу"), tr("По книге")}) {
     auto* radio = new QRadioButton(scope, this);
     radio->setGeometry(x, y, 100, kRow);
+    radio->setChecked(scope == tr("По книге"));
+    radio->setEnabled(false);
     x += 100;
   }
   y += kRow;
-  (new QCheckBox(tr("Слово целиком"), this))->setGeometry(kMargin, y, 130, kRow);
-  (new QCheckBox(tr("С учетом регистра"), this))->setGeometry(kMargin + 134, y, 150, kRow);
+  auto* whole_word = new QCheckBox(tr("Слово целиком"), this);
+  whole_word->setGeometry(kMargin, y, 130, kRow);
+  auto* match_case = new QCheckBox(tr("С учетом регистра"), this);
+  match_case->setGeometry(kMargin + 134, y, 150, kRow);
+  for (QCheckBox* box : {whole_word, match_case}) box->setEnabled(false);
   y += kRow + 2;
-  (new QPushButton(tr("Поиск"), this))->setGeometry(kMargin, y, 80, kRow + 2);
+  auto* search = new QPushButton(tr("Поиск"), this);
+  search->setGeometry(kMargin, y, 80, kRow + 2);
   group_->lower();
+  connect(search, &QPushButton::clicked, this, &SearchView::EnterQuery);
+  connect(query_->lineEdit(), &QLineEdit::returnPressed, this, &SearchView::EnterQuery);
+}
+
+void SearchView::EnterQuery() {
+  const QString query = query_->currentText().trimmed();
+  if (!query.isEmpty()) emit QueryEntered(query);
 }
 
 void SearchView::resizeEvent(QResizeEvent* event) {
@@ -51,6 +79,133 @@ void SearchView::resizeEvent(QResizeEvent* event) {
   group_->setGeometry(3, 3, width() - 6, height() - 6);
   const QRect q = query_->geometry();
   query_->setGeometry(q.x(), q.y(), std::max(0, width() - 2 * q.x()), q.height());
+}
+
+SearchPane::SearchPane(QWidget* parent)
+    : QWidget(parent),
+      query_(new QLineEdit(this)),
+      progress_(new QProgressBar(this)),
+      status_(new QLabel(this)),
+      results_(new QTreeWidget(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(query_);
+  layout->addWidget(progress_);
+  layout->addWidget(status_);
+  layout->addWidget(results_, 1);
+  query_->setPlaceholderText(tr("Слова для поиска"));
+  query_->setClearButtonEnabled(true);
+  progress_->setFormat(tr("Книга индексируется: %p%"));
+  progress_->hide();
+  status_->setWordWrap(true);
+  status_->hide();
+  results_->setHeaderHidden(true);
+  results_->setFrameShape(QFrame::NoFrame);
+  results_->setWordWrap(true);
+  typing_timer_.setSingleShot(true);
+  typing_timer_.setInterval(kTypingPauseMs);
+  connect(&typing_timer_, &QTimer::timeout, this, &SearchPane::RunQuery);
+  connect(query_, &QLineEdit::textEdited, &typing_timer_, qOverload<>(&QTimer::start));
+  connect(query_, &QLineEdit::returnPressed, this, &SearchPane::RunQuery);
+  connect(results_, &QTreeWidget::itemClicked, this, &SearchPane::Choose);
+  connect(results_, &QTreeWidget::itemActivated, this, &SearchPane::Choose);
+}
+
+SearchPane::~SearchPane() {
+  // The indexing thread reports to this object until it has stopped.
+  search_.reset();
+}
+
+void SearchPane::Attach(VfsArchive& archive, ContentTree& tree, const SettingsStore& book_info,
+                        const std::string& cache_folder) {
+  search_.reset();
+  results_->clear();
+  tree_ = &tree;
+  progress_->setValue(0);
+  progress_->show();
+  status_->hide();
+  // Reports come from the indexing thread: the pane takes them in its own.
+  search_ =
+      std::make_unique<BookSearch>(archive, tree, book_info, cache_folder, [this](const IndexProgress& p) {
+        QMetaObject::invokeMethod(
+            this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+      });
+}
+
+void SearchPane::ConnectForm(SearchView* form) {
+  connect(form, &SearchView::QueryEntered, this, &SearchPane::SetQuery);
+}
+
+void SearchPane::FocusQuery() {
+  query_->setFocus(Qt::ShortcutFocusReason);
+  query_->selectAll();
+}
+
+void SearchPane::SetQuery(const QString& query) {
+  query_->setText(query);
+  RunQuery();
+}
+
+void SearchPane::OnProgress(const IndexProgress& progress) {
+  using Stage = IndexProgress::Stage;
+  progress_->setVisible(progress.stage != Stage::kReady && progress.stage != Stage::kFailed);
+  progress_->setMaximum(static_cast<int>(std::max<size_t>(progress.pages_total, 1)));
+  progress_->setValue(static_cast<int>(progress.pages_done));
+  status_->setVisible(progress.stage == Stage::kFailed);
+  if (progress.stage == Stage::kFailed) {
+    status_->setText(progress.error == SearchError::kNoMemory
+                         ? tr("Поиск недоступен: не хватает памяти.")
+                         : tr("Поиск недоступен: указатель книги нельзя записать."));
+  }
+  // More of the book is searchable: the hits shown may grow.
+  if (!query_->text().trimmed().isEmpty()) RunQuery();
+  if (progress.stage == Stage::kReady || progress.stage == Stage::kFailed)
+    emit IndexFinished(progress.stage == Stage::kReady);
+}
+
+void SearchPane::RunQuery() {
+  typing_timer_.stop();
+  results_->clear();
+  const QString query = query_->text().trimmed();
+  if (search_ == nullptr || query.isEmpty()) return;
+  for (const SearchHit& hit : search_->Search(query.toStdU16String())) {
+    QStringList words;
+    for (const std::u16string& word : hit.words) words << ToQString(word);
+    auto* item = new QTreeWidgetItem(results_, QStringList(ToQString(hit.title_path)));
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    QList<QTreeWidgetItem*> rows{item};
+    if (!hit.snippet.empty()) rows << new QTreeWidgetItem(item, QStringList(ToQString(hit.snippet)));
+    for (QTreeWidgetItem* row : rows) {
+      row->setData(0, kEntryRole, hit.entry_index);
+      row->setData(0, kWordsRole, words);
+      row->setToolTip(0, ToQString(hit.snippet));
+    }
+    item->setExpanded(true);
+  }
+}
+
+void SearchPane::Choose(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  ContentNode* entry = EntryAt(item->data(0, kEntryRole).toInt());
+  if (entry != nullptr) emit ResultChosen(entry, item->data(0, kWordsRole).toStringList());
+}
+
+ContentNode* SearchPane::EntryAt(int32_t index) const {
+  if (tree_ == nullptr) return nullptr;
+  // The entries in file order, walked from the top: the same order as their running numbers.
+  ContentNode* node = tree_->root();
+  while (node != nullptr && node->index != index) {
+    if (node->first_child != nullptr) {
+      node = node->first_child;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) node = node->parent;
+    if (node != nullptr) node = node->next;
+  }
+  return node;
 }
 
 }  // namespace lumiread
