@@ -10,6 +10,7 @@
 #include "book/page_template.h"
 #include "page/movie_flashvars.h"
 #include "page/page_file_reader.h"
+#include "page/page_html_lookup.h"
 #include "page/page_folders.h"
 #include "platform/input_file.h"
 #include "redirect/placeholders.h"
@@ -112,7 +113,8 @@ PageError PageAssembler::AssembleEntry(const ContentNode& entry, LimitedBookRead
   state_.movie_swf_name.clear();
   const std::u16string primary = page_folders.empty() ? std::u16string() : page_folders.front();
   std::string html;
-  if (const FileBuffer raw = FindPageHtml(primary, common, reader)) {
+  if (const FileBuffer raw =
+          FindPageHtml(reader, RunFolderFiles(reader), primary, common, state_.large_field)) {
     TemplateError error = TemplateError::kNone;
     html = BuildHtml(entry, raw.view(), common, page_folders, reader, &error);
     if (error != TemplateError::kNone) return FromTemplateError(error);
@@ -168,22 +170,6 @@ void PageAssembler::ExposePageFolder(const std::u16string& folder) {
   // records, not the folder.
   ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode,
                PlaceholderWriting::kInBackground);
-}
-
-FileBuffer PageAssembler::FindPageHtml(const std::u16string& primary, const std::u16string& common,
-                                       LimitedBookReader& reader) {
-  auto read = [&](const std::u16string& folder, std::u16string_view name) {
-    return folder.empty() ? FileBuffer() : reader.ReadFile(PageFolderPath(folder, name));
-  };
-  for (std::u16string_view name : PageHtmlNames(state_.large_field)) {
-    if (FileBuffer html = read(primary, name)) return html;
-    if (FileBuffer html = read(common, name)) return html;
-  }
-  // Else the first "*.htm" the page's folders expose, in the order of the "fn(" rules.
-  const std::u16string name = ResolveRuleValue(u"fn(*.htm)", RunFolderFiles(reader));
-  if (name.empty()) return {};
-  if (FileBuffer html = read(primary, name)) return html;
-  return read(common, name);
 }
 
 std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view raw,

@@ -66,8 +66,6 @@ class PageAssembler {
                       LimitedBookReader& reader);
   void ReadPageConfig(const std::u16string& folder, LimitedBookReader& reader);
   void ExposePageFolder(const std::u16string& folder);
-  FileBuffer FindPageHtml(const std::u16string& primary, const std::u16string& common,
-                          LimitedBookReader& reader);
   std::string BuildHtml(const ContentNode& entry, std::string_view raw, const std::u16string& common,
                         const std::vector<std::u16string>& page_folders, LimitedBookReader& reader,
                         TemplateError* error);

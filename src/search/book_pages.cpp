@@ -8,6 +8,7 @@
 #include "page/limited_book_reader.h"
 #include "page/page_file_reader.h"
 #include "page/page_folders.h"
+#include "page/page_html_lookup.h"
 #include "search/page_text.h"
 #include "text/text_codec.h"
 #include "vfs/archive.h"
@@ -76,21 +77,11 @@ std::u16string BuildPageText(VfsArchive& archive, const SettingsStore& book_info
   const std::u16string& common = page.common_folder;
   std::vector<std::u16string> exposed = page_folders;
   if (!common.empty()) exposed.push_back(common);
-  TemplateFiles files{std::string(), reader, {}, [&] { return ExposedFileNames(archive, exposed); }};
-  for (const std::u16string& folder : exposed) files.lookup_folders.push_back(PageFolderPath(folder));
-
+  TemplateFiles files{std::string(), reader, TemplateLookupFolders(page_folders, common),
+                      [&] { return ExposedFileNames(archive, exposed); }};
   const std::u16string primary = page_folders.empty() ? std::u16string() : page_folders.front();
-  auto read = [&](const std::u16string& folder, std::u16string_view name) {
-    return folder.empty() ? FileBuffer() : reader.ReadFile(PageFolderPath(folder, name));
-  };
-  FileBuffer raw;
-  for (std::u16string_view name : PageHtmlNames(true)) {
-    if ((raw = read(primary, name)) || (raw = read(common, name))) break;
-  }
-  if (!raw) {
-    const std::u16string name = ResolveRuleValue(u"fn(*.htm)", files);
-    if (!name.empty() && !(raw = read(primary, name))) raw = read(common, name);
-  }
+  // The player starts with the large field on, so the large-field page is what readers see.
+  const FileBuffer raw = FindPageHtml(reader, files, primary, common, true);
   std::u16string text;
   if (raw) {
     const SettingsStore no_user_config;
