@@ -140,15 +140,17 @@ TEST_F(TitleTest, SampleTitleShowsItsPageAndStartOpensTheBook) {
     EXPECT_EQ(dialog->size(), QSize(656, 496));
     EXPECT_EQ(dialog->content()->geometry(), QRect(8, 128, 640, 360));
     ASSERT_NE(dialog->page_view(), nullptr);
-    // The page is drawn: its background at the top left.
+    // The page loads (under load the buttons may come first, after two seconds) and is drawn:
+    // its background at the top left.
+    QWebEnginePage* page = dialog->page_view()->page();
+    ASSERT_TRUE(
+        testing::SignalWait()
+            .On(page, &QWebEnginePage::titleChanged)
+            .Until([&] { return page->title() == QStringLiteral("Весёлая математика"); }, kTimeoutMs));
     QColor seen;
     EXPECT_TRUE(testing::WaitForColour(dialog->page_view(), QPoint(20, 5), QColor(0xFF, 0xF8, 0xE7),
                                        kTimeoutMs, &seen))
         << seen.name().toStdString();
-    const std::optional<QVariant> title =
-        testing::EvaluateScript(dialog->page_view()->page(), QStringLiteral("document.title"), kTimeoutMs);
-    ASSERT_TRUE(title.has_value());
-    EXPECT_EQ(title->toString(), QStringLiteral("Весёлая математика"));
     EXPECT_EQ(dialog->install_button(), nullptr) << "the sample book has no installer";
     QPushButton* start = dialog->start_button();
     ASSERT_NE(start, nullptr);
