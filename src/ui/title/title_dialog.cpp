@@ -115,6 +115,8 @@ int TitleDialog::Run() {
   activateWindow();
   LoadContent();
   if (!ready_) buttons_timer_.start();
+  // Not a dialog-exec loop: inside one, the engine's answers to scripts run from a loop nested
+  // deeper (the window tests') stall.
   loop.exec();
   hide();
   return result();
