@@ -110,7 +110,8 @@ int TitleDialog::Run() {
   setResult(QDialog::Rejected);
   QEventLoop loop;
   connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-  // Shown before the content loads: the engine draws nothing for a page it loaded unseen.
+  // Shown before the content loads: a page the engine loaded while its view had never been
+  // shown stayed undrawn once the view appeared.
   show();
   activateWindow();
   LoadContent();
