@@ -251,6 +251,16 @@ TEST_F(TitleTest, MissingPageOrMovieLeavesAnEmptyAreaWithWorkingButtons) {
   }
 }
 
+TEST_F(TitleTest, EnterStartsTheBookWithoutButtons) {
+  MountTitleBook(u"html=missing.htm\r\n", {});
+  SettingsStore settings;
+  ASSERT_TRUE(LoadTitleSettings(*GetBookArchive(), settings));
+  TitleDialog dialog(*GetBookArchive(), settings, home_.path(), nullptr);
+  EXPECT_EQ(dialog.start_button(), nullptr);
+  OnTitleReady on_ready([&](TitleDialog*) { QTest::keyClick(&dialog, Qt::Key_Enter); });
+  EXPECT_EQ(dialog.Run(), QDialog::Accepted);
+}
+
 TEST_F(TitleTest, ClickOnTheMovieStartsTheBook) {
   std::ifstream file(SAMPLE_BOOK_STAGE "/book/data/movie-intro/movie-intro.swf", std::ios::binary);
   ASSERT_TRUE(file);
