@@ -15,6 +15,7 @@
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
 #include "lumiread-book/search_command.h"
+#include "lumiread-book/title_command.h"
 #include "platform/process.h"
 #include "redirect/placeholders.h"
 #include "redirect/run_file_reader.h"
@@ -429,6 +430,8 @@ int Main(int argc, char** argv) {
   menu->add_flag("--turnoffmode", options.turn_off_mode, "as with the player's /turnoffmode option");
   menu->add_flag("--admin,!--no-admin", options.admin,
                  "the user counts as an administrator or not (default: whether the tool runs as root)");
+  CLI::App* title = common(app.add_subcommand("title", "what the title screen shows for the book"));
+  const TitleCommand title_command(*title);
   const BookMakerCommands maker(app);
   const SearchCommand search(app);
   try {
@@ -446,6 +449,7 @@ int Main(int argc, char** argv) {
   if (nav->parsed()) status = RunNav(options);
   if (page->parsed()) status = RunPage(options);
   if (menu->parsed()) status = RunMenu(options);
+  if (title->parsed()) status = title_command.Run(options.book, options.json);
   ReleaseBookArchive();
   ReleaseUserFolders();
   return status;

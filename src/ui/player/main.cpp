@@ -45,9 +45,14 @@ int main(int argc, char** argv) {
   // Before start-up, so that a request during it waits for the loop instead of killing the
   // run where it stands.
   lumiread::QuitSignals quit_signals;
+  // The title screen waits for the reader during start-up: a termination request ends its
+  // loop, and with it the run.
+  const QMetaObject::Connection starting = QObject::connect(&quit_signals, &lumiread::QuitSignals::Received,
+                                                            &app, [] { QCoreApplication::exit(0); });
   // Start-up on construction, shutdown when it goes out of scope, before the application.
   lumiread::PlayerApp player(command_line,
                              headless ? lumiread::MessageOutput::kStderr : lumiread::MessageOutput::kBoxes);
+  QObject::disconnect(starting);
   int status = player.failure().empty() ? 0 : 1;
   if (lumiread::MainWindow* window = player.main_window()) {
     std::unique_ptr<lumiread::ScreenshotWriter> screenshot;

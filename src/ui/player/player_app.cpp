@@ -1,16 +1,20 @@
 #include "ui/player/player_app.h"
 
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
 #include <ctime>
 
 #include "app/book_stores.h"
 #include "folders/interrupted_saves.h"
 #include "folders/user_folders.h"
+#include "platform/open_file.h"
 #include "platform/process.h"
 #include "redirect/file_hooks.h"
 #include "text/text_codec.h"
-#include "ui/player/sibling_program.h"
+#include "ui/model/startup_branches.h"
+#include "ui/model/title_book.h"
+#include "ui/title/title_dialog.h"
 #include "vfs/book_archive.h"
 
 namespace lumiread {
@@ -26,15 +30,7 @@ void PlayerApp::Start() {
     ShowError(QString::fromStdString(failure_), QStringLiteral("Lumiread"));
     return;
   }
-  if (command_line_.install) {
-    StartProgramBeside(command_line_.program_folder, "install.exe", {});
-    return;
-  }
-  if (command_line_.admin && !IsAdministrator()) {
-    const std::u16string tail = NeutraliseAdminOption(command_line_.argument_tail.value_or(u""));
-    StartProgramBeside(command_line_.program_folder, "AdminRun.exe", SplitArgumentTail(tail));
-    return;
-  }
+  if (!TakeStartupBranch()) return;
   // Nothing is written anywhere but in a folder this run created and holds.
   FoldersError folders_error = FoldersError::kNone;
   if (!PrepareUserFolders(&folders_error)) {
@@ -60,6 +56,7 @@ void PlayerApp::Start() {
     ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
     return;
   }
+  if (command_line_.splash && messages_ == MessageOutput::kBoxes && !RunTitleScreen(*archive)) return;
   window_ = std::make_unique<MainWindow>(*archive, command_line_, messages_);
   if (!window_->OpenFirstPage(Utf8ToUtf16(command_line_.goto_path))) {
     failure_ = "the book has no entry " + command_line_.goto_path;
@@ -67,6 +64,55 @@ void PlayerApp::Start() {
               QStringLiteral("Lumiread"));
     window_.reset();
   }
+}
+
+bool PlayerApp::TakeStartupBranch() {
+  const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+  switch (DecideStartupBranch({.install = command_line_.install,
+                               .admin = command_line_.admin,
+                               .administrator = IsAdministrator(),
+                               .pkexec_found = !pkexec.isEmpty()})) {
+    case StartupBranch::kPlayBook:
+      return true;
+    case StartupBranch::kExplainInstall:
+      ExplainInstall(nullptr);
+      return true;
+    case StartupBranch::kExplainNoElevation:
+      ShowInformation(
+          tr("Перезапуск от имени администратора невозможен: в системе нет программы pkexec. Книга "
+             "откроется с правами пользователя."),
+          tr("Информация"));
+      return true;
+    case StartupBranch::kRestartElevated:
+      break;
+  }
+  // The elevated copy is the administrator, so its own "/admin" is ignored.
+  std::vector<std::string> arguments;
+  const QStringList own = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < own.size(); ++i) arguments.push_back(own[i].toStdString());
+  if (StartProgram(pkexec.toStdString(),
+                   ElevatedRestartArguments(command_line_.program_path, arguments,
+                                            qEnvironmentVariable("DISPLAY").toStdString(),
+                                            qEnvironmentVariable("XAUTHORITY").toStdString()))) {
+    return false;
+  }
+  ShowInformation(tr("Не удалось запустить pkexec. Книга откроется с правами пользователя."),
+                  tr("Информация"));
+  return true;
+}
+
+bool PlayerApp::RunTitleScreen(VfsArchive& archive) {
+  SettingsStore settings;
+  if (!LoadTitleSettings(archive, settings)) return true;
+  TitleDialog dialog(archive, settings, command_line_.program_folder,
+                     [this, &dialog] { ExplainInstall(&dialog); });
+  return dialog.Run() == QDialog::Accepted;
+}
+
+void PlayerApp::ExplainInstall(QWidget* parent) {
+  // Books come with a Windows installer; here the book plays straight from where it is.
+  ShowInformation(tr("Эту книгу не нужно устанавливать: она работает прямо отсюда."), tr("Установка"),
+                  parent);
 }
 
 PlayerApp::~PlayerApp() {
@@ -77,11 +123,20 @@ PlayerApp::~PlayerApp() {
 }
 
 void PlayerApp::ShowError(const QString& text, const QString& caption) {
+  ShowMessage(text, caption, QMessageBox::Critical);
+}
+
+void PlayerApp::ShowInformation(const QString& text, const QString& caption, QWidget* parent) {
+  ShowMessage(text, caption, QMessageBox::Information, parent);
+}
+
+void PlayerApp::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                            QWidget* parent) {
   if (messages_ == MessageOutput::kStderr) {
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     return;
   }
-  QMessageBox::critical(nullptr, caption, text);
+  QMessageBox(icon, caption, text, QMessageBox::Ok, parent).exec();
 }
 
 }  // namespace lumiread

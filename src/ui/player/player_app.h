@@ -1,9 +1,11 @@
 // The player's start-up and shutdown, by construction and destruction: the install and
-// elevation branches, the book to mount, the file redirection, the book archive, then the
-// hidden main window; on destruction everything in reverse, down to the run folder.
+// elevation branches, the book to mount, the file redirection, the book archive, the title
+// screen, then the hidden main window; on destruction everything in reverse, down to the run
+// folder.
 #pragma once
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <memory>
 #include <string>
 
@@ -17,8 +19,10 @@ class PlayerApp {
 
  public:
   // Runs the start-up steps. Afterwards main_window() is the hidden main window, or null
-  // when this run ends at once (installer or elevated copy started, no book, an unknown
-  // --goto entry); the caller then skips the event loop.
+  // when this run ends at once (elevated copy started, no book, title screen closed without
+  // "Запуск", an unknown --goto entry); the caller then skips the event loop. "/install"
+  // explains that nothing needs installing and plays the book. The title screen waits for the
+  // reader, so a run whose messages go to standard error (nobody there to click) skips it.
   PlayerApp(CommandLine& command_line, MessageOutput messages);
   // The shutdown steps; the main window is destroyed first.
   ~PlayerApp();
@@ -26,12 +30,22 @@ class PlayerApp {
   PlayerApp& operator=(const PlayerApp&) = delete;
 
   MainWindow* main_window() const { return window_.get(); }
-  // Why no window was made; empty when one was, or when that was the plan (installer).
+  // Why no window was made; empty when one was, or when that was the plan (elevated copy
+  // started, title screen closed).
   const std::string& failure() const { return failure_; }
 
  private:
   void Start();
+  // The "/install" and "/admin" options; false when this run ends here.
+  bool TakeStartupBranch();
+  // True when the book is to open: no title screen, or the reader pressed "Запуск".
+  bool RunTitleScreen(VfsArchive& archive);
+  void ExplainInstall(QWidget* parent);
   void ShowError(const QString& text, const QString& caption);
+  void ShowInformation(const QString& text, const QString& caption, QWidget* parent = nullptr);
+  // A modal box over parent, or a line on standard error in headless runs.
+  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                   QWidget* parent = nullptr);
 
   CommandLine& command_line_;
   MessageOutput messages_;

@@ -1,0 +1,36 @@
+// The branches of start-up before the book opens: the "/install" and "/admin" options. Books
+// come with a Windows installer that cannot run here, so installing is explained instead;
+// elevation goes through pkexec.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumiread {
+
+enum class StartupBranch : uint8_t {
+  kPlayBook,            // neither option, or "/admin" for a user who already is an administrator
+  kExplainInstall,      // "/install": say that nothing needs installing, then play the book
+  kRestartElevated,     // "/admin": start the program again through pkexec; this run ends
+  kExplainNoElevation,  // "/admin" without pkexec: say so, then play the book
+};
+
+struct StartupFacts {
+  bool install = false;        // the "/install" option
+  bool admin = false;          // the "/admin" option
+  bool administrator = false;  // the user already is one
+  bool pkexec_found = false;
+};
+
+// "/install" wins over "/admin": a run asked to install never elevates.
+StartupBranch DecideStartupBranch(const StartupFacts& facts);
+
+// What pkexec is given to start program with arguments as the administrator: pkexec clears
+// the environment, so "env" passes the display on ("DISPLAY=...", "XAUTHORITY=...") and then
+// starts the program.
+std::vector<std::string> ElevatedRestartArguments(const std::string& program,
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::string& display, const std::string& xauthority);
+
+}  // namespace lumiread
