@@ -29,6 +29,9 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 // What the player page writes to its console once a movie's first frame is on screen, followed
 // by the movie's address.
 const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
+// What the player page writes to its console for each command of the movie, followed by the
+// command's address.
+const QString kCommandMessage = QStringLiteral("lumiread:command ");
 
 // How long a movie page may take to its first frame; the first movie of a run compiles the
 // player's WebAssembly, which takes about a second on a busy two-core machine.
@@ -59,6 +62,7 @@ class MovieWindow::Page : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
+    if (message.startsWith(kCommandMessage)) return window_->TakeAddress(message.mid(kCommandMessage.size()));
     if (message.startsWith(kFrameShownMessage)) {
       const std::optional<PlayerRequest> movie = ParsePlayerUrl(QUrl(message.mid(kFrameShownMessage.size())));
       if (movie && movie->kind == PlayerRequest::Kind::kMovieFile) return window_->TakeFrameShown(movie->id);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/event_waits.h"
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
-#include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
@@ -124,9 +124,9 @@ TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
   });
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(WaitForCommands(5));
-  // Loads and navigations travel apart, so only each channel keeps its order.
-  EXPECT_THAT(commands_, ::testing::UnorderedElementsAre("StoreInfo=Type=right&Text=2", "session=abc",
-                                                         "cmd=go://next", "StoreInfo=Type=wrong", "done"));
+  // Loaded or opened, the commands arrive in the order the movie sent them.
+  EXPECT_EQ(commands_, (std::vector<std::string>{"StoreInfo=Type=right&Text=2", "session=abc",
+                                                 "cmd=go://next", "StoreInfo=Type=wrong", "done"}));
   EXPECT_EQ(addresses_, std::vector<std::u16string>{u"go://prev"});
   // Commands are never asked of the loader.
   EXPECT_EQ(requested_, std::vector<std::string>{"movie.swf"});
@@ -152,6 +152,10 @@ TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
        "fv",
        "Got=\xE0"  // the UTF-8 "а" arrives as windows-1251 text
        "b c"},
+      // Page assembly joins windows-1251 text (session, stored answers, buttons) with the
+      // markup's UTF-8: each value reaches the movie as the text it is.
+      {"movie.swf", {}, "s=\xCE\xF2\xE2\xE5\xF2&fv=%D0%B0&x=1", "", "s", "Got=\xCE\xF2\xE2\xE5\xF2"},
+      {"movie.swf", {}, "s=\xCE\xF2&fv=%C0%E1+%E2", "", "fv", "Got=\xC0\xE1 \xE2"},
   };
   for (const Case& c : cases) {
     files_ = c.files;
