@@ -1,5 +1,6 @@
 #include "ui/movie/movie_window.h"
 
+#include <QFocusEvent>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -135,6 +136,12 @@ void MovieWindow::Stop() {
   } else {
     page_->load(kBlank);
   }
+}
+
+void MovieWindow::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  view_->setFocus(event->reason());
+  page_->runJavaScript(QStringLiteral("window.lumireadFocus && window.lumireadFocus();"));
 }
 
 PageFile MovieWindow::ReadMovieFile(std::string_view name) {

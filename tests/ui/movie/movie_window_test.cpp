@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,18 @@ std::string ReportingMovie(std::string_view load, std::string_view variable, std
   movie.DoAction(SwfActions().IfVariable(variable, report, SwfActions().GotoFrame(1).Play()));
   movie.ShowFrame();
   return movie.Finish();
+}
+
+// The page's answer to expression once it is not empty, asked again as soon as each answer
+// comes; empty when the time is up first.
+QString AnswerOnceSet(QWebEnginePage* page, const char* expression) {
+  const QDeadlineTimer deadline(kWaitMs);
+  while (!deadline.hasExpired()) {
+    const std::optional<QVariant> answer = testing::EvaluateScript(
+        page, QString::fromLatin1(expression), static_cast<int>(deadline.remainingTime()));
+    if (answer && !answer->toString().isEmpty()) return answer->toString();
+  }
+  return {};
 }
 
 class MovieWindowTest : public ::testing::Test {
@@ -181,6 +197,26 @@ TEST_F(MovieWindowTest, LoadVariablesTakesTheLoadersRescue) {
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(WaitForCommands(1)) << "asked for " << ::testing::PrintToString(requested_);
   EXPECT_EQ(commands_.front(), "Got=" + inc.substr(2));  // handed on as windows-1251 text
+}
+
+TEST_F(MovieWindowTest, TheKeyboardGoesToTheMovieItself) {
+  files_["movie.swf"] = MovieOf({});
+  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  QWebEnginePage* page = window_->page();
+  page->runJavaScript(QStringLiteral(
+      "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push("
+      "(document.activeElement ? document.activeElement.tagName : '') + ' ' + e.code), true);"));
+  // Focus given to the window (as the main window does for a typing key) reaches the player.
+  window_->setFocus();
+  QWidget* input = window_->focusWidget();
+  ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(window_->isAncestorOf(input) && input != window_.get());
+  EXPECT_EQ(AnswerOnceSet(page, "document.activeElement.tagName === 'RUFFLE-PLAYER' ? 'player' : ''"),
+            "player");
+  QTest::keyClick(input, Qt::Key_A);
+  EXPECT_EQ(AnswerOnceSet(page, "window.__keys.join(',')"), "RUFFLE-PLAYER KeyA");
 }
 
 TEST_F(MovieWindowTest, StopEndsTheMovie) {
