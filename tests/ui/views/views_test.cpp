@@ -109,12 +109,12 @@ TEST(PagePane, AnAllWhitePageIsDrawnAnew) {
   HtmlView* html = view.html_view();
   int hides = 0;
   struct HideCounter : QObject {
-    explicit HideCounter(int* count) : count_(count) {}
+    explicit HideCounter(int* counted) : count(counted) {}
     bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Hide) ++*count_;
+      if (event->type() == QEvent::Hide) ++*count;
       return false;
     }
-    int* count_;
+    int* count;
   } counter(&hides);
   html->installEventFilter(&counter);
   const auto show = [&](const char* page, QColor centre) {

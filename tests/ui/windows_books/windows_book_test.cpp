@@ -131,15 +131,15 @@ TEST_F(WindowsBookTest, ALinkThePageCancelsLeavesTheEntry) {
   // The reader declines the page's question.
   int questions = 0;
   struct Decliner : QObject {
-    explicit Decliner(int* count) : count_(count) {}
+    explicit Decliner(int* counted) : count(counted) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
       if (auto* box = qobject_cast<QDialog*>(watched); box != nullptr && event->type() == QEvent::Show) {
-        ++*count_;
+        ++*count;
         QTimer::singleShot(0, box, &QDialog::reject);
       }
       return false;
     }
-    int* count_;
+    int* count;
   } decliner(&questions);
   qApp->installEventFilter(&decliner);
   RunScript(QStringLiteral("document.getElementById('cancel').click()"));
