@@ -36,7 +36,8 @@
     const address = link.getAttribute('href');
     if (opensHere(address)) return;
     // A link aimed at another frame or window is heard where it lands.
-    const target = link.getAttribute('target');
+    const base = document.querySelector('base[target]');
+    const target = link.hasAttribute('target') ? link.getAttribute('target') : base && base.getAttribute('target');
     if (target !== null && target !== '' && target.toLowerCase() !== '_self' && target !== window.name) return;
     const url = resolve(address);
     const click = { address: address, href: url !== null ? url.href : null };

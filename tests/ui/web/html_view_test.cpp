@@ -247,6 +247,23 @@ TEST_F(HtmlViewTest, APageThatCancelsAClickStays) {
   EXPECT_TRUE(view_->url().path().endsWith("/cancel.htm"));
 }
 
+TEST_F(HtmlViewTest, ALinkAimedAtAnotherFrameIsHeardOnce) {
+  Expose("aimed.htm",
+         "<html><head><base target=side></head><body><iframe name=side src='other.htm'></iframe>"
+         "<a id=base href='go://next/'>base</a><a id=named href='go://prev/' "
+         "target=side>named</a></body></html>");
+  Open("aimed.htm");
+  const size_t before = recorder_.offered.size();
+  Eval("document.getElementById('base').click()");
+  Eval("document.getElementById('named').click()");
+  ASSERT_TRUE(WaitOffered(before + 2));
+  // Whatever the page still had to say has been said after one more task of it.
+  EXPECT_EQ(Eval("new Promise(r => setTimeout(() => r('settled'), 0))"), "settled");
+  testing::RunEventLoopFor(200);
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            (std::vector<std::u16string>{u"go://next/", u"go://prev/"}));
+}
+
 TEST_F(HtmlViewTest, AFrameOpensItsOwnPagesInItself) {
   Expose("frame.htm", "<html><body>frame</body></html>");
   Expose("outer.htm", "<html><body>outer<iframe id=f src='frame.htm'></iframe></body></html>");
