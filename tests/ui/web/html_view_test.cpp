@@ -347,6 +347,11 @@ TEST_F(HtmlViewTest, ReadsElementValues) {
       "(t => { t.focus(); t.setSelectionRange(t.value.length, t.value.length); })"
       "(document.getElementById('typed'))");
   QTest::keyClicks(input, QStringLiteral("!"));
+  // The key reaches the page on its own way: ask until it has arrived.
+  const QDeadlineTimer deadline(kTimeoutMs);
+  while (Eval("document.getElementById('typed').value") != QStringLiteral("Ответ & 2!") &&
+         !deadline.hasExpired()) {
+  }
   ASSERT_EQ(Eval("document.getElementById('typed').value"), QStringLiteral("Ответ & 2!"));
   struct Case {
     std::u16string name, value;
