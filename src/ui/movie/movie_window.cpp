@@ -30,9 +30,9 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 // What the player page writes to its console once a movie's first frame is on screen, followed
 // by the movie's address.
 const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
-// What the player page writes to its console for each command of the movie, followed by the
-// command's address.
-const QString kCommandMessage = QStringLiteral("lumiread:command ");
+// What the player page writes to its console for each command or address the movie opens,
+// followed by the address.
+const QString kOpenedMessage = QStringLiteral("lumiread:opened ");
 
 // How long a movie page may take to its first frame; the first movie of a run compiles the
 // player's WebAssembly, which takes about a second on a busy two-core machine.
@@ -63,7 +63,7 @@ class MovieWindow::Page : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
-    if (message.startsWith(kCommandMessage)) return window_->TakeAddress(message.mid(kCommandMessage.size()));
+    if (message.startsWith(kOpenedMessage)) return window_->TakeAddress(message.mid(kOpenedMessage.size()));
     if (message.startsWith(kFrameShownMessage)) {
       const std::optional<PlayerRequest> movie = ParsePlayerUrl(QUrl(message.mid(kFrameShownMessage.size())));
       if (movie && movie->kind == PlayerRequest::Kind::kMovieFile) return window_->TakeFrameShown(movie->id);
@@ -167,8 +167,10 @@ void MovieWindow::TakeAddress(const QString& address) {
   }
   if (const std::optional<std::string> command = MovieCommand(address.toStdString()))
     return TakeCommand(*command);
+  // An address the engine parsed has its text beyond ASCII percent-encoded: navigation wants
+  // the text the movie wrote.
   QMetaObject::invokeMethod(
-      this, [this, address = address.toStdU16String()] { emit AddressOpened(address); },
+      this, [this, address = DecodeUtf8Escapes(address).toStdU16String()] { emit AddressOpened(address); },
       Qt::QueuedConnection);
 }
 

@@ -148,6 +148,29 @@ TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
   EXPECT_EQ(requested_, std::vector<std::string>{"movie.swf"});
 }
 
+// getURL with a target opens a window: nothing opens, and every command and address is heard,
+// however many the movie sends and whatever movie ran before in the window; a request for a new
+// window ("_blank") is dropped.
+TEST_F(MovieWindowTest, WhatAMovieOpensInAnyWindowArrives) {
+  files_["movie.swf"] = MovieOf({
+      SwfActions().GetUrl("fscmd%3AStoreInfo%3Da", "_self"),
+      SwfActions().GetUrl("inner://Глава/Задача 1", "_self"),
+      SwfActions().GetUrl("fscmd%3Acmd%3Dgo://next", "_self"),
+      SwfActions().GetUrl("fscmd:session=b", "main"),
+      SwfActions().GetUrl("go://next", "_top"),
+      SwfActions().GetUrl("fscmd%3Adropped", "_blank"),
+      SwfActions().GetUrl("fscmd%3Adone", "_parent"),
+  });
+  for (int run = 0; run < 2; ++run) {
+    commands_.clear();
+    addresses_.clear();
+    ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+    ASSERT_TRUE(WaitForCommands(4));
+    EXPECT_EQ(commands_, (std::vector<std::string>{"StoreInfo=a", "cmd=go://next", "session=b", "done"}));
+    EXPECT_EQ(addresses_, (std::vector<std::u16string>{u"inner://Глава/Задача%201", u"go://next"}));
+  }
+}
+
 TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
   struct Case {
     const char* movie;
