@@ -1,5 +1,6 @@
 #include "ui/movie/movie_window.h"
 
+#include <QFocusEvent>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -29,6 +30,9 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 // What the player page writes to its console once a movie's first frame is on screen, followed
 // by the movie's address.
 const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
+// What the player page writes to its console for each command or address the movie opens,
+// followed by the address.
+const QString kOpenedMessage = QStringLiteral("lumiread:opened ");
 
 // How long a movie page may take to its first frame; the first movie of a run compiles the
 // player's WebAssembly, which takes about a second on a busy two-core machine.
@@ -59,6 +63,7 @@ class MovieWindow::Page : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) return window_->TakeAddress(*address);
+    if (message.startsWith(kOpenedMessage)) return window_->TakeAddress(message.mid(kOpenedMessage.size()));
     if (message.startsWith(kFrameShownMessage)) {
       const std::optional<PlayerRequest> movie = ParsePlayerUrl(QUrl(message.mid(kFrameShownMessage.size())));
       if (movie && movie->kind == PlayerRequest::Kind::kMovieFile) return window_->TakeFrameShown(movie->id);
@@ -133,6 +138,12 @@ void MovieWindow::Stop() {
   }
 }
 
+void MovieWindow::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  view_->setFocus(event->reason());
+  page_->runJavaScript(QStringLiteral("window.lumireadFocus && window.lumireadFocus();"));
+}
+
 PageFile MovieWindow::ReadMovieFile(std::string_view name) {
   if (movie_.valid() && name == movie_name_) return std::move(movie_);
   return loader_ ? loader_(name) : PageFile{};
@@ -156,8 +167,10 @@ void MovieWindow::TakeAddress(const QString& address) {
   }
   if (const std::optional<std::string> command = MovieCommand(address.toStdString()))
     return TakeCommand(*command);
+  // An address the engine parsed has its text beyond ASCII percent-encoded: navigation wants
+  // the text the movie wrote.
   QMetaObject::invokeMethod(
-      this, [this, address = address.toStdU16String()] { emit AddressOpened(address); },
+      this, [this, address = DecodeUtf8Escapes(address).toStdU16String()] { emit AddressOpened(address); },
       Qt::QueuedConnection);
 }
 

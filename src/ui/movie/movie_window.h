@@ -73,6 +73,10 @@ class MovieWindow : public QWidget {
   // its empty area); FrameShown may still follow.
   void NoFrameShown();
 
+ protected:
+  // The keyboard goes on to the movie itself: the engine's widget, and the player in its page.
+  void focusInEvent(QFocusEvent* event) override;
+
  private:
   class Page;
 

@@ -1,6 +1,7 @@
 #include "ui/views/page_pane.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWebEnginePage>
 #include <atomic>
@@ -54,6 +55,30 @@ void PagePane::SetMovieLoader(const MovieWindow::ContentLoader& loader) {
 }
 
 bool PagePane::ShowsHtml() const { return html_->isVisible(); }
+
+void PagePane::FocusPage() {
+  if (ShowsHtml()) {
+    html_->setFocus();
+  } else {
+    main_->setFocus();
+  }
+}
+
+bool PagePane::RepairBlankPage() {
+  if (!ShowsHtml() || html_->width() < 20 || html_->height() < 20) return false;
+  const QImage frame = html_->grab().toImage();
+  const int w = frame.width();
+  const int h = frame.height();
+  const QPoint points[] = {{w / 2, h / 2},      {w / 3, h / 2},     {2 * w / 3, h / 2},
+                           {w / 2, h / 3},      {w / 2, 2 * h / 3}, {w / 20, h / 2},
+                           {w - w / 20, h / 2}, {w / 2, h / 20},    {w / 2, h - h / 20}};
+  for (const QPoint& p : points) {
+    if (frame.valid(p) && (frame.pixel(p) & 0xFFFFFFu) != 0xFFFFFFu) return false;
+  }
+  html_->hide();
+  html_->show();
+  return true;
+}
 
 void PagePane::LoadMainMovie(const std::string& name, const std::string& flashvars) {
   main_->LoadMovie(name, flashvars);

@@ -40,6 +40,13 @@ class PagePane : public QWidget, public PageView {
   int scroll_bar_width() const { return scroll_bar_width_; }
   // Whether the page browser is what the pane shows.
   bool ShowsHtml() const;
+  // Gives the keyboard to what the pane shows: the page browser, or the page movie itself.
+  void FocusPage();
+  // The check of the "screen-update" timer: when every point sampled from the browser's last
+  // frame (the centre, thirds of the centre row and column, and a twentieth inside each edge on
+  // them) is pure white, the browser is hidden and shown again so the engine draws the page anew.
+  // True when it did. Nothing happens while a movie page is shown.
+  bool RepairBlankPage();
 
   // PageView
   bool HasHtmlView() const override { return true; }

@@ -141,19 +141,28 @@ void HtmlView::OnLoadStuck() {
 void HtmlView::GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback) {
   const QString quoted = QString::fromUtf8(
       QJsonDocument(QJsonArray{QString::fromStdU16String(name)}).toJson(QJsonDocument::Compact));
-  const QString script = QStringLiteral(
-                             "(function (name) {"
-                             "  for (const e of document.getElementsByTagName('*'))"
-                             "    if (e.id === name || e.getAttribute('name') === name) return e.outerHTML;"
-                             "  return '';"
-                             "})(%1[0])")
-                             .arg(quoted);
+  // A form field's answer is its current value (typed, or set by script), which its HTML text
+  // does not hold; any other element keeps it in its value attribute.
+  const QString script =
+      QStringLiteral(
+          "(function (name) {"
+          "  for (const e of document.getElementsByTagName('*'))"
+          "    if (e.id === name || e.getAttribute('name') === name)"
+          "      return e instanceof HTMLInputElement || e instanceof HTMLTextAreaElement ||"
+          "             e instanceof HTMLSelectElement ? [e.value] : e.outerHTML;"
+          "  return '';"
+          "})(%1[0])")
+          .arg(quoted);
   QPointer<HtmlView> alive(this);
   page_->runJavaScript(
       script, QWebEngineScript::ApplicationWorld,
-      [alive, callback = std::move(callback)](const QVariant& html) {
+      [alive, callback = std::move(callback)](const QVariant& answer) {
         if (alive.isNull()) return;
-        callback(DecodeAttributeEscapes(ValueFromElementHtml(html.toString().toStdU16String())));
+        if (answer.typeId() == QMetaType::QVariantList) {
+          callback(answer.toList().value(0).toString().toStdU16String());
+        } else {
+          callback(DecodeAttributeEscapes(ValueFromElementHtml(answer.toString().toStdU16String())));
+        }
       });
 }
 
@@ -175,7 +184,9 @@ void HtmlView::OfferStoppedAddress(const QString& address) {
 }
 
 bool HtmlView::FilterTakes(const QString& address) {
-  return address_filter_ && address_filter_(address.toStdU16String());
+  // Scripts' addresses reach here as the engine parsed them, their text beyond ASCII
+  // percent-encoded; navigation wants the text the page wrote.
+  return address_filter_ && address_filter_(DecodeUtf8Escapes(address).toStdU16String());
 }
 
 void HtmlView::WatchInputWidgets() {

@@ -37,8 +37,9 @@ class HtmlView : public QWebEngineView {
   // Opens a file of the run folder; false (nothing opened) for a path outside it.
   bool OpenRunFile(const std::string& path);
 
-  // Calls back with the value attribute of the first element of the current document
-  // whose id or name is name, read from its HTML text; empty when there is no such
+  // Calls back with the value of the first element of the current document whose id or name
+  // is name: the current value of an input, textarea or select (as typed or set by script),
+  // else the value attribute read from the element's HTML text; empty when there is no such
   // element or value. Asynchronous; not called when the view goes away first.
   void GetElementValue(const std::u16string& name, std::function<void(std::u16string)> callback);
 

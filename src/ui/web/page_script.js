@@ -25,24 +25,42 @@
     log(offerPrefix + (url !== null && url.protocol === ownProtocol ? url.href : address));
   }
 
-  // The href attribute, not the resolved property: the engine's URL parser cannot keep
-  // some of the book's own addresses intact.
+  // A link leaves as its href attribute, not the resolved property: the engine's URL parser
+  // cannot keep some of the book's own addresses intact (or parse them at all). The page's own
+  // handlers decide first ("return false", preventDefault, a confirm() declined): the link is only
+  // noted here, and its navigation, which happens only when the page let it, offers the attribute.
+  const clicks = [];  // links followed, until their navigation starts or the dispatch is over
   window.addEventListener('click', function (event) {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
     if (link === null) return;
     const address = link.getAttribute('href');
     if (opensHere(address)) return;
-    event.preventDefault();
-    offer(address);
+    // A link aimed at another frame or window is heard where it lands.
+    const base = document.querySelector('base[target]');
+    const target = link.hasAttribute('target') ? link.getAttribute('target') : base && base.getAttribute('target');
+    if (target !== null && target !== '' && target.toLowerCase() !== '_self' && target !== window.name) return;
+    const url = resolve(address);
+    const click = { address: address, href: url !== null ? url.href : null };
+    clicks.push(click);
+    // After the whole dispatch: an address the engine did not even start for (one it cannot
+    // parse, one it keeps from pages) is offered here, unless the page cancelled the click.
+    setTimeout(function () {
+      const at = clicks.indexOf(click);
+      if (at < 0) return;
+      clicks.splice(at, 1);
+      if (!event.defaultPrevented) offer(address);
+    }, 0);
   }, true);
 
-  // Script navigations (location, forms, links the listener above did not see).
+  // Script navigations (location, forms) and the links above.
   if (window.navigation) {
     window.navigation.addEventListener('navigate', function (event) {
       const address = event.destination.url;
+      const at = clicks.findIndex(function (click) { return click.href === address; });
+      const click = at < 0 ? null : clicks.splice(at, 1)[0];
       if (!event.cancelable || opensHere(address)) return;
       event.preventDefault();
-      offer(address);
+      offer(click !== null ? click.address : address);
     });
   }
 
@@ -58,11 +76,21 @@
   window.addEventListener('mousedown', allowOpen, true);
   window.addEventListener('keydown', allowOpen, true);
   window.addEventListener('touchstart', allowOpen, true);
+  // A page's own file opens in the frame that asked for it (the engine asks the view first);
+  // every other address is offered.
+  function go(address) {
+    const url = resolve(address);
+    if (url !== null && url.protocol === ownProtocol) location.assign(url.href); else offer(address);
+  }
   window.open = function (address) {
     if (!mayOpen) return null;
     mayOpen = false;
-    if (address !== undefined && address !== null && String(address) !== '') offer(String(address));
+    if (address !== undefined && address !== null && String(address) !== '') go(String(address));
     return null;
+  };
+  // Pages written for Windows navigate with window.navigate(address).
+  window.navigate = function (address) {
+    go(String(address));
   };
 
   // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.

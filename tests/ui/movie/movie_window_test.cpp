@@ -5,17 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/event_waits.h"
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
-#include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
@@ -64,6 +68,18 @@ std::string ReportingMovie(std::string_view load, std::string_view variable, std
   movie.DoAction(SwfActions().IfVariable(variable, report, SwfActions().GotoFrame(1).Play()));
   movie.ShowFrame();
   return movie.Finish();
+}
+
+// The page's answer to expression once it is not empty, asked again as soon as each answer
+// comes; empty when the time is up first.
+QString AnswerOnceSet(QWebEnginePage* page, const char* expression) {
+  const QDeadlineTimer deadline(kWaitMs);
+  while (!deadline.hasExpired()) {
+    const std::optional<QVariant> answer = testing::EvaluateScript(
+        page, QString::fromLatin1(expression), static_cast<int>(deadline.remainingTime()));
+    if (answer && !answer->toString().isEmpty()) return answer->toString();
+  }
+  return {};
 }
 
 class MovieWindowTest : public ::testing::Test {
@@ -124,12 +140,35 @@ TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
   });
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(WaitForCommands(5));
-  // Loads and navigations travel apart, so only each channel keeps its order.
-  EXPECT_THAT(commands_, ::testing::UnorderedElementsAre("StoreInfo=Type=right&Text=2", "session=abc",
-                                                         "cmd=go://next", "StoreInfo=Type=wrong", "done"));
+  // Loaded or opened, the commands arrive in the order the movie sent them.
+  EXPECT_EQ(commands_, (std::vector<std::string>{"StoreInfo=Type=right&Text=2", "session=abc",
+                                                 "cmd=go://next", "StoreInfo=Type=wrong", "done"}));
   EXPECT_EQ(addresses_, std::vector<std::u16string>{u"go://prev"});
   // Commands are never asked of the loader.
   EXPECT_EQ(requested_, std::vector<std::string>{"movie.swf"});
+}
+
+// getURL with a target opens a window: nothing opens, and every command and address is heard,
+// however many the movie sends and whatever movie ran before in the window; a request for a new
+// window ("_blank") is dropped.
+TEST_F(MovieWindowTest, WhatAMovieOpensInAnyWindowArrives) {
+  files_["movie.swf"] = MovieOf({
+      SwfActions().GetUrl("fscmd%3AStoreInfo%3Da", "_self"),
+      SwfActions().GetUrl("inner://Глава/Задача 1", "_self"),
+      SwfActions().GetUrl("fscmd%3Acmd%3Dgo://next", "_self"),
+      SwfActions().GetUrl("fscmd:session=b", "main"),
+      SwfActions().GetUrl("go://next", "_top"),
+      SwfActions().GetUrl("fscmd%3Adropped", "_blank"),
+      SwfActions().GetUrl("fscmd%3Adone", "_parent"),
+  });
+  for (int run = 0; run < 2; ++run) {
+    commands_.clear();
+    addresses_.clear();
+    ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+    ASSERT_TRUE(WaitForCommands(4));
+    EXPECT_EQ(commands_, (std::vector<std::string>{"StoreInfo=a", "cmd=go://next", "session=b", "done"}));
+    EXPECT_EQ(addresses_, (std::vector<std::u16string>{u"inner://Глава/Задача%201", u"go://next"}));
+  }
 }
 
 TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
@@ -152,6 +191,10 @@ TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
        "fv",
        "Got=\xE0"  // the UTF-8 "а" arrives as windows-1251 text
        "b c"},
+      // Page assembly joins windows-1251 text (session, stored answers, buttons) with the
+      // markup's UTF-8: each value reaches the movie as the text it is.
+      {"movie.swf", {}, "s=\xCE\xF2\xE2\xE5\xF2&fv=%D0%B0&x=1", "", "s", "Got=\xCE\xF2\xE2\xE5\xF2"},
+      {"movie.swf", {}, "s=\xCE\xF2&fv=%C0%E1+%E2", "", "fv", "Got=\xC0\xE1 \xE2"},
   };
   for (const Case& c : cases) {
     files_ = c.files;
@@ -177,6 +220,26 @@ TEST_F(MovieWindowTest, LoadVariablesTakesTheLoadersRescue) {
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(WaitForCommands(1)) << "asked for " << ::testing::PrintToString(requested_);
   EXPECT_EQ(commands_.front(), "Got=" + inc.substr(2));  // handed on as windows-1251 text
+}
+
+TEST_F(MovieWindowTest, TheKeyboardGoesToTheMovieItself) {
+  files_["movie.swf"] = MovieOf({});
+  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  QWebEnginePage* page = window_->page();
+  page->runJavaScript(QStringLiteral(
+      "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push("
+      "(document.activeElement ? document.activeElement.tagName : '') + ' ' + e.code), true);"));
+  // Focus given to the window (as the main window does for a typing key) reaches the player.
+  window_->setFocus();
+  QWidget* input = window_->focusWidget();
+  ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(window_->isAncestorOf(input) && input != window_.get());
+  EXPECT_EQ(AnswerOnceSet(page, "document.activeElement.tagName === 'RUFFLE-PLAYER' ? 'player' : ''"),
+            "player");
+  QTest::keyClick(input, Qt::Key_A);
+  EXPECT_EQ(AnswerOnceSet(page, "window.__keys.join(',')"), "RUFFLE-PLAYER KeyA");
 }
 
 TEST_F(MovieWindowTest, StopEndsTheMovie) {

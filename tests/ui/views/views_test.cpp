@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "support/event_waits.h"
 #include "ui/views/colour_text.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -97,6 +98,61 @@ TEST(PagePane, TheThreeCornerHoldRequestsTheHiddenMenu) {
   EXPECT_EQ(requests.count(), 0);
   QTest::mouseRelease(&view, Qt::LeftButton, {}, right_side);
   EXPECT_EQ(requests.count(), 1);
+}
+
+TEST(PagePane, AnAllWhitePageIsDrawnAnew) {
+  SettingsStore book_info;
+  PagePane view(book_info, 3);
+  view.resize(400, 300);
+  view.show();
+  view.ShowHtml();
+  HtmlView* html = view.html_view();
+  int hides = 0;
+  struct HideCounter : QObject {
+    explicit HideCounter(int* counted) : count(counted) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide) ++*count;
+      return false;
+    }
+    int* count;
+  } counter(&hides);
+  html->installEventFilter(&counter);
+  const auto show = [&](const char* page, QColor centre) {
+    QSignalSpy loaded(html, &QWebEngineView::loadFinished);
+    html->setHtml(QString::fromLatin1(page));
+    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(testing::WaitForColour(html, {200, 150}, centre, 20000));
+  };
+  // A picture off the sampled points does not count: the page shows white there.
+  show(
+      "<body style='margin:0;background:#fff'><div style='margin:5px;width:20px;height:20px;"
+      "background:#00f'></div></body>",
+      Qt::white);
+  EXPECT_TRUE(view.RepairBlankPage());
+  EXPECT_EQ(hides, 1);
+  EXPECT_TRUE(html->isVisible());
+  show(
+      "<body style='margin:0;background:#fff'><div style='margin:140px 190px;width:20px;height:20px;"
+      "background:#f00'></div></body>",
+      Qt::red);
+  EXPECT_FALSE(view.RepairBlankPage());
+  // A movie page is the movies' to draw.
+  view.ShowMovie();
+  EXPECT_FALSE(view.RepairBlankPage());
+  EXPECT_EQ(hides, 2);  // the browser hidden for the movie, not repaired
+}
+
+TEST(PagePane, TheKeyboardGoesToWhatThePaneShows) {
+  SettingsStore book_info;
+  PagePane view(book_info, 3);
+  view.resize(400, 300);
+  view.show();
+  view.ShowHtml();
+  view.FocusPage();
+  EXPECT_TRUE(view.html_view()->isAncestorOf(view.focusWidget()) || view.focusWidget() == view.html_view());
+  view.ShowMovie();
+  view.FocusPage();
+  EXPECT_TRUE(view.main_movie()->isAncestorOf(view.focusWidget()));
 }
 
 }  // namespace

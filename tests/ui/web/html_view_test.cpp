@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 
 #include "run_folder_fixture.h"
 #include "support/event_waits.h"
+#include "ui/web/page_script.h"
 
 namespace lumiread {
 namespace {
@@ -167,6 +171,143 @@ TEST_F(HtmlViewTest, OpensWhatTheTargetDeclines) {
   EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
 }
 
+TEST_F(HtmlViewTest, ScriptAddressesArriveAsTheScriptWroteThem) {
+  Expose("script.htm",
+         "<html><head><meta charset='utf-8'></head><body><form id=form action='inner://Глава/Ответ'><input "
+         "name=q value=1></form>"
+         "<a id=link href='inner://Глава 2/Задача'>link</a></body></html>");
+  Open("script.htm");
+  const size_t before = recorder_.offered.size();
+  Eval("location.href = 'inner://Глава/Задача'");
+  ASSERT_TRUE(WaitOffered(before + 1));
+  Eval("location.assign('inner://Глава/Задача%202#x')");
+  ASSERT_TRUE(WaitOffered(before + 2));
+  Eval("location.replace('go://next/')");
+  ASSERT_TRUE(WaitOffered(before + 3));
+  Eval("document.getElementById('form').submit()");
+  ASSERT_TRUE(WaitOffered(before + 4));
+  Eval("window.navigate('inner://Ещё')");
+  ASSERT_TRUE(WaitOffered(before + 5));
+  Eval("window.open('inner://Окно')");
+  ASSERT_TRUE(WaitOffered(before + 6));
+  Eval("document.getElementById('link').click()");
+  ASSERT_TRUE(WaitOffered(before + 7));
+  const std::vector<std::u16string> expected{u"inner://Глава/Задача",
+                                             u"inner://Глава/Задача%202#x",
+                                             u"go://next/",
+                                             u"inner://Глава/Ответ?q=1",
+                                             u"inner://Ещё",
+                                             u"inner://Окно",
+                                             u"inner://Глава 2/Задача"};
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            expected);
+  EXPECT_TRUE(view_->url().path().endsWith("/script.htm"));
+
+  // window.navigate to one of the book's own pages opens it.
+  Eval("window.navigate('other.htm')");
+  ASSERT_TRUE(WaitDocuments(2));
+  EXPECT_EQ(recorder_.offered.back(), u"lumiread://run/other.htm");
+}
+
+TEST_F(HtmlViewTest, APageThatCancelsAClickStays) {
+  Expose("cancel.htm",
+         "<html><body>"
+         "<a id=false href='go://next/' onclick='return false'>false</a>"
+         "<a id=prevented href='go://next/'>prevented</a>"
+         "<a id=confirmed href='go://next/' onclick=\"return confirm('Дальше?')\">confirm</a>"
+         "<a id=stopped href='go://prev/'><b id=inside>stopped</b></a>"
+         "<script>document.getElementById('prevented').addEventListener('click', e => e.preventDefault());"
+         "document.getElementById('stopped').addEventListener('click', e => e.stopPropagation());"
+         "</script></body></html>");
+  Open("cancel.htm");
+  // The reader declines every question the page asks.
+  int questions = 0;
+  struct Decliner : QObject {
+    explicit Decliner(int* counted) : count(counted) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (auto* box = qobject_cast<QDialog*>(watched); box != nullptr && event->type() == QEvent::Show) {
+        ++*count;
+        QTimer::singleShot(0, box, &QDialog::reject);
+      }
+      return false;
+    }
+    int* count;
+  } decliner(&questions);
+  qApp->installEventFilter(&decliner);
+  const size_t before = recorder_.offered.size();
+  for (const char* id : {"false", "prevented", "confirmed"})
+    Eval(QStringLiteral("document.getElementById('%1').click()").arg(id));
+  // A click the page only keeps from its parents still follows the link.
+  Eval("document.getElementById('inside').click()");
+  ASSERT_TRUE(WaitOffered(before + 1));
+  qApp->removeEventFilter(&decliner);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            std::vector<std::u16string>{u"go://prev/"});
+  EXPECT_TRUE(view_->url().path().endsWith("/cancel.htm"));
+}
+
+TEST_F(HtmlViewTest, ALinkAimedAtAnotherFrameIsHeardOnce) {
+  Expose("aimed.htm",
+         "<html><head><base target=side></head><body><iframe name=side src='other.htm'></iframe>"
+         "<a id=base href='go://next/'>base</a><a id=named href='go://prev/' "
+         "target=side>named</a></body></html>");
+  Open("aimed.htm");
+  const size_t before = recorder_.offered.size();
+  Eval("document.getElementById('base').click()");
+  Eval("document.getElementById('named').click()");
+  ASSERT_TRUE(WaitOffered(before + 2));
+  // Whatever the page still had to say has been said after one more task of it.
+  EXPECT_EQ(Eval("new Promise(r => setTimeout(() => r('settled'), 0))"), "settled");
+  testing::RunEventLoopFor(200);
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            (std::vector<std::u16string>{u"go://next/", u"go://prev/"}));
+}
+
+TEST_F(HtmlViewTest, AFrameOpensItsOwnPagesInItself) {
+  Expose("frame.htm", "<html><body>frame</body></html>");
+  Expose("outer.htm", "<html><body>outer<iframe id=f src='frame.htm'></iframe></body></html>");
+  Open("outer.htm");
+  ASSERT_EQ(Eval("new Promise(r => { const f = document.getElementById('f');"
+                 " if (f.contentDocument.readyState === 'complete') r(f.contentDocument.body.textContent);"
+                 " else f.onload = () => r(f.contentDocument.body.textContent); })"),
+            "frame");
+  for (const char* call :
+       {"window.open('other.htm')", "window.navigate('frame.htm')", "window.open('other.htm')"}) {
+    EXPECT_EQ(Eval(QStringLiteral("new Promise(r => { const f = document.getElementById('f');"
+                                  " f.onload = () => r(f.contentDocument.body.textContent);"
+                                  " f.contentWindow.eval(\"%1\"); })")
+                       .arg(call)),
+              QString::fromLatin1(call).contains("other") ? "other page" : "frame");
+  }
+  const size_t before = recorder_.offered.size();
+  Eval("document.getElementById('f').contentWindow.eval(\"location.href = 'go://next/'\")");
+  ASSERT_TRUE(WaitOffered(before + 1));
+  // Declined in the frame, the book's page opened there; the page around it stayed.
+  EXPECT_EQ(Eval("document.getElementById('f').contentDocument.body.textContent"), "other page");
+  EXPECT_EQ(Eval("document.body.firstChild.textContent"), "outer");
+  EXPECT_EQ(recorder_.documents, 1);
+  EXPECT_EQ(recorder_.offered.back(), u"go://next/");
+}
+
+TEST(DecodeUtf8Escapes, UndoesOnlyTheEncodingOfTextBeyondAscii) {
+  struct Case {
+    const char16_t* address;
+    const char16_t* decoded;
+  } const cases[] = {
+      {u"inner://%D0%93%D0%BB%D0%B0%D0%B2%D0%B0/x", u"inner://Глава/x"},
+      {u"inner://Chapter%202/Task%23x%2B", u"inner://Chapter%202/Task%23x%2B"},  // ASCII stays
+      {u"go://%d1%91%F0%9F%98%80", u"go://ё😀"},
+      {u"a%D0", u"a%D0"},                                            // cut short
+      {u"a%D0%41%D0%B0", u"a%D0%41а"},                               // no continuation byte
+      {u"a%C0%80%E0%80%80%ED%A0%80", u"a%C0%80%E0%80%80%ED%A0%80"},  // overlong, surrogate
+      {u"a%E2%82", u"a%E2%82"},
+      {u"%%D0%B0%zz", u"%а%zz"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeUtf8Escapes(QString::fromUtf16(c.address)), QString::fromUtf16(c.decoded));
+}
+
 TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {
   std::ofstream(home_ / "secret.txt") << "secret";
   Expose("data.txt", "run folder data");
@@ -189,10 +330,39 @@ TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {
 }
 
 TEST_F(HtmlViewTest, ReadsElementValues) {
-  Open("page.htm");
+  Expose("fields.htm",
+         "<html><head><meta charset='utf-8'></head><body><input type=hidden id=fStoreInfo "
+         "value='Type=1&amp;Text=a b'><input name=w value=7>"
+         "<a id=next href='go://next/'>next</a><span id=span value=\"x y\">s</span>"
+         "<input id=typed type=text value='old'><textarea name=area>old</textarea>"
+         "<select id=choice><option value=a>A<option value=b>B</select>"
+         "<script>document.getElementById('typed').value = 'Ответ & 2';"
+         "document.getElementsByName('area')[0].value = 'new';"
+         "document.getElementById('choice').value = 'b';</script></body></html>");
+  Open("fields.htm");
+  QWidget* input = view_->focusProxy();
+  ASSERT_NE(input, nullptr);
+  // What the reader types is the answer, as the element holds it (its attribute keeps "old").
+  Eval(
+      "(t => { t.focus(); t.setSelectionRange(t.value.length, t.value.length); })"
+      "(document.getElementById('typed'))");
+  QTest::keyClicks(input, QStringLiteral("!"));
+  // The key reaches the page on its own way: ask until it has arrived.
+  const QDeadlineTimer deadline(kTimeoutMs);
+  while (Eval("document.getElementById('typed').value") != QStringLiteral("Ответ & 2!") &&
+         !deadline.hasExpired()) {
+  }
+  ASSERT_EQ(Eval("document.getElementById('typed').value"), QStringLiteral("Ответ & 2!"));
   struct Case {
     std::u16string name, value;
-  } const cases[] = {{u"fStoreInfo", u"Type=1&Text=a b"}, {u"w", u"7"}, {u"next", u""}, {u"none", u""}};
+  } const cases[] = {{u"fStoreInfo", u"Type=1&Text=a b"},
+                     {u"w", u"7"},
+                     {u"next", u""},
+                     {u"none", u""},
+                     {u"span", u"x y"},
+                     {u"typed", u"Ответ & 2!"},
+                     {u"area", u"new"},
+                     {u"choice", u"b"}};
   for (const Case& c : cases) {
     std::optional<std::u16string> value;
     testing::SignalWait wait;

@@ -1,0 +1,140 @@
+// The sample book is tidy in the real window: every HTML page shows each of its pictures (none
+// with an empty address) and every page after the first has a way back, the riddle movie's too.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/book_stores.h"
+#include "app/command_line.h"
+#include "folders/user_folders.h"
+#include "support/event_waits.h"
+#include "support/temp_folder.h"
+#include "ui/movie/player_requests.h"
+#include "ui/player/player_app.h"
+#include "ui/views/book_trees.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+#include "ui/web/run_folder_scheme.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kWaitMs = 60000;  // a movie page compiles the player's WebAssembly
+
+class SampleBookPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE_BOOK));
+    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+  }
+  void TearDown() override {
+    app_.reset();
+    ResetBookStoresForTest();
+  }
+
+  void Start(const std::u16string& page) {
+    ResetUserFoldersForTest();
+    ResetBookStoresForTest();
+    command_line_ = ParseProcessArguments(
+        {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
+    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
+    ASSERT_NE(frame(), nullptr) << app_->failure();
+  }
+
+  MainWindow* frame() const { return app_->main_window(); }
+  MovieWindow* movie() const { return frame()->page_pane()->main_movie(); }
+
+  bool WaitForShown(const std::function<bool()>& done) {
+    return testing::SignalWait()
+        .On(frame(), &MainWindow::DocumentShown)
+        .On(movie(), &MovieWindow::FrameShown)
+        .Until(done, kWaitMs);
+  }
+  bool WaitForEntry(const ContentNode* entry) {
+    return WaitForShown(
+        [&] { return frame()->assembled_entry() == entry && frame()->page_document_shown(); });
+  }
+
+  // The page's answer to expression once it is not empty, asked again as soon as each comes.
+  QString Answer(const QString& expression) {
+    QWebEnginePage* page = frame()->page_pane()->html_view()->page();
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+      const std::optional<QVariant> v =
+          testing::EvaluateScript(page, expression, static_cast<int>(deadline.remainingTime()));
+      if (v && !v->toString().isEmpty()) return v->toString();
+    }
+    return {};
+  }
+
+  testing::TempFolder home_{"lumiread-sample-pages"};
+  CommandLine command_line_;
+  std::unique_ptr<PlayerApp> app_;
+};
+
+TEST_F(SampleBookPagesTest, EveryHtmlPageShowsItsPicturesAndHasAWayBack) {
+  Start(u"/Обложка");
+  const ContentNode* first = frame()->session().contents().Find(u"/Обложка");
+  ASSERT_TRUE(WaitForEntry(first));
+  std::vector<ContentNode*> entries;
+  for (QTreeWidgetItemIterator it(frame()->content_view()->contents_tree()); *it; ++it) {
+    entries.push_back(ContentsTree::NodeOf(*it));
+  }
+  ASSERT_GE(entries.size(), 17u);
+  for (ContentNode* entry : entries) {
+    if (entry == nullptr) continue;
+    const std::string title =
+        QString::fromStdU16String(frame()->session().contents().GetTitlePath(entry)).toStdString();
+    frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(entry->tree_item));
+    ASSERT_TRUE(WaitForEntry(entry)) << title;
+    if (!frame()->session().page().is_html_page) continue;
+    ASSERT_TRUE(WaitForShown([&] {
+      return frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().page_path);
+    })) << title;
+    EXPECT_EQ(Answer("Array.from(document.images).filter(i => !i.getAttribute('src') || !i.complete ||"
+                     " i.naturalWidth === 0).map(i => i.outerHTML).join(' ') || 'all shown'"),
+              "all shown")
+        << title;
+    if (entry == first) continue;
+    EXPECT_EQ(Answer("Array.from(document.links).some(a => /^(go:\\/\\/(prev|out|home|root)|inner:)/i"
+                     ".test(a.getAttribute('href'))) ? 'back' : 'none'"),
+              "back")
+        << title;
+  }
+}
+
+TEST_F(SampleBookPagesTest, TheRiddleLeadsBack) {
+  Start(u"/Мультфильмы/Загадка");
+  ASSERT_TRUE(WaitForEntry(frame()->session().contents().Find(u"/Мультфильмы/Загадка")));
+  // The stage (400 x 300) letterboxed into the window; the back button's middle is at (50, 270).
+  const double scale = std::min(movie()->width() / 400.0, movie()->height() / 300.0);
+  const QPoint button(int((movie()->width() - 400 * scale) / 2 + 50 * scale),
+                      int((movie()->height() - 300 * scale) / 2 + 270 * scale));
+  ASSERT_TRUE(testing::WaitForColour(movie(), button, QColor(0x40, 0x40, 0x40), kWaitMs));
+  QWebEngineView* view = movie()->findChild<QWebEngineView*>();
+  ASSERT_NE(view, nullptr);
+  QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
+  const QPoint at = input->mapFrom(movie(), button);
+  QTest::mouseMove(input, at);
+  // The player sees the pointer over the button before the press.
+  ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));
+  QTest::mouseClick(input, Qt::LeftButton, {}, at);
+  EXPECT_TRUE(WaitForEntry(frame()->session().contents().Find(u"/Мультфильмы/Найди квадрат")));
+}
+
+}  // namespace
+}  // namespace lumiread
