@@ -46,7 +46,7 @@ install(FILES ${PROJECT_BINARY_DIR}/examples/sample-book/sample-book.vfs
         DESTINATION ${LUMIREAD_DOC_DIR}/examples)
 
 # The Debian package (scripts/package): the libraries' packages found by dpkg-shlibdeps, plus
-# what the programs use without linking it: the web engine's helper process and xdg-open.
+# what the programs use without linking it: the web engine's helper process (and xdg-open).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumiread)
 set(CPACK_PACKAGE_VENDOR "Lumiread developers")
@@ -58,8 +58,12 @@ one enciphered archive (a .vfs file, or a program file carrying its book): pages
 movies, sounds and an answer log for parents. Includes the tools to make and check\n\
 books.")
 set(CPACK_STRIP_FILES ON)
+# The paths the player was built with (the installed movie player's files) hold in the package.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6webenginecore6-bin)
+# Only the adults' file-manager button needs it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)
