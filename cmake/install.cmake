@@ -45,8 +45,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${LUMIREAD_DOC_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/examples/sample-book/sample-book.vfs
         DESTINATION ${LUMIREAD_DOC_DIR}/examples)
 
-# The Debian package (scripts/package): the libraries' packages found by dpkg-shlibdeps, plus
-# what the programs use without linking it: the web engine's helper process (and xdg-open).
+# The Debian package (scripts/package). dpkg-shlibdeps finds the package of every library the
+# programs link; the web engine's library declares its helper process (libqt6webenginecore6-bin)
+# in its shlibs and depends on its resources, so nothing the programs use unlinked is left out
+# but xdg-open (tests/packaging/check_deb.sh checks the list).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumiread)
 set(CPACK_PACKAGE_VENDOR "Lumiread developers")
@@ -63,7 +65,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6webenginecore6-bin)
 # Only the adults' file-manager button needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

@@ -23,7 +23,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Version) && -n $(field Maintainer) && -n $(field Description) ]] || fail "a required field is empty"
 depends=$(field Depends)
 # The package names alone, one a line.
-depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep .)
+depends_names=$(tr ',|' '\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep .)
 
 grep -qx libqt6webenginecore6-bin <<<"$depends_names" || fail "no dependency on the web engine's helper process"
 if grep -q -- '-dev$' <<<"$depends_names"; then fail "depends on a development package: $depends"; fi
@@ -40,7 +40,8 @@ dpkg-deb -x "$deb" "$work/root"
 for program in "$work"/root/usr/bin/*; do
   ldd "$program" >"$work/ldd"
   for library in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
-    path=$(awk -v l="$library" '$1 == l && $2 == "=>" {print $3}' "$work/ldd")
+    # "name => path (address)", or for the dynamic loader "path (address)".
+    path=$(awk -v l="$library" '$1 == l && $2 == "=>" {print $3} $1 ~ "/" l "$" {print $1}' "$work/ldd")
     [[ $path == /* ]] || fail "$(basename "$program") links $library, which this system lacks"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null) ||
       fail "no package holds $path"
