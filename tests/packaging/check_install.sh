@@ -59,19 +59,18 @@ for entry in lumiread lumiread-program; do
   exec_of[$entry]=$(sed -n 's/^Exec=//p' "$file")
 done
 
-# Open a file as the desktop would with an entry's Exec line (the file in place of %f),
-# with a screenshot in place of the window.
+# Opens a file as the desktop would with an entry's Exec line (the file in place of %f), with
+# a screenshot in place of the window; the status tells whether the picture was written.
 open_as_desktop() {
   local entry=$1 file=$2 shot=$3
   shift 3
   local -a command
   read -ra command <<<"${exec_of[$entry]}"
   command=("${command[@]/\%f/$file}")
-  PATH=$prefix/bin:$PATH LUMIREAD_HOME=$work/home QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-    timeout 120 "${command[@]}" --screenshot "$shot" "$@" >"$work/player.log" 2>&1 ||
-    fail "$entry.desktop could not open $file: $(grep -v '^ ' "$work/player.log" | tail -5)"
-  [[ -s $shot ]] || fail "$entry.desktop: no picture of $file"
+  PATH=$prefix/bin:$PATH LUMIREAD_HOME=$work/home-$entry QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+    timeout 120 "${command[@]}" --screenshot "$shot" "$@" >"$work/$entry.log" 2>&1 && [[ -s $shot ]]
 }
+player_failure() { echo "$1.desktop could not open $2: $(grep -v '^ ' "$work/$1.log" | tail -5)"; }
 
 # A program file carrying a book, made by the installed tools from the installed sample book.
 book=$prefix/share/doc/lumiread/examples/sample-book.vfs
@@ -80,7 +79,14 @@ book=$prefix/share/doc/lumiread/examples/sample-book.vfs
   fail "lumiread-vfs cannot bundle the sample book"
 
 # The movie page needs the movie player's files: the player, away from the build tree, finds
-# the installed ones or the page never shows.
-open_as_desktop lumiread "$book" "$work/movie.png" --goto /Мультфильмы
-open_as_desktop lumiread-program "$work/sample.lumiread" "$work/first.png"
+# the installed ones or the page never shows. Both runs at once: most of their time is the
+# web engine starting.
+open_as_desktop lumiread "$book" "$work/movie.png" --goto /Мультфильмы &
+movie=$!
+open_as_desktop lumiread-program "$work/sample.lumiread" "$work/first.png" &
+program=$!
+failures=()
+wait "$movie" || failures+=("$(player_failure lumiread "the movie page of $book")")
+wait "$program" || failures+=("$(player_failure lumiread-program "$work/sample.lumiread")")
+((${#failures[@]} == 0)) || fail "${failures[*]}"
 echo "check_install: $prefix is complete"
