@@ -10,6 +10,11 @@
 # Every path is relative to the prefix, so `cmake --install build --prefix DIR` lays out a
 # working copy anywhere.
 
+# The fuzz build has no programs to install.
+if(LUMIREAD_FUZZ)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(LUMIREAD_PLAYER_FILES_DIR ${CMAKE_INSTALL_DATADIR}/lumiread/ruffle)
@@ -24,10 +29,6 @@ file(RELATIVE_PATH player_files_from_program ${CMAKE_INSTALL_PREFIX}/${CMAKE_INS
 target_compile_definitions(lumiread_ui_movie PRIVATE
   LUMIREAD_PLAYER_FILES_FROM_PROGRAM="${player_files_from_program}"
   LUMIREAD_PLAYER_FILES_INSTALLED="${CMAKE_INSTALL_PREFIX}/${LUMIREAD_PLAYER_FILES_DIR}")
-
-if(LUMIREAD_FUZZ)
-  return()
-endif()
 
 install(TARGETS lumiread lumiread-book lumiread-vfs lumiread-audio lumiread-swf
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
