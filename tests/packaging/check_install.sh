@@ -78,6 +78,22 @@ book=$prefix/share/doc/lumiread/examples/sample-book.vfs
 "$prefix/bin/lumiread-vfs" bundle "$prefix/bin/lumiread" "$book" "$work/sample.lumiread" >/dev/null ||
   fail "lumiread-vfs cannot bundle the sample book"
 
+# What a double-click does, asked of GLib's file types and applications where it is installed:
+# each file's type, and the entry that opens it.
+if command -v gio >/dev/null; then
+  mkdir -p "$work/data/applications"
+  cp "$prefix"/share/applications/lumiread*.desktop "$work/data/applications/"
+  update-desktop-database "$work/data/applications"
+  for pair in "$book lumiread" "$work/sample.lumiread lumiread-program"; do
+    read -r file entry <<<"$pair"
+    # The entries are taken only when their program is on the path.
+    default=$(LC_ALL=C PATH=$prefix/bin:$PATH XDG_DATA_HOME=$work/data XDG_DATA_DIRS=$work:/usr/share \
+      gio mime "$(XDG_DATA_DIRS=$work:/usr/share gio info -a standard::content-type "$file" |
+        sed -n 's/^ *standard::content-type: //p')" | sed -n '1s/^Default application for .*: //p')
+    [[ $default == "$entry.desktop" ]] || fail "a double-click on $file opens ${default:-nothing}, not $entry.desktop"
+  done
+fi
+
 # The movie page needs the movie player's files: the player, away from the build tree, finds
 # the installed ones or the page never shows. Both runs at once: most of their time is the
 # web engine starting.
