@@ -93,7 +93,21 @@ void InstallPlayerRequests() {
 
 std::string PlayerFilesFolder() {
   if (FolderOverride()) return *FolderOverride();
-  return std::filesystem::path(ExecutablePath()).parent_path().string() + "/ruffle/";
+  // "ruffle/" beside the program (the build tree, a program folder carried around whole),
+  // then where the installation puts them relative to the program, then the configured
+  // installation itself (a program file carrying a book, copied anywhere).
+  static const std::string kFolder = [] {
+    const std::filesystem::path program_folder = std::filesystem::path(ExecutablePath()).parent_path();
+    const std::filesystem::path candidates[] = {program_folder / "ruffle",
+                                                program_folder / LUMIREAD_PLAYER_FILES_FROM_PROGRAM,
+                                                LUMIREAD_PLAYER_FILES_INSTALLED};
+    for (const std::filesystem::path& folder : candidates) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(folder, ec)) return folder.lexically_normal().string() + '/';
+    }
+    return (program_folder / "ruffle").string() + '/';
+  }();
+  return kFolder;
 }
 
 void SetPlayerFilesFolder(std::string folder) {
