@@ -34,6 +34,22 @@ std::u16string FlashvarText(std::string_view field) {
   return Utf16ToUtf8(text) == bytes ? text : Cp1251ToUtf16(bytes);
 }
 
+// The byte escaped as "%XX" at at in text, or -1.
+int EscapedByte(std::u16string_view text, size_t at) {
+  if (at + 2 >= text.size() || text[at] != u'%') return -1;
+  const int high = HexDigit(text[at + 1]);
+  const int low = HexDigit(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The length of a UTF-8 sequence by its lead byte; 0 for ASCII and bytes that lead none.
+int SequenceLength(int lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::u16string, std::u16string>> ReadFlashvars(std::string_view flashvars) {
@@ -48,6 +64,29 @@ std::vector<std::pair<std::u16string, std::u16string>> ReadFlashvars(std::string
                        FlashvarText(field.substr(std::min(equals + 1, field.size()))));
   }
   return pairs;
+}
+
+std::u16string DecodeUtf8Escapes(std::u16string_view address) {
+  std::u16string decoded;
+  decoded.reserve(address.size());
+  for (size_t i = 0; i < address.size();) {
+    const int length = SequenceLength(EscapedByte(address, i));
+    std::string bytes;
+    for (int k = 0; k < length; ++k) {
+      const int byte = EscapedByte(address, i + 3 * k);
+      if (byte < 0 || (k > 0 && (byte & 0xC0) != 0x80)) break;
+      bytes += static_cast<char>(byte);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF do not survive the round trip.
+    const std::u16string text = Utf8ToUtf16(bytes);
+    if (length > 0 && bytes.size() == static_cast<size_t>(length) && Utf16ToUtf8(text) == bytes) {
+      decoded += text;
+      i += 3 * bytes.size();
+    } else {
+      decoded += address[i++];
+    }
+  }
+  return decoded;
 }
 
 }  // namespace lumiread

@@ -1,4 +1,5 @@
-// Percent-escaped text that books and pages hand on: the flashvars a movie starts with.
+// Percent-escaped text that books and pages hand on: the flashvars a movie starts with and the
+// addresses the browser engine escaped.
 #pragma once
 
 #include <string>
@@ -14,5 +15,10 @@ namespace lumiread {
 // Page assembly joins text of both kinds: the markup's flashvars (made UTF-8) with the
 // session text, stored answers and button values (windows-1251).
 std::vector<std::pair<std::u16string, std::u16string>> ReadFlashvars(std::string_view flashvars);
+
+// The address with the engine's percent-encoding of non-ASCII text undone: every run of escapes
+// that spells UTF-8 text beyond ASCII becomes that text; escapes of ASCII characters (such as
+// "%20") and escapes that are no UTF-8 stay as written.
+std::u16string DecodeUtf8Escapes(std::u16string_view address);
 
 }  // namespace lumiread
