@@ -10,29 +10,15 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-// Reserves the budget, then reads; the reservation is returned when the read fails.
-PageFile ReadCharged(VfsArchive& archive, VfsNode& node, const std::shared_ptr<PageFileBudget>& budget,
-                     bool* refused) {
-  const size_t charge = size_t{node.plain_size} + kPageFileOverheadBytes;
-  if (!budget->Take(charge)) {
-    *refused = true;
-    return {};
-  }
-  FileBuffer content = ReadNode(archive, node);
-  if (!content) {
-    budget->Give(charge);
-    return {};
-  }
-  return PageFile(std::move(content), budget, charge);
-}
-
 // The first page folder that holds the name; refused when the budget would be passed (the
 // later folders are not tried then, so a refusal never serves another folder's file).
 PageFile FindInFolders(VfsArchive& archive, const PageState& state, std::u16string_view name, bool* refused) {
   for (const std::u16string& folder : state.page_folder_list) {
     VfsNode* node = FindNode(archive, nullptr, PageFolderPath(folder, name));
     if (node == nullptr || node->is_folder()) continue;
-    PageFile file = ReadCharged(archive, *node, state.file_budget, refused);
+    PageError error = PageError::kNone;
+    PageFile file = ReadChargedFile(archive, *node, state.file_budget, &error);
+    *refused = error == PageError::kTooLarge;
     if (file || *refused) return file;
   }
   return {};
@@ -66,6 +52,24 @@ bool IsPageRelativeName(std::u16string_view name) {
     start = end + 1;
   }
   return true;
+}
+
+PageFile ReadChargedFile(VfsArchive& archive, VfsNode& node, const std::shared_ptr<PageFileBudget>& budget,
+                         PageError* error) {
+  const size_t charge = size_t{node.plain_size} + kPageFileOverheadBytes;
+  if (!budget->Take(charge)) {
+    if (error != nullptr) *error = PageError::kTooLarge;
+    return {};
+  }
+  VfsError read_error = VfsError::kNone;
+  FileBuffer content = ReadNode(archive, node, &read_error);
+  if (!content) {
+    budget->Give(charge);
+    if (error != nullptr)
+      *error = read_error == VfsError::kNoMemory ? PageError::kNoMemory : PageError::kDamaged;
+    return {};
+  }
+  return PageFile(std::move(content), budget, charge);
 }
 
 PageFile ReadPageFile(VfsArchive& archive, const PageState& state, std::string_view name, size_t* size) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "page/page_file.h"
@@ -14,6 +15,12 @@ namespace lumiread {
 // A name that stays inside the folder it is looked up in: not empty, not starting with a
 // separator ('/' or '\\') or a drive ("c:"), no "." or ".." part, no NUL. Subfolders are fine.
 bool IsPageRelativeName(std::u16string_view name);
+
+// The content of node as a live page file: its plain size plus kPageFileOverheadBytes is taken
+// from budget first and given back when the file is released or the read fails. Invalid when
+// the budget refuses (kTooLarge, nothing read) or the read fails (kDamaged, kNoMemory).
+PageFile ReadChargedFile(VfsArchive& archive, VfsNode& node, const std::shared_ptr<PageFileBudget>& budget,
+                         PageError* error = nullptr);
 
 // The first of "/book/data/" + folder + "/" + name for the folders of state.page_folder_list,
 // front to back. When none holds the name, the page setting "remap-data" is set and the name is

@@ -38,6 +38,14 @@ int Fit(int margins, int frame, int available, int* content) {
   return available;
 }
 
+// A button the margins would push out of a small client is moved back to its nearest edge (it
+// is never larger than the client), so that it can still be seen and pressed.
+Rect KeepInside(Rect rect, Size client) {
+  rect.x = std::clamp(rect.x, 0, client.width - rect.width);
+  rect.y = std::clamp(rect.y, 0, client.height - rect.height);
+  return rect;
+}
+
 std::vector<TitleButton> PlaceButtons(const SettingsStore& settings, const TitleFacts& facts, Size client,
                                       int border) {
   std::vector<TitleButton> buttons;
@@ -46,12 +54,13 @@ std::vector<TitleButton> PlaceButtons(const SettingsStore& settings, const Title
   const int height = std::min(Key(settings, u"bty", 40), client.height);
   const int y = client.height - height - border;
   if (facts.start_offered && facts.install_offered) {
+    buttons.push_back({TitleButtonKind::kStart,
+                       KeepInside({client.width - width / 12 - width - border, y, width, height}, client)});
     buttons.push_back(
-        {TitleButtonKind::kStart, {client.width - width / 12 - width - border, y, width, height}});
-    buttons.push_back({TitleButtonKind::kInstall, {border + width / 12, y, width, height}});
+        {TitleButtonKind::kInstall, KeepInside({border + width / 12, y, width, height}, client)});
   } else if (facts.start_offered || facts.install_offered) {
     const TitleButtonKind kind = facts.start_offered ? TitleButtonKind::kStart : TitleButtonKind::kInstall;
-    buttons.push_back({kind, {(client.width - width) / 2, y, width, height}});
+    buttons.push_back({kind, KeepInside({(client.width - width) / 2, y, width, height}, client)});
   }
   return buttons;
 }

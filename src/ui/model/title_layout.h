@@ -105,7 +105,8 @@ TitleColour ParseTitleColour(std::u16string_view text);
 //
 // With "bt", the offered buttons, "btx" × "bty" (default 260 × 40, at most the client size),
 // "border" above the bottom edge: one button centred, two with "Запуск" at the right
-// ("border" + "btx" / 12 from the edge) and "Установка" at the left.
+// ("border" + "btx" / 12 from the edge) and "Установка" at the left. A button the margins
+// would push out of the client is moved back to its nearest edge.
 //
 // Lines N = 1, 2, … while "text" + N is not empty: "size" + N (32; 1 up to the client
 // height), "flag" + N (I or i italic, B or b bold), "font" + N, "color" + N, and y =

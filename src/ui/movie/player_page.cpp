@@ -5,9 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <algorithm>
 
-#include "text/text_codec.h"
+#include "ui/model/escaped_text.h"
 #include "ui/movie/movie_address.h"
 
 // The resources of a static library are registered by hand, once, outside any namespace.
@@ -41,48 +40,7 @@ std::string NewNonce() {
   return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64().toStdString();
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A name or value of the flashvars as text: '+' is a blank, %XX a byte (a '%' without two
-// hex digits stays), the bytes UTF-8 when they are, else windows-1251.
-std::u16string FlashvarText(std::string_view field) {
-  std::string bytes;
-  bytes.reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '+') {
-      bytes += ' ';
-    } else if (field[i] == '%' && i + 2 < field.size() && HexDigit(field[i + 1]) >= 0 &&
-               HexDigit(field[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexDigit(field[i + 1]) * 16 + HexDigit(field[i + 2]));
-      i += 2;
-    } else {
-      bytes += field[i];
-    }
-  }
-  std::u16string text = Utf8ToUtf16(bytes);
-  return Utf16ToUtf8(text) == bytes ? text : Cp1251ToUtf16(bytes);
-}
-
 }  // namespace
-
-std::vector<std::pair<std::u16string, std::u16string>> ReadFlashvars(std::string_view flashvars) {
-  std::vector<std::pair<std::u16string, std::u16string>> pairs;
-  while (!flashvars.empty()) {
-    const size_t end = std::min(flashvars.find('&'), flashvars.size());
-    const std::string_view field = flashvars.substr(0, end);
-    flashvars.remove_prefix(std::min(end + 1, flashvars.size()));
-    if (field.empty()) continue;
-    const size_t equals = std::min(field.find('='), field.size());
-    pairs.emplace_back(FlashvarText(field.substr(0, equals)),
-                       FlashvarText(field.substr(std::min(equals + 1, field.size()))));
-  }
-  return pairs;
-}
 
 std::string PlayerOptions(const PlayerPageMovie& movie) {
   // Pairs in order, read here: the player would read a text of flashvars as UTF-8 only.

@@ -5,8 +5,6 @@
 #include <QUrl>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace lumiread {
 
@@ -15,13 +13,6 @@ struct PlayerPageMovie {
   QUrl base;                   // the folder its relative requests resolve against
   std::string_view flashvars;  // "a=1&b=2" as page assembly composes them (ReadFlashvars)
 };
-
-// The names and values of 8-bit flashvars "a=1&b=2", in order, as the movie gets them: each
-// "&"-separated field is cut at its first "=", '+' becomes a blank and %XX escapes are undone;
-// then each name and value is read as UTF-8 when it is UTF-8 and as windows-1251 otherwise.
-// Page assembly joins text of both kinds: the markup's flashvars (made UTF-8) with the
-// session text, stored answers and button values (windows-1251).
-std::vector<std::pair<std::u16string, std::u16string>> ReadFlashvars(std::string_view flashvars);
 
 // The options the page's lumireadPlay(options) takes for movie: JSON, safe inside a script
 // element.

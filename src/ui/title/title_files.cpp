@@ -13,14 +13,7 @@ PageFile ReadTitleFile(VfsArchive& archive, std::u16string_view folder, std::str
   if (!path.ends_with(u'/')) path += u'/';
   VfsNode* node = FindNode(archive, nullptr, path + wide);
   if (node == nullptr || node->is_folder()) return {};
-  const size_t charge = size_t{node->plain_size} + kPageFileOverheadBytes;
-  if (!budget->Take(charge)) return {};
-  FileBuffer content = ReadNode(archive, *node);
-  if (!content) {
-    budget->Give(charge);
-    return {};
-  }
-  return PageFile(std::move(content), budget, charge);
+  return ReadChargedFile(archive, *node, budget);
 }
 
 }  // namespace lumiread

@@ -1,8 +1,8 @@
 #include "ui/web/page_script.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
+#include "ui/model/escaped_text.h"
 #include "ui/web/run_folder_scheme.h"
 
 // The resources of a static library are registered by hand, once, outside any namespace.
@@ -33,45 +33,7 @@ QString PageScriptSource() {
 }
 
 QString DecodeUtf8Escapes(const QString& address) {
-  const auto digit = [](QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
-  };
-  // The byte escaped at at, or -1.
-  const auto escaped = [&](qsizetype at) {
-    if (at + 2 >= address.size() || address[at] != u'%') return -1;
-    const int high = digit(address[at + 1]);
-    const int low = digit(address[at + 2]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-  };
-  QString decoded;
-  decoded.reserve(address.size());
-  for (qsizetype i = 0; i < address.size();) {
-    const int lead = escaped(i);
-    // The sequence's length by its lead byte: escaped ASCII and stray bytes stay as written.
-    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
-    QByteArray bytes;
-    for (int k = 0; k < length; ++k) {
-      const int byte = escaped(i + 3 * k);
-      if (byte < 0 || (k > 0 && (byte & 0xC0) != 0x80)) break;
-      bytes += static_cast<char>(byte);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = length > 0 && bytes.size() == length ? utf8.decode(bytes) : QString();
-    if (text.isEmpty() || utf8.hasError()) {
-      decoded += address[i++];
-    } else {
-      decoded += text;
-      i += 3 * length;
-    }
-  }
-  return decoded;
+  return QString::fromStdU16String(DecodeUtf8Escapes(address.toStdU16String()));
 }
 
 std::optional<QString> OfferedAddress(const QString& console_message) {

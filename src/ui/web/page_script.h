@@ -15,9 +15,7 @@ QString PageScriptSource();
 // every other console message.
 std::optional<QString> OfferedAddress(const QString& console_message);
 
-// The address with the engine's percent-encoding of non-ASCII text undone: every run of escapes
-// that spells UTF-8 text beyond ASCII becomes that text; escapes of ASCII characters (such as
-// "%20") and escapes that are no UTF-8 stay as written.
+// DecodeUtf8Escapes of ui/model/escaped_text.h for the engine's addresses.
 QString DecodeUtf8Escapes(const QString& address);
 
 }  // namespace lumiread

@@ -148,6 +148,18 @@ TEST(TitleLayoutTest, ButtonsOneCentredTwoAtTheSides) {
   Fill(settings, u"bt=1\nbtx=100000\nbty=-4\n");
   facts.install_offered = false;
   EXPECT_EQ(LayOutTitle(settings, facts).buttons[0].rect, (Rect{0, 400, 640, 0}));
+
+  // Margins wider than the work area would put the buttons outside the client: each is moved
+  // back to the nearest edge.
+  Fill(settings, u"bt=1\nborder=1000\n");
+  facts = {.work_area = {800, 600}, .frame = {0, 0}, .start_offered = true, .install_offered = true};
+  EXPECT_EQ(LayOutTitle(settings, facts).buttons,
+            (std::vector<TitleButton>{{TitleButtonKind::kStart, {0, 0, 260, 40}},
+                                      {TitleButtonKind::kInstall, {540, 0, 260, 40}}}));
+  Fill(settings, u"bt=1\nbtx=100000\n");
+  EXPECT_EQ(LayOutTitle(settings, facts).buttons,
+            (std::vector<TitleButton>{{TitleButtonKind::kStart, {0, 360, 640, 40}},
+                                      {TitleButtonKind::kInstall, {0, 360, 640, 40}}}));
 }
 
 TEST(TitleLayoutTest, ColourDigitsAreReadAsRedGreenBlue) {

@@ -18,7 +18,6 @@
 
 #include "run_folder_fixture.h"
 #include "support/event_waits.h"
-#include "ui/web/page_script.h"
 
 namespace lumiread {
 namespace {
@@ -288,24 +287,6 @@ TEST_F(HtmlViewTest, AFrameOpensItsOwnPagesInItself) {
   EXPECT_EQ(Eval("document.body.firstChild.textContent"), "outer");
   EXPECT_EQ(recorder_.documents, 1);
   EXPECT_EQ(recorder_.offered.back(), u"go://next/");
-}
-
-TEST(DecodeUtf8Escapes, UndoesOnlyTheEncodingOfTextBeyondAscii) {
-  struct Case {
-    const char16_t* address;
-    const char16_t* decoded;
-  } const cases[] = {
-      {u"inner://%D0%93%D0%BB%D0%B0%D0%B2%D0%B0/x", u"inner://Глава/x"},
-      {u"inner://Chapter%202/Task%23x%2B", u"inner://Chapter%202/Task%23x%2B"},  // ASCII stays
-      {u"go://%d1%91%F0%9F%98%80", u"go://ё😀"},
-      {u"a%D0", u"a%D0"},                                            // cut short
-      {u"a%D0%41%D0%B0", u"a%D0%41а"},                               // no continuation byte
-      {u"a%C0%80%E0%80%80%ED%A0%80", u"a%C0%80%E0%80%80%ED%A0%80"},  // overlong, surrogate
-      {u"a%E2%82", u"a%E2%82"},
-      {u"%%D0%B0%zz", u"%а%zz"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DecodeUtf8Escapes(QString::fromUtf16(c.address)), QString::fromUtf16(c.decoded));
 }
 
 TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {
