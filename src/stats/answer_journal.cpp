@@ -221,7 +221,6 @@ bool ScanJournal(std::span<const uint8_t> bytes, JournalScan& scan, HistoryError
 
 std::unique_ptr<AnswerJournal> AnswerJournal::Open(const std::string& path, HistoryError* error) {
   std::unique_ptr<AnswerJournal> journal(new AnswerJournal(path));
-  const std::vector<uint8_t> header = EncodeJournalHeader();
   FoldersError read_error = FoldersError::kNone;
   const FileBuffer bytes = ReadWholeFile(path, &read_error);
   if (!bytes) {
@@ -233,20 +232,14 @@ std::unique_ptr<AnswerJournal> AnswerJournal::Open(const std::string& path, Hist
       Fail(error, HistoryErrorCode::kCannotRead, path);
       return nullptr;
     }
-    if (!WriteNewFile(path, header.data(), header.size())) {
-      Fail(error, HistoryErrorCode::kCannotWrite, path);
-      return nullptr;
-    }
-    return journal;
+    return journal;  // made by the first answer
   }
 
   JournalScan scan;
   HistoryError scan_error;
   if (ScanJournal(std::span<const uint8_t>(bytes.data(), bytes.size()), scan, &scan_error)) {
     bool written = true;
-    if (scan.whole_size == 0) {
-      written = WriteWholeFile(path, header.data(), header.size());
-    } else if (scan.torn_tail) {
+    if (scan.torn_tail) {
       written = ::truncate(path.c_str(), static_cast<off_t>(scan.whole_size)) == 0;
     }
     if (!written) {
@@ -286,10 +279,17 @@ bool AnswerJournal::Append(const HistoryRecord& record, HistoryError* error) {
     Fail(error, HistoryErrorCode::kCannotWrite, path_);
     return false;
   }
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
     Fail(error, HistoryErrorCode::kCannotWrite, path_);
     return false;
+  }
+  if (info.st_size == 0) {
+    // A new journal: its header goes in the same write as its first record.
+    const std::vector<uint8_t> header = EncodeJournalHeader();
+    bytes.insert(bytes.begin(), header.begin(), header.end());
   }
   // One write: an append that a crash cuts short can only tear this last record.
   ssize_t written;
@@ -300,8 +300,7 @@ bool AnswerJournal::Append(const HistoryRecord& record, HistoryError* error) {
   if (!complete && written > 0) {
     // A short write (a full disk): take the part back, so that the next record follows a whole
     // one; when that fails too, nothing more is appended in this run (the next open drops the part).
-    struct stat info;
-    appendable_ = ::fstat(fd, &info) == 0 && ::ftruncate(fd, info.st_size - written) == 0;
+    appendable_ = ::ftruncate(fd, info.st_size) == 0;
   }
   ::close(fd);
   if (!complete) Fail(error, HistoryErrorCode::kCannotWrite, path_);

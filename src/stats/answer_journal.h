@@ -78,10 +78,11 @@ struct SetAsideJournal {
 
 class AnswerJournal {
  public:
-  // Reads the journal at path, creating it when missing; a torn last record is cut off the file.
-  // A file that is not a readable journal is renamed aside (set_aside() says why and where), and
-  // a new journal starts with the records before the damage. Null when the file can be neither
-  // read nor made, or the bad file cannot be moved aside (then it is left as it is).
+  // Reads the journal at path (a missing one is made by the first Append, so that a book never
+  // answered leaves no file); a torn last record is cut off the file. A file that is not a
+  // readable journal is renamed aside (set_aside() says why and where), and a new journal starts
+  // with the records before the damage. Null when the file cannot be read or shortened, or the bad
+  // file cannot be moved aside (then it is left as it is).
   static std::unique_ptr<AnswerJournal> Open(const std::string& path, HistoryError* error = nullptr);
 
   const std::string& path() const { return path_; }
@@ -91,7 +92,8 @@ class AnswerJournal {
   // Whether a torn last record was cut off at open.
   bool dropped_torn_tail() const { return dropped_torn_tail_; }
 
-  // Appends the record to the file in one write; false when it cannot be written.
+  // Appends the record to the file in one write (with the header when the file is new); false
+  // when it cannot be written.
   bool Append(const HistoryRecord& record, HistoryError* error = nullptr);
 
  private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <tuple>
 
@@ -46,12 +45,10 @@ void AppendCsvField(std::string& out, std::u16string_view field) {
   out += '"';
 }
 
-void AppendCsvRow(std::string& out, std::initializer_list<std::u16string_view> fields) {
-  bool first = true;
-  for (std::u16string_view field : fields) {
-    if (!first) out += ',';
-    first = false;
-    AppendCsvField(out, field);
+void AppendCsvRow(std::string& out, const std::vector<std::u16string>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendCsvField(out, fields[i]);
   }
   out += "\r\n";
 }
@@ -118,7 +115,7 @@ std::vector<AnswerLog> AnswerLogsOfRuns(std::span<const HistoryRecord> records) 
   std::vector<AnswerLog> logs;
   logs.reserve(runs.size());
   for (const auto& [start, run] : runs) {
-    AnswerLog& log = logs.emplace_back([start] { return start; });
+    AnswerLog& log = logs.emplace_back([start = start] { return start; });
     for (const HistoryRecord* record : run)
       log.RecordAnswerAt(record->time, record->page, record->page_path, record->text);
   }
@@ -147,15 +144,28 @@ std::u16string FormatAnswerTime(std::time_t time) {
   return Ascii(buf);
 }
 
+std::vector<std::u16string> AnswerReportColumns() {
+  return {u"Раздел",  u"Задание",          u"Вопрос",          u"Попыток", u"Верно",
+          u"Неверно", u"С первой попытки", u"Последний ответ", u"Итог",    u"Когда"};
+}
+
+std::vector<std::u16string> AnswerReportRow(const ExerciseReport& e) {
+  return {e.chapter,
+          e.exercise,
+          e.question,
+          Number(e.attempts),
+          Number(e.right),
+          Number(e.wrong),
+          e.first_try_right ? u"да" : u"нет",
+          e.last_answer,
+          AnswerTypeLabel(e.last_type),
+          FormatAnswerTime(e.last_time)};
+}
+
 std::string AnswerReportCsv(const AnswerReport& report) {
   std::string out = "\xEF\xBB\xBF";
-  AppendCsvRow(out, {u"Раздел", u"Задание", u"Вопрос", u"Попыток", u"Верно", u"Неверно", u"С первой попытки",
-                     u"Последний ответ", u"Итог", u"Когда"});
-  for (const ExerciseReport& e : report.exercises) {
-    AppendCsvRow(out, {e.chapter, e.exercise, e.question, Number(e.attempts), Number(e.right),
-                       Number(e.wrong), e.first_try_right ? u"да" : u"нет", e.last_answer,
-                       AnswerTypeLabel(e.last_type), FormatAnswerTime(e.last_time)});
-  }
+  AppendCsvRow(out, AnswerReportColumns());
+  for (const ExerciseReport& exercise : report.exercises) AppendCsvRow(out, AnswerReportRow(exercise));
   return out;
 }
 

@@ -59,6 +59,12 @@ std::u16string AnswerTypeLabel(AnswerType type);
 // "YYYY-MM-DD HH:MM" in local time.
 std::u16string FormatAnswerTime(std::time_t time);
 
+// The report's columns and an exercise's fields under them, as the table and the CSV show them:
+// chapter, exercise, question, attempts, right, wrong, first try right ("да"/"нет"), last answer,
+// its result, its time.
+std::vector<std::u16string> AnswerReportColumns();
+std::vector<std::u16string> AnswerReportRow(const ExerciseReport& exercise);
+
 // The exercises as CSV: UTF-8 with a byte-order mark (spreadsheets read the encoding from it),
 // a header row, CRLF line ends, and fields quoted where they hold a comma, a quote or a line break.
 std::string AnswerReportCsv(const AnswerReport& report);

@@ -105,16 +105,18 @@ TEST_F(AnswerJournalTest, ATornLastRecordIsDroppedAndEveryEarlierOneKept) {
 }
 
 TEST_F(AnswerJournalTest, ATornOrEmptyHeaderStartsAnEmptyJournal) {
-  const std::vector<uint8_t> header = EncodeJournalHeader();
+  std::vector<uint8_t> first = EncodeJournalHeader();
+  ASSERT_TRUE(EncodeJournalRecord(Answer(1), first));
   for (const std::vector<uint8_t>& bytes :
-       {std::vector<uint8_t>{}, std::vector<uint8_t>(header.begin(), header.begin() + 5),
+       {std::vector<uint8_t>{}, std::vector<uint8_t>(first.begin(), first.begin() + 5),
         std::vector<uint8_t>(30, 0)}) {
     WriteBytes(path_, bytes);
     auto journal = AnswerJournal::Open(path_);
     ASSERT_NE(journal, nullptr) << bytes.size();
     EXPECT_TRUE(journal->records().empty());
     EXPECT_FALSE(journal->set_aside());
-    EXPECT_EQ(ReadBytes(path_), header);
+    ASSERT_TRUE(journal->Append(Answer(1)));
+    EXPECT_EQ(ReadBytes(path_), first);
   }
 }
 
@@ -180,14 +182,22 @@ TEST_F(AnswerJournalTest, ScanAndEncodeAgree) {
   EXPECT_EQ(error.code, HistoryErrorCode::kTooLarge);
 }
 
-TEST_F(AnswerJournalTest, AFolderThatCannotHoldTheJournalIsAnError) {
+TEST_F(AnswerJournalTest, NoFileUntilTheFirstAnswerAndAFolderThatCannotHoldItIsAnError) {
+  auto journal = AnswerJournal::Open(path_);
+  ASSERT_NE(journal, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+
   HistoryError error;
-  EXPECT_EQ(AnswerJournal::Open(home_ / "missing/book.answers", &error), nullptr);
+  auto lost = AnswerJournal::Open(home_ / "missing/book.answers", &error);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_FALSE(lost->Append(Answer(1), &error));
   EXPECT_EQ(error.code, HistoryErrorCode::kCannotWrite);
   EXPECT_EQ(error.subject, home_ / "missing/book.answers");
+
   std::filesystem::create_directory(path_);  // a folder where the file belongs
   EXPECT_EQ(AnswerJournal::Open(path_, &error), nullptr);
   EXPECT_EQ(error.code, HistoryErrorCode::kCannotRead);
+  EXPECT_FALSE(journal->Append(Answer(1)));
 }
 
 }  // namespace
