@@ -161,9 +161,20 @@ bool AnswerReportWindow::ExportCsv(const QString& path) {
     emit Exported(path);
     return true;
   }
+  QString reason;
+  switch (error) {
+    case FoldersError::kNoMemory:
+      reason = tr("не хватило памяти");
+      break;
+    case FoldersError::kNotRegularFile:
+      reason = tr("под этим именем уже есть папка или особый файл");
+      break;
+    default:
+      reason = tr("нет доступа к папке или на диске нет места");
+      break;
+  }
   auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              tr("Файл %1 не записан: нет доступа к папке или на диске нет места.").arg(path),
-                              QMessageBox::Ok, this);
+                              tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
   return false;

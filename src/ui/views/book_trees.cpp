@@ -52,7 +52,7 @@ void ContentsTree::EnsureVisible(ContentTreeItem item) {
 void ContentsTree::MarkAnsweredRight(ContentTreeItem item, bool right) {
   if (item == nullptr) return;
   // Drawn rather than taken from the style, so that every style shows the same mark.
-  static const QIcon check = [] {
+  static const QIcon kCheck = [] {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -61,7 +61,7 @@ void ContentsTree::MarkAnsweredRight(ContentTreeItem item, bool right) {
     painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
     return QIcon(pixmap);
   }();
-  static_cast<QTreeWidgetItem*>(item)->setIcon(0, right ? check : QIcon());
+  static_cast<QTreeWidgetItem*>(item)->setIcon(0, right ? kCheck : QIcon());
 }
 
 ContentNode* ContentsTree::NodeOf(const QTreeWidgetItem* item) {
