@@ -220,6 +220,12 @@ bool ScanJournal(std::span<const uint8_t> bytes, JournalScan& scan, HistoryError
 }
 
 std::unique_ptr<AnswerJournal> AnswerJournal::Open(const std::string& path, HistoryError* error) {
+  // Every file of the program belongs in one of its folders: a relative path means the data
+  // folder is missing, and the journal must not land in the working folder.
+  if (!path.starts_with('/')) {
+    Fail(error, HistoryErrorCode::kCannotWrite, path);
+    return nullptr;
+  }
   std::unique_ptr<AnswerJournal> journal(new AnswerJournal(path));
   FoldersError read_error = FoldersError::kNone;
   const FileBuffer bytes = ReadWholeFile(path, &read_error);

@@ -81,8 +81,8 @@ class AnswerJournal {
   // Reads the journal at path (a missing one is made by the first Append, so that a book never
   // answered leaves no file); a torn last record is cut off the file. A file that is not a
   // readable journal is renamed aside (set_aside() says why and where), and a new journal starts
-  // with the records before the damage. Null when the file cannot be read or shortened, or the bad
-  // file cannot be moved aside (then it is left as it is).
+  // with the records before the damage. Null when the path is not absolute, the file cannot be
+  // read or shortened, or the bad file cannot be moved aside (then it is left as it is).
   static std::unique_ptr<AnswerJournal> Open(const std::string& path, HistoryError* error = nullptr);
 
   const std::string& path() const { return path_; }

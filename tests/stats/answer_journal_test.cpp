@@ -194,6 +194,9 @@ TEST_F(AnswerJournalTest, NoFileUntilTheFirstAnswerAndAFolderThatCannotHoldItIsA
   EXPECT_EQ(error.code, HistoryErrorCode::kCannotWrite);
   EXPECT_EQ(error.subject, home_ / "missing/book.answers");
 
+  EXPECT_EQ(AnswerJournal::Open("book.answers", &error), nullptr);  // no data folder
+  EXPECT_EQ(error.code, HistoryErrorCode::kCannotWrite);
+
   std::filesystem::create_directory(path_);  // a folder where the file belongs
   EXPECT_EQ(AnswerJournal::Open(path_, &error), nullptr);
   EXPECT_EQ(error.code, HistoryErrorCode::kCannotRead);
