@@ -16,11 +16,17 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "folders/whole_file.h"
 
 namespace lumiread {
+namespace {
+
+constexpr size_t kChartDays = 30;
+
+}  // namespace
 
 QString HistoryNotice(const AnswerJournal* journal) {
   if (journal == nullptr) {
@@ -66,7 +72,7 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
 
-  chart_->setTitle(tr("Ответы по дням"));
+  chart_->setTitle(tr("Верные и неверные ответы по дням (до %1 последних дней)").arg(kChartDays));
   chart_->legend()->setAlignment(Qt::AlignBottom);
   auto* chart_view = new QChartView(chart_, this);  // takes the chart
   chart_view->setRenderHint(QPainter::Antialiasing);
@@ -119,7 +125,9 @@ void AnswerReportWindow::FillChart() {
   wrong->setColor(QColor(0xE5, 0x39, 0x35));
   QStringList days;
   int most = 1;
-  for (const DayReport& day : report_.days) {
+  // The latest days only: more bars than this leave no room for their dates.
+  const size_t first = report_.days.size() > kChartDays ? report_.days.size() - kChartDays : 0;
+  for (const DayReport& day : std::span(report_.days).subspan(first)) {
     *right << day.right;
     *wrong << day.wrong;
     days << QStringLiteral("%1.%2.%3")

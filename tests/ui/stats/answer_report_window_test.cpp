@@ -67,6 +67,17 @@ TEST(AnswerReportWindowTest, ShowsTheTableAndTheRightAndWrongOfEachDay) {
   EXPECT_EQ(qobject_cast<QBarCategoryAxis*>(axes[0])->categories(),
             (QStringList{QStringLiteral("03.03.2024"), QStringLiteral("04.03.2024")}));
 
+  // Many days: the chart keeps the latest ones.
+  AnswerReport many = TwoDays();
+  many.days.clear();
+  for (int day = 1; day <= 40; ++day) many.days.push_back({2024, 1 + day / 29, 1 + day % 29, day, 0});
+  window.ShowReport(many);
+  const QStringList dates =
+      qobject_cast<QBarCategoryAxis*>(window.chart()->axes(Qt::Horizontal)[0])->categories();
+  ASSERT_EQ(dates.size(), 30);
+  EXPECT_EQ(dates.back(), QStringLiteral("12.02.2024"));
+  EXPECT_EQ(qobject_cast<QBarSeries*>(window.chart()->series()[0])->barSets()[0]->at(29), 40);
+
   // Shown anew: nothing of the earlier report stays.
   window.ShowReport(AnswerReport{}, QStringLiteral("kept aside"));
   EXPECT_EQ(window.table()->rowCount(), 0);
