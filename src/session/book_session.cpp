@@ -1,6 +1,9 @@
 #include "session/book_session.h"
 
+#include <cstdio>
 #include <utility>
+
+#include "stats/answer_report.h"
 
 namespace lumiread {
 
@@ -10,7 +13,25 @@ BookSession::BookSession(BookSource& book, NavigationHost& host, AnswerClock clo
       navigation_(contents_, book_, host_),
       sound_(book_, host_),
       answers_(std::move(clock)),
-      addresses_(contents_, navigation_, sound_, host_, answers_, page_.exchange) {}
+      addresses_(contents_, navigation_, sound_, host_, answers_, page_.exchange) {
+  answers_.SetRecordedHandler([this](int32_t page, const AnswerEntry& entry) {
+    const HistoryRecord& record = history_.emplace_back(
+        HistoryRecord{answers_.StartTime(), entry.time, page, entry.page_path, entry.text});
+    HistoryError error;
+    if (journal_ && !journal_->Append(record, &error)) {
+      std::fprintf(stderr, "lumiread: answer history %s: %s\n", error.subject.c_str(),
+                   DescribeHistoryError(error.code).c_str());
+    }
+  });
+}
+
+bool BookSession::OpenHistory(const std::string& path, HistoryError* error) {
+  journal_ = AnswerJournal::Open(path, error);
+  if (!journal_) return false;
+  history_.insert(history_.begin(), journal_->records().begin(), journal_->records().end());
+  earlier_logs_ = AnswerLogsOfRuns(journal_->records());
+  return true;
+}
 
 bool BookSession::LoadContents(ContentTreeSink* sink) { return contents_.Load(book_, sink); }
 

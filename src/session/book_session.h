@@ -3,7 +3,9 @@
 // a BookSource) and the host around it; nothing here knows about a window.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/settings_store.h"
@@ -15,6 +17,7 @@
 #include "book/page_sound.h"
 #include "page/page_assembler.h"
 #include "page/page_state.h"
+#include "stats/answer_journal.h"
 #include "stats/answer_log.h"
 
 namespace lumiread {
@@ -48,6 +51,17 @@ class BookSession {
   Navigation& navigation() { return navigation_; }
   PageSound& sound() { return sound_; }
   AnswerLog& answers() { return answers_; }
+  // Keeps every answer of the log in the book's answer history at path too (call it before the
+  // first answer). False when the history can be neither read nor made; this run's answers are
+  // then in history() only while the session lasts. A history file that could not be read is kept
+  // aside (journal()->set_aside() says where) and a new one started.
+  bool OpenHistory(const std::string& path, HistoryError* error = nullptr);
+  // Every answer of the book known: the earlier runs' from the history, then this run's.
+  const std::vector<HistoryRecord>& history() const { return history_; }
+  // The earlier runs' logs from the history, oldest first; fixed once the history is open.
+  const std::vector<AnswerLog>& earlier_logs() const { return earlier_logs_; }
+  // The open history, null when there is none.
+  const AnswerJournal* journal() const { return journal_.get(); }
   // The page being shown; page assembly fills it, the address handler shares its exchange.
   PageState& page() { return page_; }
   AddressHandler& addresses() { return addresses_; }
@@ -61,6 +75,9 @@ class BookSession {
   Navigation navigation_;
   PageSound sound_;
   AnswerLog answers_;
+  std::unique_ptr<AnswerJournal> journal_;
+  std::vector<HistoryRecord> history_;
+  std::vector<AnswerLog> earlier_logs_;
   PageState page_;
   AddressHandler addresses_;
 };

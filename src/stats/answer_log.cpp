@@ -19,10 +19,16 @@ AnswerClock AnswerLog::DefaultClock() {
 AnswerLog::AnswerLog(AnswerClock clock) : clock_(std::move(clock)), start_(clock_()), last_change_(start_) {}
 
 void AnswerLog::RecordAnswer(int32_t page, const std::u16string& page_path, const std::string& text) {
-  const std::time_t now = clock_();
+  RecordAnswerAt(clock_(), page, page_path, text);
+}
+
+void AnswerLog::RecordAnswerAt(std::time_t time, int32_t page, const std::u16string& page_path,
+                               const std::string& text) {
   ++arrivals_;
-  entries_[AnswerKey{page, arrivals_}] = AnswerEntry{now, page_path, text, ClassifyAnswer(text)};
-  last_change_ = now;
+  const AnswerEntry& entry = entries_[AnswerKey{page, arrivals_}] =
+      AnswerEntry{time, page_path, text, ClassifyAnswer(text)};
+  last_change_ = time;
+  if (recorded_) recorded_(page, entry);
 }
 
 }  // namespace lumiread

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace lumiread {
 
@@ -31,6 +32,8 @@ struct AnswerKey {
 };
 
 using AnswerClock = std::function<std::time_t()>;
+// Told of every entry the log records, with the page number it was recorded under.
+using AnswerRecorded = std::function<void(int32_t page, const AnswerEntry& entry)>;
 
 class AnswerLog {
  public:
@@ -40,6 +43,11 @@ class AnswerLog {
   // Adds an entry for the page with the given number in the table of contents. The caller decides
   // whether a text is new (a repeated text is not recorded again).
   void RecordAnswer(int32_t page, const std::u16string& page_path, const std::string& text);
+  // Adds an entry that arrived at the given time: a log rebuilt from the answer history.
+  void RecordAnswerAt(std::time_t time, int32_t page, const std::u16string& page_path,
+                      const std::string& text);
+  // Every entry recorded from now on is also handed to recorded (the answer history keeps them).
+  void SetRecordedHandler(AnswerRecorded recorded) { recorded_ = std::move(recorded); }
 
   std::time_t StartTime() const { return start_; }
   std::time_t LastChangeTime() const { return last_change_; }
@@ -50,6 +58,7 @@ class AnswerLog {
 
  private:
   AnswerClock clock_;
+  AnswerRecorded recorded_;
   std::time_t start_;
   std::time_t last_change_;
   uint32_t arrivals_ = 0;

@@ -79,6 +79,23 @@ TEST(AnswerLogTest, OrdersByPageThenArrivalAndKeepsTimes) {
   EXPECT_EQ(log.entries().begin()->second.page_path, u"/A");
 }
 
+TEST(AnswerLogTest, TellsTheRecordedHandlerOfEveryEntry) {
+  const std::time_t t0 = Local(2024, 3, 3, 14, 7, 0);
+  AnswerLog log(Times({t0, t0 + 5}));
+  std::vector<std::pair<int32_t, AnswerEntry>> seen;
+  log.SetRecordedHandler([&](int32_t page, const AnswerEntry& entry) { seen.emplace_back(page, entry); });
+  log.RecordAnswer(4, u"/A", "Type=right");
+  log.RecordAnswerAt(t0 - 100, 2, u"/B", "no keyword");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, 4);
+  EXPECT_EQ(seen[0].second.time, t0 + 5);
+  EXPECT_EQ(seen[0].second.type, AnswerType::kRight);
+  EXPECT_EQ(seen[1].first, 2);
+  EXPECT_EQ(seen[1].second.time, t0 - 100);
+  EXPECT_EQ(seen[1].second.text, "no keyword");
+  EXPECT_EQ(log.LastChangeTime(), t0 - 100);
+}
+
 TEST(AnswerLogTest, RendersStartTimeCategoriesEntriesAndControlWorkTasks) {
   AnswerLog log(Times({Local(2024, 3, 3, 14, 7, 0), Local(2024, 3, 3, 9, 5, 7)}));
   log.RecordAnswer(3, u"/Часть/Урок", "Type=kontrol");

@@ -19,6 +19,7 @@
 #include <QWebEnginePage>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <span>
 
 #include "app/book_stores.h"
@@ -27,12 +28,15 @@
 #include "folders/whole_file.h"
 #include "platform/open_file.h"
 #include "platform/process.h"
+#include "stats/answer_journal.h"
+#include "stats/answer_report.h"
 #include "text/text_codec.h"
 #include "ui/help/help_window.h"
 #include "ui/kiosk/change_password_dialog.h"
 #include "ui/kiosk/password_dialog.h"
 #include "ui/kiosk/settings_dialog.h"
 #include "ui/model/key_filter.h"
+#include "ui/stats/answer_report_window.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
 #include "ui/views/search_view.h"
@@ -101,6 +105,14 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
       session_.page());
   page_pane_->SetMovieLoader([this](std::string_view name) { return assembler_->ReadPageFile(name); });
   ConnectSignals();
+  HistoryError history_error;
+  if (!session_.OpenHistory(AnswerJournalPath(GetDataFolder(), BookFileStem()), &history_error)) {
+    std::fprintf(stderr, "lumiread: answer history %s: %s\n", history_error.subject.c_str(),
+                 DescribeHistoryError(history_error.code).c_str());
+  } else if (const auto& aside = session_.journal()->set_aside()) {
+    std::fprintf(stderr, "lumiread: %s, kept as %s; a new answer history starts\n",
+                 DescribeHistoryError(aside->reason).c_str(), aside->kept_as.c_str());
+  }
   if (setup_.hide_content_at_start) ApplyContentWidth();
   session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
   RefreshStatistics();
@@ -247,7 +259,7 @@ void MainWindow::RunCommand(int id) {
       ApplyFontLevel();
       break;
     case CommandAction::kStatistics:
-      ShowMessage(u"Stat", u"");
+      OpenAnswerReport();
       break;
     case CommandAction::kParentMessage:
       ShowMessage(u"Parent Options", u"");
@@ -629,11 +641,35 @@ void MainWindow::StoreAnswer(const std::u16string& text) {
 }
 
 void MainWindow::RefreshStatistics() {
-  if (content_view_ == nullptr) return;
   const AnswerLog& answers = session_.answers();
-  if (rendered_answers_ == answers.entries().size() && rendered_answers_ != 0) return;
+  if (rendered_answers_ == answers.entries().size()) return;
   rendered_answers_ = answers.entries().size();
-  content_view_->statistics_tree()->Show(answers);
+  const AnswerReport report = BuildAnswerReport(session_.history());
+  if (report_window_ != nullptr) report_window_->ShowReport(report, HistoryNotice(session_.journal()));
+  if (content_view_ == nullptr) return;
+  // Earlier runs first, then this one.
+  std::vector<const AnswerLog*> logs;
+  for (const AnswerLog& log : session_.earlier_logs()) logs.push_back(&log);
+  logs.push_back(&answers);
+  content_view_->statistics_tree()->Show(logs);
+  std::set<std::u16string> right;
+  for (const ExerciseReport& exercise : report.exercises) {
+    if (exercise.right > 0) right.insert(exercise.page_path);
+  }
+  for (const ContentNode& node : session_.contents().nodes()) {
+    ContentsTree::MarkAnsweredRight(node.tree_item, right.contains(session_.contents().GetTitlePath(&node)));
+  }
+}
+
+void MainWindow::OpenAnswerReport() {
+  if (report_window_ == nullptr) {
+    report_window_ = new AnswerReportWindow(this);
+    report_window_->setAttribute(Qt::WA_DeleteOnClose);
+    report_window_->ShowReport(BuildAnswerReport(session_.history()), HistoryNotice(session_.journal()));
+  }
+  report_window_->show();
+  report_window_->raise();
+  report_window_->activateWindow();
 }
 
 void MainWindow::ApplyContentWidth() {

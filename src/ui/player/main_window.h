@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -36,6 +37,7 @@ class QSplitter;
 
 namespace lumiread {
 
+class AnswerReportWindow;
 class ContentView;
 class HelpWindow;
 class PasswordDialog;
@@ -146,6 +148,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   // An answer text from the page; the statistics follow the log.
   void StoreAnswer(const std::u16string& text);
   void RefreshStatistics();
+  // The parents' report over the book's whole answer history; kept up to date while open.
+  void OpenAnswerReport();
   void ApplyContentWidth();
   void ApplyWindowMode(uint8_t flags);
   // Applies a contents-width command, then the window mode when the window is visible.
@@ -232,7 +236,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   const ContentNode* assembled_entry_ = nullptr;
   int pages_assembled_ = 0;
   int documents_completed_ = 0;
-  size_t rendered_answers_ = 0;
+  std::optional<size_t> rendered_answers_;  // this run's answers the statistics show
+  QPointer<AnswerReportWindow> report_window_;
 };
 
 }  // namespace lumiread

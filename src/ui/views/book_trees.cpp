@@ -1,5 +1,10 @@
 #include "ui/views/book_trees.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+
 namespace lumiread {
 namespace {
 
@@ -44,6 +49,21 @@ void ContentsTree::EnsureVisible(ContentTreeItem item) {
   if (item != nullptr) scrollToItem(static_cast<QTreeWidgetItem*>(item));
 }
 
+void ContentsTree::MarkAnsweredRight(ContentTreeItem item, bool right) {
+  if (item == nullptr) return;
+  // Drawn rather than taken from the style, so that every style shows the same mark.
+  static const QIcon kCheck = [] {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2E, 0x7D, 0x32), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return QIcon(pixmap);
+  }();
+  static_cast<QTreeWidgetItem*>(item)->setIcon(0, right ? kCheck : QIcon());
+}
+
 ContentNode* ContentsTree::NodeOf(const QTreeWidgetItem* item) {
   return static_cast<ContentNode*>(const_cast<void*>(DataOf(item)));
 }
@@ -55,9 +75,9 @@ AnswerTreeItem StatisticsTree::InsertItem(AnswerTreeItem parent, const std::u16s
   return Insert(this, parent, label, entry);
 }
 
-void StatisticsTree::Show(const AnswerLog& log) {
+void StatisticsTree::Show(const std::vector<const AnswerLog*>& logs) {
   clear();
-  RenderAnswerLog(log, *this);
+  for (const AnswerLog* log : logs) RenderAnswerLog(*log, *this);
   expandAll();
 }
 

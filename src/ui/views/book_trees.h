@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <vector>
 
 #include "book/content_tree.h"
 #include "stats/answer_log.h"
@@ -21,6 +22,9 @@ class ContentsTree : public QTreeWidget, public ContentTreeSink {
   void SelectItem(ContentTreeItem item) override;
   void EnsureVisible(ContentTreeItem item) override;
 
+  // Puts a check mark before an entry whose exercise was answered right, or takes it away.
+  static void MarkAnsweredRight(ContentTreeItem item, bool right);
+
   // The entry an item stands for; null for none.
   static ContentNode* NodeOf(const QTreeWidgetItem* item);
 };
@@ -34,8 +38,8 @@ class StatisticsTree : public QTreeWidget, public AnswerTreeSink {
   AnswerTreeItem InsertItem(AnswerTreeItem parent, const std::u16string& label,
                             const AnswerEntry* entry) override;
 
-  // Shows the log anew (the tree keeps no item of an earlier rendering).
-  void Show(const AnswerLog& log);
+  // Shows the logs anew, one top item each (the tree keeps no item of an earlier rendering).
+  void Show(const std::vector<const AnswerLog*>& logs);
 
   // The entry an item shows; null for top, category and fixed items.
   static const AnswerEntry* EntryOf(const QTreeWidgetItem* item);

@@ -1,0 +1,111 @@
+// The report window on a report made here: its table, its chart, the CSV written through the
+// file dialog, and a file that cannot be written.
+#include "ui/stats/answer_report_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace lumiread {
+namespace {
+
+AnswerReport TwoDays() {
+  AnswerReport report;
+  ExerciseReport& add = report.exercises.emplace_back();
+  add.page_path = u"/Сложение/Прибавляем один";
+  add.chapter = u"/Сложение";
+  add.exercise = u"Прибавляем один";
+  add.question = u"2 + 1";
+  add.attempts = 3;
+  add.right = 1;
+  add.wrong = 2;
+  add.last_answer = u"3";
+  add.last_type = AnswerType::kRight;
+  report.days = {{2024, 3, 3, 1, 1}, {2024, 3, 4, 0, 1}};
+  return report;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AnswerReportWindowTest, ShowsTheTableAndTheRightAndWrongOfEachDay) {
+  AnswerReportWindow window;
+  window.ShowReport(TwoDays());
+  QTableWidget* table = window.table();
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("Задание"));
+  EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Прибавляем один"));
+  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("3"));
+  EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("нет"));
+  EXPECT_FALSE(window.notice()->isVisibleTo(&window));
+
+  ASSERT_EQ(window.chart()->series().size(), 1);
+  const auto* series = qobject_cast<QBarSeries*>(window.chart()->series()[0]);
+  ASSERT_NE(series, nullptr);
+  ASSERT_EQ(series->count(), 2);
+  EXPECT_EQ(series->barSets()[0]->label(), QStringLiteral("Верно"));
+  EXPECT_EQ(series->barSets()[0]->at(0), 1);
+  EXPECT_EQ(series->barSets()[1]->at(1), 1);
+  const auto axes = window.chart()->axes(Qt::Horizontal);
+  ASSERT_EQ(axes.size(), 1);
+  EXPECT_EQ(qobject_cast<QBarCategoryAxis*>(axes[0])->categories(),
+            (QStringList{QStringLiteral("03.03.2024"), QStringLiteral("04.03.2024")}));
+
+  // Many days: the chart keeps the latest ones.
+  AnswerReport many = TwoDays();
+  many.days.clear();
+  for (int day = 1; day <= 40; ++day) many.days.push_back({2024, 1 + day / 29, 1 + day % 29, day, 0});
+  window.ShowReport(many);
+  const QStringList dates =
+      qobject_cast<QBarCategoryAxis*>(window.chart()->axes(Qt::Horizontal)[0])->categories();
+  ASSERT_EQ(dates.size(), 30);
+  EXPECT_EQ(dates.back(), QStringLiteral("12.02.2024"));
+  EXPECT_EQ(qobject_cast<QBarSeries*>(window.chart()->series()[0])->barSets()[0]->at(29), 40);
+
+  // Shown anew: nothing of the earlier report stays.
+  window.ShowReport(AnswerReport{}, QStringLiteral("kept aside"));
+  EXPECT_EQ(window.table()->rowCount(), 0);
+  EXPECT_EQ(window.chart()->axes().size(), 2);
+  EXPECT_EQ(qobject_cast<QBarSeries*>(window.chart()->series()[0])->barSets()[0]->count(), 0);
+  EXPECT_EQ(window.notice()->text(), QStringLiteral("kept aside"));
+  EXPECT_FALSE(window.export_button()->isEnabled());
+}
+
+TEST(AnswerReportWindowTest, ExportsTheCsvToTheFileChosenInTheDialog) {
+  testing::TempFolder folder("lumiread-report");
+  AnswerReportWindow window;
+  window.ShowReport(TwoDays());
+  window.show();
+  QSignalSpy exported(&window, &AnswerReportWindow::Exported);
+  window.export_button()->click();
+  auto* dialog = window.findChild<QFileDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  dialog->selectFile(QString::fromStdString(folder / "отчёт.csv"));
+  static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button does
+  ASSERT_EQ(exported.size(), 1);
+  EXPECT_EQ(ReadText(folder / "отчёт.csv"), AnswerReportCsv(TwoDays()));
+
+  // A folder where the file belongs: refused, and the reader is told.
+  EXPECT_FALSE(window.ExportCsv(QString::fromStdString(folder.path())));
+  EXPECT_NE(window.findChild<QMessageBox*>(), nullptr);
+  EXPECT_EQ(exported.size(), 1);
+}
+
+}  // namespace
+}  // namespace lumiread
