@@ -55,7 +55,7 @@ class KioskPlayerTest : public ::testing::Test {
     ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
     ResetUserFoldersForTest();
     ResetBookStoresForTest();
-    command_line_ = ParseProcessArguments({"lumiread", "--book", book, "/turnoffmode"});
+    command_line_ = ParseProcessArguments({"lumiread", "--book", book, "/turnoffmode", "/nosplash"});
     command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     // Message boxes, so that the shut-down can be confirmed as the reader does.
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kBoxes);
