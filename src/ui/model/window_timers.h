@@ -12,8 +12,12 @@ namespace lumiread {
 inline constexpr int kDeferredSelectionMs = 100;
 // Repeating from creation: read the HTML page's stored answer, advance the music.
 inline constexpr int kAnswerPollMs = 200;
-// Repeating from creation with BookInfo "screen-update": repaint the page pane (repairs a blank page).
+// Repeating from creation with BookInfo "screen-update": an HTML page left undrawn is drawn anew.
 inline constexpr int kScreenUpdateMs = 100;
+// The title screen, once it shows an HTML page: check for an undrawn page this often, this
+// many times.
+inline constexpr int kTitleBlankCheckMs = 100;
+inline constexpr int kTitleBlankChecks = 16;
 // Repeating from creation with the "wine" option: take the focus out of the HTML view.
 inline constexpr int kFocusWatchMs = 500;
 // Once, after the contents width was applied: lay the splitter out again.

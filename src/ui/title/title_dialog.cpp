@@ -13,9 +13,11 @@
 #include "text/text_codec.h"
 #include "ui/model/scroll_bar_width.h"
 #include "ui/model/title_book.h"
+#include "ui/model/window_timers.h"
 #include "ui/movie/movie_window.h"
 #include "ui/title/title_files.h"
 #include "ui/title/title_page_view.h"
+#include "ui/web/blank_view.h"
 
 namespace lumiread {
 namespace {
@@ -62,7 +64,12 @@ TitleDialog::TitleDialog(VfsArchive& archive, const SettingsStore& settings,
   if (layout_.mode == TitleMode::kHtml) {
     page_view_ = new TitlePageView(form_);
     page_view_->setGeometry(ToQRect(layout_.browser));
-    connect(page_view_, &TitlePageView::DocumentCompleted, this, &TitleDialog::ShowButtons);
+    connect(page_view_, &TitlePageView::DocumentCompleted, this, [this] {
+      ShowButtons();
+      // The engine may leave a loaded page undrawn: check a few times that it shows.
+      blank_checks_left_ = kTitleBlankChecks;
+      blank_check_timer_.start();
+    });
   } else {
     movie_ = new MovieWindow(form_);
     movie_->setGeometry(0, 0, layout_.content.width, layout_.content.height);
@@ -76,6 +83,11 @@ TitleDialog::TitleDialog(VfsArchive& archive, const SettingsStore& settings,
   buttons_timer_.setSingleShot(true);
   buttons_timer_.setInterval(kLatestShowMs);
   connect(&buttons_timer_, &QTimer::timeout, this, &TitleDialog::ShowButtons);
+  blank_check_timer_.setInterval(kTitleBlankCheckMs);
+  connect(&blank_check_timer_, &QTimer::timeout, this, [this] {
+    if (--blank_checks_left_ < 0) return blank_check_timer_.stop();
+    if (!isMinimized()) RepairIfBlank(page_view_);
+  });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now != nullptr && form_->isAncestorOf(now)) {
       QMetaObject::invokeMethod(this, &TitleDialog::TakeFocusFromContent, Qt::QueuedConnection);
@@ -119,6 +131,7 @@ int TitleDialog::Run() {
   // Not a dialog-exec loop: inside one, the engine's answers to scripts run from a loop nested
   // deeper (the window tests') stall.
   loop.exec();
+  blank_check_timer_.stop();
   hide();
   return result();
 }

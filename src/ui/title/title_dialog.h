@@ -75,9 +75,11 @@ class TitleDialog : public QDialog {
   QPushButton* start_ = nullptr;
   QPushButton* install_ = nullptr;
   std::shared_ptr<PageFileBudget> movie_budget_ = std::make_shared<PageFileBudget>();
-  bool exposed_ = false;  // the content folder was exposed in the run folder
-  bool ready_ = false;    // the buttons are shown
-  QTimer buttons_timer_;  // the buttons show at the latest when it fires
+  bool exposed_ = false;      // the content folder was exposed in the run folder
+  bool ready_ = false;        // the buttons are shown
+  QTimer buttons_timer_;      // the buttons show at the latest when it fires
+  QTimer blank_check_timer_;  // an undrawn page is drawn anew, a few times after it shows
+  int blank_checks_left_ = 0;
 };
 
 }  // namespace lumiread

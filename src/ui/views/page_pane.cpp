@@ -8,6 +8,7 @@
 
 #include "app/settings_store.h"
 #include "ui/model/scroll_bar_width.h"
+#include "ui/web/blank_view.h"
 
 namespace lumiread {
 namespace {
@@ -64,21 +65,7 @@ void PagePane::FocusPage() {
   }
 }
 
-bool PagePane::RepairBlankPage() {
-  if (!ShowsHtml() || html_->width() < 20 || html_->height() < 20) return false;
-  const QImage frame = html_->grab().toImage();
-  const int w = frame.width();
-  const int h = frame.height();
-  const QPoint points[] = {{w / 2, h / 2},      {w / 3, h / 2},     {2 * w / 3, h / 2},
-                           {w / 2, h / 3},      {w / 2, 2 * h / 3}, {w / 20, h / 2},
-                           {w - w / 20, h / 2}, {w / 2, h / 20},    {w / 2, h - h / 20}};
-  for (const QPoint& p : points) {
-    if (frame.valid(p) && (frame.pixel(p) & 0xFFFFFFu) != 0xFFFFFFu) return false;
-  }
-  html_->hide();
-  html_->show();
-  return true;
-}
+bool PagePane::RepairBlankPage() { return ShowsHtml() && RepairIfBlank(html_); }
 
 void PagePane::LoadMainMovie(const std::string& name, const std::string& flashvars) {
   main_->LoadMovie(name, flashvars);
