@@ -109,8 +109,8 @@ TEST_F(BookToolTest, NavigationIsRememberedAcrossRuns) {
 }
 
 TEST_F(BookToolTest, FailuresGiveTheArchiveErrorOrUsageStatus) {
-  EXPECT_EQ(Run("toc '" + (folder_ / "missing.vfs").string() + "'").status, 2);
-  EXPECT_EQ(Run("toc --key 00 '" + book() + "'").status, 2);
+  EXPECT_EQ(Run("toc '" + (folder_ / "missing.vfs").string() + "'").status, 5);  // not found
+  EXPECT_EQ(Run("toc --key 00 '" + book() + "'").status, 2);  // not an archive with that key
   EXPECT_EQ(Run("toc").status, 1);
 }
 

@@ -121,9 +121,10 @@ struct ToolBook {
 int MountBook(const Options& options) {
   SetBookArchivePath(options.book);
   SetBookArchiveKeyHex(options.key_hex);
-  if (GetBookArchive() != nullptr) return 0;
-  std::cerr << "lumiread-book: " << options.book << ": cannot mount the book archive\n";
-  return static_cast<int>(VfsError::kNotArchive);
+  BookArchiveError error;
+  if (GetBookArchive(&error) != nullptr) return 0;
+  std::cerr << "lumiread-book: " << error.subject << ": " << DescribeVfsError(error.code) << "\n";
+  return static_cast<int>(error.code);
 }
 
 int RunInfo(const Options& options) {

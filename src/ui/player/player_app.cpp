@@ -50,9 +50,12 @@ void PlayerApp::Start() {
   PurgeFromRecentRuns(Utf16ToUtf8(GetBookInfo().GetString(u"help-file", u"ru.chm")));
   InstallFileHooks();
   hooks_installed_ = true;
-  VfsArchive* archive = GetBookArchive();
+  BookArchiveError mount_error;
+  VfsArchive* archive = GetBookArchive(&mount_error);
   if (archive == nullptr) {
-    failure_ = "no book archive could be mounted";
+    // The box says it the book's way; the line names the file that was tried and why.
+    failure_ = mount_error.subject + ": " + DescribeVfsError(mount_error.code);
+    std::fprintf(stderr, "lumiread: %s\n", failure_.c_str());
     ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
     return;
   }
