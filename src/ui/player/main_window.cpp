@@ -17,13 +17,16 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <span>
+#include <utility>
 
 #include "app/book_stores.h"
 #include "audio/wave_player.h"
+#include "folders/folder_locations.h"
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "platform/open_file.h"
@@ -36,6 +39,7 @@
 #include "ui/kiosk/password_dialog.h"
 #include "ui/kiosk/settings_dialog.h"
 #include "ui/model/key_filter.h"
+#include "ui/model/startup_branches.h"
 #include "ui/stats/answer_report_window.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -115,6 +119,9 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
   }
   if (setup_.hide_content_at_start) ApplyContentWidth();
   session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
+  if (content_view_ != nullptr && book_info_.GetBool(u"search", true)) {
+    content_view_->search_pane()->Attach(archive_, session_.contents(), book_info_, LocateCacheFolder());
+  }
   RefreshStatistics();
   music_.Restore();
   ApplyFontLevel();
@@ -214,7 +221,10 @@ void MainWindow::RunCommand(int id) {
       break;
     case CommandAction::kToggleSearch:
       SetSearchFormVisible(!SearchFormVisible());
-      if (content_view_ != nullptr) content_view_->Relayout();
+      if (content_view_ != nullptr) {
+        content_view_->Relayout();
+        ShowSearchTab();
+      }
       break;
     case CommandAction::kSetSensor:
       GetUserConfig().SetInt(u"sensor-type", SensorTypeOf(id));
@@ -379,14 +389,14 @@ void MainWindow::RestartAsAdministrator() {
         u"Информация");
     return;
   }
-  // pkexec clears the environment: the display goes along so that the window can open.
-  std::vector<std::string> arguments = {"env", "DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString(),
-                                        "XAUTHORITY=" + qEnvironmentVariable("XAUTHORITY").toStdString(),
-                                        command_line_.program_path};
-  const QStringList own = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < own.size(); ++i) arguments.push_back(own[i].toStdString());
-  arguments.push_back("/admin");
-  arguments.push_back("/nosplash");
+  std::vector<std::string> own;
+  const QStringList own_arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < own_arguments.size(); ++i) own.push_back(own_arguments[i].toStdString());
+  own.push_back("/admin");
+  own.push_back("/nosplash");
+  const std::vector<std::string> arguments =
+      ElevatedRestartArguments(command_line_.program_path, own, qEnvironmentVariable("DISPLAY").toStdString(),
+                               qEnvironmentVariable("XAUTHORITY").toStdString());
   if (!StartProgram(pkexec.toStdString(), arguments)) {
     ShowMessage(tr("Не удалось запустить pkexec.").toStdU16String(), u"Информация");
     return;
@@ -500,6 +510,10 @@ void MainWindow::ConnectSignals() {
     connect(
         content_view_, &ContentView::AnswerSelected, this,
         [this](const AnswerEntry* entry) { OnSelectionPending(entry); }, Qt::QueuedConnection);
+    connect(
+        content_view_->search_pane(), &SearchPane::ResultChosen, this,
+        [this](ContentNode* entry, const QStringList& words) { OnSearchResultChosen(entry, words); },
+        Qt::QueuedConnection);
     // Only the reader's drags count as a new width; the window's own sizes do not.
     connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::OnContentPaneDragged);
   }
@@ -527,7 +541,7 @@ void MainWindow::ConnectSignals() {
   deferred_selection_timer_.setSingleShot(true);
   connect(&deferred_selection_timer_, &QTimer::timeout, this, &MainWindow::OnDeferredSelection);
   connect(&answer_poll_timer_, &QTimer::timeout, this, &MainWindow::OnAnswerPoll);
-  connect(&screen_update_timer_, &QTimer::timeout, page_pane_, qOverload<>(&QWidget::update));
+  connect(&screen_update_timer_, &QTimer::timeout, page_pane_, &PagePane::RepairBlankPage);
   start_delay_timer_.setSingleShot(true);
   connect(&start_delay_timer_, &QTimer::timeout, this, &MainWindow::ShowWindow);
   connect(&focus_watch_timer_, &QTimer::timeout, this, &MainWindow::OnFocusWatch);
@@ -576,6 +590,7 @@ void MainWindow::OnNavigationCompleted() {
 void MainWindow::OnDocumentCompleted() {
   page_document_shown_ = true;
   ++documents_completed_;
+  if (!pending_highlight_.isEmpty()) page_pane_->html_view()->findText(std::exchange(pending_highlight_, {}));
   emit DocumentShown();
 }
 
@@ -605,8 +620,30 @@ void MainWindow::ReadPageAnswer() {
   });
 }
 
+void MainWindow::OnSearchResultChosen(ContentNode* entry, const QStringList& words) {
+  // The engine highlights one string at a time: the hit's first word, once its page shows.
+  pending_highlight_ = words.value(0);
+  if (entry == session_.contents().current()) {
+    page_pane_->html_view()->findText(std::exchange(pending_highlight_, {}));
+  } else {
+    OnSelectionPending(entry);
+  }
+}
+
+void MainWindow::ShowSearchTab() {
+  const std::vector<ContentView::Page>& pages = content_view_->tab_pages();
+  const auto tab = std::find(pages.begin(), pages.end(), ContentView::kSearchPage);
+  if (tab != pages.end()) {
+    content_view_->tab_bar()->setCurrentIndex(static_cast<int>(tab - pages.begin()));
+  } else {
+    content_view_->ShowPage(ContentView::kSearchPage);
+  }
+  content_view_->search_pane()->FocusQuery();
+}
+
 void MainWindow::OnFocusWatch() {
-  if (session_.page().is_html_page && content_view_ != nullptr &&
+  // With the contents pane hidden the keys belong to the page, not to the hidden tree.
+  if (session_.page().is_html_page && content_view_ != nullptr && content_width_.mode() != kContentHidden &&
       page_pane_->html_view()->isAncestorOf(focusWidget())) {
     content_view_->contents_tree()->setFocus();
   }
@@ -680,6 +717,7 @@ void MainWindow::ApplyContentWidth() {
   // A minimum wider than the window stands for "no contents column at all".
   content_view_->setVisible(column.minimum <= total || total == 0);
   splitter_->setSizes({column.width, std::max(0, total - column.width)});
+  if (column.width == 0 && content_view_->isAncestorOf(focusWidget())) page_pane_->FocusPage();
   relayout_timer_.start(kRelayoutMs);
   UpdateMenuMarks();
 }

@@ -131,6 +131,9 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
 
   // Slots, in the order of a page change.
   void OnSelectionPending(const PendingSelection& selection);
+  void OnSearchResultChosen(ContentNode* entry, const QStringList& words);
+  // Ctrl+F: the search tab comes forward with its query field focused.
+  void ShowSearchTab();
   void OnDeferredSelection();
   void AssemblePage(const ContentNode* entry);
   void OnNavigationCompleted();
@@ -233,6 +236,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool close_allowed_ = false;
   // The browser shows the document of the page last assembled (not an earlier one).
   bool page_document_shown_ = false;
+  // The word to highlight once the page a search hit opened has loaded.
+  QString pending_highlight_;
   const ContentNode* assembled_entry_ = nullptr;
   int pages_assembled_ = 0;
   int documents_completed_ = 0;

@@ -33,14 +33,15 @@ ContentView::ContentView(const ContentViewSettings& settings, QWidget* parent)
       tab_bar_(new QTabBar(this)),
       contents_(new ContentsTree(this)),
       marks_(new QTreeWidget(this)),
-      search_tree_(new QTreeWidget(this)),
+      search_pane_(new SearchPane(this)),
       statistics_(new StatisticsTree(this)) {
   tab_bar_->hide();
-  for (QTreeWidget* tree : {marks_, search_tree_}) {
-    tree->setHeaderHidden(true);
-    tree->setFrameShape(QFrame::NoFrame);
+  marks_->setHeaderHidden(true);
+  marks_->setFrameShape(QFrame::NoFrame);
+  if (settings_.search) {
+    search_ = new SearchView(this);
+    search_pane_->ConnectForm(search_);
   }
-  if (settings_.search) search_ = new SearchView(this);
   connect(contents_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item != nullptr) emit EntrySelected(ContentsTree::NodeOf(item));
   });
@@ -64,7 +65,7 @@ void ContentView::ApplyContentFont(const std::u16string& face_name, int size_fac
 void ContentView::ShowPage(Page page) {
   const std::array<std::pair<Page, QWidget*>, 4> pages{{{kContentsPage, contents_},
                                                         {kMarksPage, marks_},
-                                                        {kSearchPage, search_tree_},
+                                                        {kSearchPage, search_pane_},
                                                         {kStatisticsPage, statistics_}}};
   for (const auto& [p, tree] : pages) tree->setVisible(p == page);
 }
@@ -89,8 +90,8 @@ void ContentView::FirstLayout() {
     }
     tab_bar_->show();
   }
-  for (QTreeWidget* tree :
-       {static_cast<QTreeWidget*>(contents_), marks_, search_tree_, static_cast<QTreeWidget*>(statistics_)}) {
+  for (QTreeWidget* tree : {static_cast<QTreeWidget*>(contents_), marks_, search_pane_->results_tree(),
+                            static_cast<QTreeWidget*>(statistics_)}) {
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Base, settings_.background);
     tree->setPalette(palette);
@@ -115,7 +116,7 @@ void ContentView::Relayout() {
   // The trees end at the form's top, so that no row hides under it.
   const int tree_height = std::max(0, h - search_height - top);
   for (QWidget* tree : {static_cast<QWidget*>(contents_), static_cast<QWidget*>(marks_),
-                        static_cast<QWidget*>(search_tree_), static_cast<QWidget*>(statistics_)}) {
+                        static_cast<QWidget*>(search_pane_), static_cast<QWidget*>(statistics_)}) {
     tree->setGeometry(0, top, w, tree_height);
   }
 }

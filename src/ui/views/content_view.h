@@ -16,6 +16,7 @@ class QTreeWidget;
 namespace lumiread {
 
 class SettingsStore;
+class SearchPane;
 class SearchView;
 
 // BookInfo keys the pane reads at creation.
@@ -39,6 +40,8 @@ class ContentView : public QWidget {
   ContentsTree* contents_tree() const { return contents_; }
   StatisticsTree* statistics_tree() const { return statistics_; }
   SearchView* search_view() const { return search_; }
+  // The "Поиск" tab's page: the query, the indexing progress and the hits.
+  SearchPane* search_pane() const { return search_pane_; }
   QTabBar* tab_bar() const { return tab_bar_; }
 
   // The book's contents font: "content-font-name" and the size factor "content-font-size".
@@ -70,7 +73,7 @@ class ContentView : public QWidget {
   QTabBar* tab_bar_;
   ContentsTree* contents_;
   QTreeWidget* marks_;
-  QTreeWidget* search_tree_;
+  SearchPane* search_pane_;
   StatisticsTree* statistics_;
   SearchView* search_ = nullptr;
   std::vector<Page> tab_pages_;
