@@ -8,8 +8,8 @@
 
 namespace lumiread {
 
-FileBuffer FindPageHtml(LimitedBookReader& reader, const TemplateFiles& files,
-                        std::u16string_view primary, std::u16string_view common, bool large_field) {
+FileBuffer FindPageHtml(LimitedBookReader& reader, const TemplateFiles& files, std::u16string_view primary,
+                        std::u16string_view common, bool large_field) {
   auto read = [&](std::u16string_view folder, std::u16string_view name) {
     return folder.empty() ? FileBuffer() : reader.ReadFile(PageFolderPath(folder, name));
   };

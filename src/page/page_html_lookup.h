@@ -15,7 +15,7 @@ struct TemplateFiles;
 // folder and then in the template's folder; else the first "*.htm" the page's folders expose,
 // in the order of the "fn(" rules. Empty when the page has none (the reader says whether a
 // read failed).
-FileBuffer FindPageHtml(LimitedBookReader& reader, const TemplateFiles& files,
-                        std::u16string_view primary, std::u16string_view common, bool large_field);
+FileBuffer FindPageHtml(LimitedBookReader& reader, const TemplateFiles& files, std::u16string_view primary,
+                        std::u16string_view common, bool large_field);
 
 }  // namespace lumiread
