@@ -191,7 +191,7 @@ enum class CommandAction {
   kToggleMenu,
   kReturn,  // one level up in the contents
   kFontLevel,
-  kStatistics,     // the text "Stat"
+  kStatistics,     // the parents' answer report
   kParentMessage,  // the text "Parent Options"
   kOptionsDialog,
   kTurnOff,

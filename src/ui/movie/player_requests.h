@@ -10,7 +10,8 @@ namespace lumiread {
 // Installs the server for the player host (once; later calls do nothing).
 void InstallPlayerRequests();
 
-// The folder of the movie player's files: "ruffle/" next to the program unless set (tests).
+// The folder of the movie player's files unless set (tests): "ruffle/" next to the program, else
+// the installed copy found relative to the program, else the configured installation's.
 // Ends with '/'.
 std::string PlayerFilesFolder();
 void SetPlayerFilesFolder(std::string folder);
