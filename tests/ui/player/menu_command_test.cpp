@@ -4,8 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
+#include "ui/views/search_view.h"
 
 namespace lumiread {
 namespace {
@@ -91,6 +96,30 @@ TEST_F(MenuCommandTest, F10ReloadsThePageFromTheOtherPageFile) {
   EXPECT_FALSE(frame()->session().page().large_field);
   EXPECT_EQ(HeadingPictures(), 2);
   EXPECT_EQ(frame()->session().contents().GetTitlePath(), u"/Обложка");
+}
+
+TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
+  ContentView* contents = frame()->content_view();
+  ASSERT_NE(contents, nullptr);
+  SearchPane* pane = contents->search_pane();
+  Press(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(pane->isVisible());
+  EXPECT_TRUE(pane->query_field()->hasFocus());
+  if (pane->progress_bar()->isVisible()) {
+    ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kTimeoutMs));
+  }
+  // "задачи" finds the page that says "Задача" through the Russian stemmer.
+  pane->query_field()->setText(QStringLiteral("задачи"));
+  QTest::keyClick(pane->query_field(), Qt::Key_Return);
+  QTreeWidget* results = pane->results_tree();
+  ASSERT_GE(results->topLevelItemCount(), 1);
+  QTreeWidgetItem* hit = results->topLevelItem(0);
+  ASSERT_EQ(hit->childCount(), 1);
+  QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(hit->child(0)).center());
+  ASSERT_TRUE(WaitForShown([&] {
+    return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
+           frame()->page_document_shown();
+  }));
 }
 
 TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
