@@ -25,13 +25,24 @@ constexpr std::array<std::u16string_view, 15> kOptionNames = {
     u"nomenu", u"menu",       u"turnoffmode",  u"install",   u"nosplash",
     u"admin",  u"wine",       u"nokb",         u"delay",     u"monitor"};
 
+// "/" + name, built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on the
+// concatenation of a literal and a string.
+std::u16string SlashOption(std::u16string_view name) {
+  std::u16string option;
+  option.reserve(name.size() + 2);
+  option.push_back(u'/');
+  option.append(name);
+  return option;
+}
+
 bool HasFlag(std::u16string_view tail, std::u16string_view name) {
-  return tail.find(std::u16string(u"/") + std::u16string(name)) != std::u16string_view::npos;
+  return tail.find(SlashOption(name)) != std::u16string_view::npos;
 }
 
 // The position right after "/" + name + "=", or npos.
 size_t ValueStart(std::u16string_view tail, std::u16string_view name) {
-  std::u16string option = u"/" + std::u16string(name) + u"=";
+  std::u16string option = SlashOption(name);
+  option.push_back(u'=');
   size_t at = tail.find(option);
   return at == std::u16string_view::npos ? at : at + option.size();
 }
