@@ -229,10 +229,9 @@ void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) 
 }
 
 bool IsInertItem(int id) {
-  constexpr std::array kInert = {kCmdBookExit,  kCmdSummary,   kCmdNotes,        kCmdForward,
-                                 kCmdBack,      kCmdBookmark,  kCmdAddToSummary, kCmdMark,
-                                 kCmdSaveMarks, kCmdLoadMarks, kCmdDeleteMark,   kCmdPrint,
-                                 kCmdNewFolder, kCmdDelete,    kCmdCopy};
+  constexpr std::array kInert = {kCmdBookExit,   kCmdSummary,      kCmdNotes,  kCmdForward,   kCmdBack,
+                                 kCmdBookmark,   kCmdAddToSummary, kCmdMark,   kCmdSaveMarks, kCmdLoadMarks,
+                                 kCmdDeleteMark, kCmdNewFolder,    kCmdDelete, kCmdCopy};
   return std::find(kInert.begin(), kInert.end(), id) != kInert.end();
 }
 
@@ -314,6 +313,8 @@ CommandAction DecideCommand(int id, const SettingsStore& book_info, const Comman
       return book_info.GetBool(u"allow-return", false) ? A::kReturn : A::kNone;
     case kCmdStatistics:
       return A::kStatistics;
+    case kCmdPrint:
+      return A::kPrint;
     case kCmdParentOptions:
       return A::kParentMessage;
     case kCmdOptions:

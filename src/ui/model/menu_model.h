@@ -205,6 +205,7 @@ enum class CommandAction {
   kSeries,
   kHardware,
   kRestartAdmin,
+  kPrint,  // the page through the print dialog (a printer, or a PDF file)
 };
 
 struct CommandGuards {

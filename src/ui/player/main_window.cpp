@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -271,6 +274,9 @@ void MainWindow::RunCommand(int id) {
     case CommandAction::kStatistics:
       OpenAnswerReport();
       break;
+    case CommandAction::kPrint:
+      PrintPage();
+      break;
     case CommandAction::kParentMessage:
       ShowMessage(u"Parent Options", u"");
       break;
@@ -525,6 +531,7 @@ void MainWindow::ConnectSignals() {
   connect(html, &HtmlView::NavigationCompleted, this, &MainWindow::OnNavigationCompleted,
           Qt::QueuedConnection);
   connect(html, &HtmlView::DocumentCompleted, this, &MainWindow::OnDocumentCompleted, Qt::QueuedConnection);
+  connect(html, &QWebEngineView::printFinished, this, &MainWindow::OnPrintFinished);
   for (MovieWindow* movie : page_pane_->movies()) {
     // Movie windows signal from the event loop already.
     connect(movie, &MovieWindow::CommandSent, this, &MainWindow::OnMovieCommand);
@@ -618,6 +625,46 @@ void MainWindow::ReadPageAnswer() {
     // stored one.
     if (page == pages_assembled_ && page_document_shown_ && !value.empty()) StoreAnswer(value);
   });
+}
+
+void MainWindow::PrintPage() {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  // Qt's dialog offers the printers and printing to a PDF file.
+  QPrintDialog dialog(printer.get(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintPageTo(std::move(printer));
+}
+
+void MainWindow::PrintPageTo(std::unique_ptr<QPrinter> printer) {
+  // One print at a time: the engine prints in the background and needs the printer until it
+  // reports the end.
+  if (printer_ != nullptr) return;
+  printer_ = std::move(printer);
+  if (page_pane_->ShowsHtml()) {
+    page_pane_->html_view()->print(printer_.get());
+    return;
+  }
+  // A movie page prints as the reader sees it.
+  const QPixmap shot = page_pane_->grab();
+  bool printed = false;
+  {
+    QPainter painter;
+    if (painter.begin(printer_.get()) && !shot.isNull()) {
+      const QRect area = painter.viewport();
+      const QSize size = shot.size().scaled(area.size(), Qt::KeepAspectRatio);
+      painter.setViewport(area.x(), area.y(), size.width(), size.height());
+      painter.setWindow(shot.rect());
+      painter.drawPixmap(0, 0, shot);
+      printed = painter.end();
+    }
+  }
+  OnPrintFinished(printed);
+}
+
+void MainWindow::OnPrintFinished(bool printed) {
+  printer_.reset();
+  if (!printed) ShowMessage(tr("Страницу напечатать не удалось.").toStdU16String(), u"Печать");
+  emit PagePrinted(printed);
 }
 
 void MainWindow::OnSearchResultChosen(ContentNode* entry, const QStringList& words) {

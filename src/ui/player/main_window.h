@@ -32,6 +32,7 @@
 #include "ui/model/window_timers.h"
 
 class QAction;
+class QPrinter;
 class QMenu;
 class QSplitter;
 
@@ -82,6 +83,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool menu_bar_shown() const { return menu_bar_.shown(); }
   // How many pages were assembled and how many documents the browser completed.
   int pages_assembled() const { return pages_assembled_; }
+  // Prints the page shown to a printer set up already (the print dialog's or a PDF file).
+  void PrintPageTo(std::unique_ptr<QPrinter> printer);
   int documents_completed() const { return documents_completed_; }
   // The entry whose page was assembled last, and whether the browser completed its document.
   const ContentNode* assembled_entry() const { return assembled_entry_; }
@@ -95,6 +98,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void DocumentShown();
   // An answer text from the page or a movie went to the address handler (and so to the log).
   void AnswerTaken();
+  // A page print ended: printed, or it failed (the reader was told).
+  void PagePrinted(bool printed);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -132,6 +137,9 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   // Slots, in the order of a page change.
   void OnSelectionPending(const PendingSelection& selection);
   void OnSearchResultChosen(ContentNode* entry, const QStringList& words);
+  // "Печать...": the print dialog, then the page to the chosen printer or PDF file.
+  void PrintPage();
+  void OnPrintFinished(bool printed);
   // Ctrl+F: the search tab comes forward with its query field focused.
   void ShowSearchTab();
   void OnDeferredSelection();
@@ -238,6 +246,7 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool page_document_shown_ = false;
   // The word to highlight once the page a search hit opened has loaded.
   QString pending_highlight_;
+  std::unique_ptr<QPrinter> printer_;  // while a page prints
   const ContentNode* assembled_entry_ = nullptr;
   int pages_assembled_ = 0;
   int documents_completed_ = 0;

@@ -253,7 +253,7 @@ TEST(MenuModelTest, CommandGuards) {
       {kCmdReturn, CommandAction::kNone, CommandAction::kNone},
       {kCmdMainContent, CommandAction::kCycleContent, CommandAction::kCycleContent},
       {kCmdBookExit, CommandAction::kNone, CommandAction::kNone},
-      {kCmdPrint, CommandAction::kNone, CommandAction::kNone},
+      {kCmdPrint, CommandAction::kPrint, CommandAction::kPrint},
       {kCmdExit, CommandAction::kExit, CommandAction::kExit},
       {kCmdVolume80, CommandAction::kVolume, CommandAction::kVolume},
       {kCmdFontLarge, CommandAction::kFontLevel, CommandAction::kFontLevel},
@@ -261,7 +261,7 @@ TEST(MenuModelTest, CommandGuards) {
       {12345, CommandAction::kNone, CommandAction::kNone},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsInertItem(c.id), c.id == kCmdBookExit || c.id == kCmdPrint) << c.id;
+    EXPECT_EQ(IsInertItem(c.id), c.id == kCmdBookExit) << c.id;
     EXPECT_EQ(DecideCommand(c.id, defaults, {}), c.with_defaults) << c.id;
     EXPECT_EQ(DecideCommand(c.id, closed, {}), c.with_closed) << c.id;
   }

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -120,6 +121,20 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
     return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
            frame()->page_document_shown();
   }));
+}
+
+TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
+  const std::string pdf = (std::filesystem::path(home_.path()) / "page.pdf").string();
+  auto printer = std::make_unique<QPrinter>();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(pdf));
+  QSignalSpy printed(frame(), &MainWindow::PagePrinted);
+  frame()->PrintPageTo(std::move(printer));
+  ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
+  EXPECT_TRUE(printed.front().front().toBool());
+  const FileBuffer file = ReadWholeFile(pdf);
+  ASSERT_TRUE(file.valid());
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()).substr(0, 5), "%PDF-");
 }
 
 TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
