@@ -15,8 +15,9 @@
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
-#include "support/temp_folder.h"
 #include "support/event_waits.h"
+#include "support/player_on_book.h"
+#include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
@@ -33,30 +34,10 @@ const std::u16string kIntro = u"/Мультфильмы";
 const std::u16string kQuiz = u"/Мультфильмы/Найди квадрат";
 const std::u16string kRiddle = u"/Мультфильмы/Загадка";
 
-class MoviePageTest : public ::testing::Test {
+class MoviePageTest : public testing::PlayerOnBook {
  protected:
-  void SetUp() override {
-    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
-    ASSERT_TRUE(std::filesystem::exists(SAMPLE_BOOK));
-    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
-  }
-  void TearDown() override {
-    app_.reset();
-    ResetBookStoresForTest();
-  }
+  MoviePageTest() : PlayerOnBook(SAMPLE_BOOK, "lumiread-movie-page") {}
 
-  void Start(const std::u16string& page) {
-    app_.reset();  // a run ends before the next one starts
-    ResetUserFoldersForTest();
-    ResetBookStoresForTest();
-    command_line_ = ParseProcessArguments(
-        {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
-    ASSERT_NE(frame(), nullptr) << app_->failure();
-  }
-
-  MainWindow* frame() const { return app_->main_window(); }
   MovieWindow* main_movie() const { return frame()->page_pane()->main_movie(); }
   // The button movies, left first.
   std::vector<MovieWindow*> button_movies() const {
@@ -118,10 +99,6 @@ class MoviePageTest : public ::testing::Test {
     ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));
     QTest::mouseClick(input, Qt::LeftButton, {}, at);
   }
-
-  testing::TempFolder home_{"lumiread-movie-page"};
-  CommandLine command_line_;
-  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {

@@ -20,6 +20,7 @@
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/event_waits.h"
+#include "support/player_on_book.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
@@ -33,29 +34,10 @@ namespace {
 
 constexpr int kWaitMs = 60000;  // a movie page compiles the player's WebAssembly
 
-class SampleBookPagesTest : public ::testing::Test {
+class SampleBookPagesTest : public testing::PlayerOnBook {
  protected:
-  void SetUp() override {
-    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
-    ASSERT_TRUE(std::filesystem::exists(SAMPLE_BOOK));
-    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
-  }
-  void TearDown() override {
-    app_.reset();
-    ResetBookStoresForTest();
-  }
+  SampleBookPagesTest() : PlayerOnBook(SAMPLE_BOOK, "lumiread-sample-pages") {}
 
-  void Start(const std::u16string& page) {
-    ResetUserFoldersForTest();
-    ResetBookStoresForTest();
-    command_line_ = ParseProcessArguments(
-        {"lumiread", "--book", SAMPLE_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
-    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
-    ASSERT_NE(frame(), nullptr) << app_->failure();
-  }
-
-  MainWindow* frame() const { return app_->main_window(); }
   MovieWindow* movie() const { return frame()->page_pane()->main_movie(); }
 
   bool WaitForShown(const std::function<bool()>& done) {
@@ -80,10 +62,6 @@ class SampleBookPagesTest : public ::testing::Test {
     }
     return {};
   }
-
-  testing::TempFolder home_{"lumiread-sample-pages"};
-  CommandLine command_line_;
-  std::unique_ptr<PlayerApp> app_;
 };
 
 TEST_F(SampleBookPagesTest, EveryHtmlPageShowsItsPicturesAndHasAWayBack) {

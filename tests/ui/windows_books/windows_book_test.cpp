@@ -20,6 +20,7 @@
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/event_waits.h"
+#include "support/player_on_book.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
@@ -32,29 +33,10 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;  // the movie's page compiles the player's WebAssembly
 
-class WindowsBookTest : public ::testing::Test {
+class WindowsBookTest : public testing::PlayerOnBook {
  protected:
-  void SetUp() override {
-    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
-    ASSERT_TRUE(std::filesystem::exists(WINDOWS_BOOK));
-    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
-  }
-  void TearDown() override {
-    app_.reset();
-    ResetBookStoresForTest();
-  }
+  WindowsBookTest() : PlayerOnBook(WINDOWS_BOOK, "lumiread-windows-book") {}
 
-  void Start(const std::u16string& page) {
-    ResetUserFoldersForTest();
-    ResetBookStoresForTest();
-    command_line_ = ParseProcessArguments(
-        {"lumiread", "--book", WINDOWS_BOOK, "--goto", QString::fromStdU16String(page).toStdString()});
-    command_line_.program_folder = std::filesystem::path(WINDOWS_BOOK).parent_path().string();
-    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
-    ASSERT_NE(frame(), nullptr) << app_->failure();
-  }
-
-  MainWindow* frame() const { return app_->main_window(); }
   QWebEnginePage* page() const { return frame()->page_pane()->html_view()->page(); }
   std::string Current() const {
     return QString::fromStdU16String(frame()->session().contents().GetTitlePath()).toStdString();
@@ -101,10 +83,6 @@ class WindowsBookTest : public ::testing::Test {
     EXPECT_EQ(frame()->session().contents().GetTitlePath(), title_path) << Current();
     EXPECT_EQ(frame()->page_pane()->html_view()->url(), url);
   }
-
-  testing::TempFolder home_{"lumiread-windows-book"};
-  CommandLine command_line_;
-  std::unique_ptr<PlayerApp> app_;
 };
 
 // Picture and frame names in another case than the book stores them, and a backslash, as Windows

@@ -1,0 +1,58 @@
+// A window test's player on a book: a home of its own, the build's movie player files, and a
+// run started at a title path as `lumiread --book BOOK --goto PAGE` would start it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/book_stores.h"
+#include "app/command_line.h"
+#include "folders/user_folders.h"
+#include "support/temp_folder.h"
+#include "ui/movie/player_requests.h"
+#include "ui/player/main_window.h"
+#include "ui/player/player_app.h"
+
+namespace lumiread::testing {
+
+class PlayerOnBook : public ::testing::Test {
+ protected:
+  PlayerOnBook(std::string book, std::string_view home_prefix) : book_(std::move(book)), home_(home_prefix) {}
+
+  void SetUp() override {
+    ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
+    ASSERT_TRUE(std::filesystem::exists(book_)) << book_;
+    SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+  }
+  void TearDown() override {
+    app_.reset();
+    ResetBookStoresForTest();
+  }
+
+  // Ends the run before (a run ends before the next one starts) and starts one at page.
+  void Start(const std::u16string& page) {
+    app_.reset();
+    ResetUserFoldersForTest();
+    ResetBookStoresForTest();
+    command_line_ = ParseProcessArguments(
+        {"lumiread", "--book", book_, "--goto", QString::fromStdU16String(page).toStdString()});
+    command_line_.program_folder = std::filesystem::path(book_).parent_path().string();
+    app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
+    ASSERT_NE(frame(), nullptr) << app_->failure();
+  }
+
+  MainWindow* frame() const { return app_->main_window(); }
+
+  std::string book_;
+  TempFolder home_;
+  CommandLine command_line_;
+  std::unique_ptr<PlayerApp> app_;
+};
+
+}  // namespace lumiread::testing
