@@ -9,14 +9,13 @@
 #include "app/book_stores.h"
 #include "book/archive_book_source.h"
 #include "book/content_tree.h"
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "text/text_codec.h"
 #include "vfs/archive.h"
 
 namespace lumiread::search_test {
 
-// A settings or contents file as a book stores it: FF FE, UTF-16LE, CR LF lines.
-inline std::string BookText(const std::u16string& lines) { return "\xFF\xFE" + EncodeUtf16Le(lines); }
+using testing::BookText;
 
 // The archive, its description and its contents, as the player holds them.
 struct OpenedBook {
@@ -33,14 +32,6 @@ inline std::unique_ptr<OpenedBook> OpenBook(const std::string& path) {
   ArchiveBookSource source(*book->archive, book->info);
   if (!book->tree.Load(source, nullptr)) return nullptr;
   return book;
-}
-
-// Writes an archive image; false when it cannot be built or written.
-inline bool WriteBook(const ArchiveWriter& writer, const std::string& path) {
-  std::string image;
-  std::string error;
-  return writer.Build(*ArchiveKey::BuiltIn(), {}, &image, &error) &&
-         WriteArchiveImage(image, path, 0, &error);
 }
 
 // A book of one folder per entry, each with a "data.htm" of the given windows-1251 bytes.
@@ -65,7 +56,8 @@ inline bool WritePagesBook(const std::string& path, const std::vector<Page>& pag
   }
   w.CloseFolder();
   w.CloseFolder();
-  return WriteBook(w, path);
+  std::string error;
+  return testing::WriteBook(w, path, &error);
 }
 
 }  // namespace lumiread::search_test

@@ -8,9 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "support/run_command.h"
-#include "text/text_codec.h"
 
 namespace lumiread {
 namespace {
@@ -19,7 +18,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // A settings or contents file as a book stores it: FF FE, UTF-16LE, CR LF lines.
-std::string BookText(const std::u16string& lines) { return "\xFF\xFE" + EncodeUtf16Le(lines); }
+using testing::BookText;
 
 using Result = testing::CommandResult;
 
@@ -39,11 +38,8 @@ class BookToolTest : public ::testing::Test {
                                             u"0\tchapter\tГлава 2\tc2/\r\n"
                                             u"1\tlesson\tЗадача\tc2t/\r\n"));
     writer.CloseFolder();
-    std::string image, error;
-    const std::optional<ArchiveKey> key = ArchiveKey::BuiltIn();
-    ASSERT_TRUE(key);
-    ASSERT_TRUE(writer.Build(*key, {}, &image, &error)) << error;
-    ASSERT_TRUE(WriteArchiveImage(image, book(), 0, &error)) << error;
+    std::string error;
+    ASSERT_TRUE(testing::WriteBook(writer, book(), &error)) << error;
   }
   void TearDown() override { fs::remove_all(folder_); }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "support/temp_folder.h"
 #include "text/text_codec.h"
 #include "tools/book_source.h"
@@ -123,17 +123,16 @@ TEST_F(CheckTest, SettingsNotInUtf16OrWithLfLinesAndDamagedFilesAreErrors) {
   writer.AddFile(u"info.txt", "caption=utf-8\r\n");
   EntryShape damaged;
   damaged.damage = true;
-  writer.AddFile(u"link.txt", "\xFF\xFE" + EncodeUtf16Le(u"a=/A\r\n"), damaged);
-  writer.AddFile(u"content.txt", "\xFF\xFE" + EncodeUtf16Le(u"0\tx\tA\ta/\n1\tx\tB\tb/\n"));
+  writer.AddFile(u"link.txt", testing::BookText(u"a=/A\r\n"), damaged);
+  writer.AddFile(u"content.txt", testing::BookText(u"0\tx\tA\ta/\n1\tx\tB\tb/\n"));
   writer.OpenFolder(u"data");
   writer.OpenFolder(u"a");
   writer.AddFile(u"data.htm", "<p>a</p>");
   writer.CloseFolder();
   writer.CloseFolder();
   writer.CloseFolder();
-  std::string image, error;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), {}, &image, &error)) << error;
-  ASSERT_TRUE(WriteArchiveImage(image, folder_ / "book.vfs", 0, &error)) << error;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBook(writer, folder_ / "book.vfs", &error)) << error;
   const testing::CommandResult r = Tool("check --json '" + (folder_ / "book.vfs") + "'");
   EXPECT_EQ(r.status, 3);
   const json findings = json::parse(r.out);

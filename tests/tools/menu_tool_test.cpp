@@ -6,9 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "support/run_command.h"
-#include "text/text_codec.h"
 
 namespace lumiread {
 namespace {
@@ -28,14 +27,11 @@ class MenuToolTest : public ::testing::Test {
   std::string WriteBook(const std::u16string& info) {
     ArchiveWriter writer;
     writer.OpenFolder(u"book");
-    writer.AddFile(u"info.txt", "\xFF\xFE" + EncodeUtf16Le(info));
+    writer.AddFile(u"info.txt", testing::BookText(info));
     writer.CloseFolder();
-    std::string image, error;
-    const std::optional<ArchiveKey> key = ArchiveKey::BuiltIn();
-    EXPECT_TRUE(key);
+    std::string error;
     const std::string path = (folder_ / "book.vfs").string();
-    EXPECT_TRUE(writer.Build(*key, {}, &image, &error)) << error;
-    EXPECT_TRUE(WriteArchiveImage(image, path, 0, &error)) << error;
+    EXPECT_TRUE(testing::WriteBook(writer, path, &error)) << error;
     return path;
   }
 

@@ -7,9 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "support/run_command.h"
-#include "text/text_codec.h"
 
 namespace lumiread {
 namespace {
@@ -31,18 +30,15 @@ class TitleToolTest : public ::testing::Test {
     ArchiveWriter writer;
     auto settings = [&](const char16_t* folder, const std::u16string& lines) {
       writer.OpenFolder(folder);
-      writer.AddFile(u"info.txt", "\xFF\xFE" + EncodeUtf16Le(lines));
+      writer.AddFile(u"info.txt", testing::BookText(lines));
       writer.CloseFolder();
     };
     settings(start ? u"book" : u"other", u"caption=Книга\r\n");
     if (!title.empty()) settings(u"title", title);
     if (install) settings(u"install", u"x=1\r\n");
-    std::string image, error;
-    const std::optional<ArchiveKey> key = ArchiveKey::BuiltIn();
-    EXPECT_TRUE(key);
+    std::string error;
     const std::string path = (folder_ / "book.vfs").string();
-    EXPECT_TRUE(writer.Build(*key, {}, &image, &error)) << error;
-    EXPECT_TRUE(WriteArchiveImage(image, path, 0, &error)) << error;
+    EXPECT_TRUE(testing::WriteBook(writer, path, &error)) << error;
     return path;
   }
 

@@ -23,10 +23,9 @@
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
-#include "lumiread-vfs/archive_writer.h"
+#include "support/book_image.h"
 #include "support/event_waits.h"
 #include "support/temp_folder.h"
-#include "text/text_codec.h"
 #include "ui/model/title_book.h"
 #include "ui/movie/movie_window.h"
 #include "ui/movie/player_requests.h"
@@ -112,20 +111,17 @@ class TitleTest : public ::testing::Test {
                       const std::vector<std::pair<std::u16string, std::string>>& files) {
     ArchiveWriter writer;
     writer.OpenFolder(u"book");
-    writer.AddFile(u"info.txt", "\xFF\xFE" + EncodeUtf16Le(u"caption=Книга\r\n"));
+    writer.AddFile(u"info.txt", testing::BookText(u"caption=Книга\r\n"));
     writer.CloseFolder();
     writer.OpenFolder(u"title");
-    writer.AddFile(u"info.txt", "\xFF\xFE" + EncodeUtf16Le(info));
+    writer.AddFile(u"info.txt", testing::BookText(info));
     writer.OpenFolder(u"anim");
     for (const auto& [name, content] : files) writer.AddFile(name, content);
     writer.CloseFolder();
     writer.CloseFolder();
-    std::string image, error;
-    const std::optional<ArchiveKey> key = ArchiveKey::BuiltIn();
-    ASSERT_TRUE(key);
+    std::string error;
     const std::string path = home_.path() + "/title.vfs";
-    ASSERT_TRUE(writer.Build(*key, {}, &image, &error)) << error;
-    ASSERT_TRUE(WriteArchiveImage(image, path, 0, &error)) << error;
+    ASSERT_TRUE(testing::WriteBook(writer, path, &error)) << error;
     ResetUserFoldersForTest();
     ASSERT_TRUE(PrepareUserFolders());
     SetBookArchivePath(path);
