@@ -4,8 +4,6 @@
 // going on to the book.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -18,13 +16,13 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/book_image.h"
 #include "support/event_waits.h"
+#include "support/player_process.h"
 #include "support/temp_folder.h"
 #include "ui/model/title_book.h"
 #include "ui/movie/movie_window.h"
@@ -292,49 +290,16 @@ TEST_F(TitleTest, ClickOnTheMovieStartsTheBook) {
 namespace lumiread {
 namespace {
 
-// Whether the temp root holds a run folder (any folder).
-bool HasRunFolder(const std::filesystem::path& temp_root) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(temp_root, ec)) {
-    if (entry.is_directory(ec)) return true;
-  }
-  return false;
-}
-
 TEST(TitleProgramTest, TerminationWhileTheTitleWaitsEndsTheRun) {
   testing::TempFolder home;
-  const std::string player = std::string(LUMIREAD_BIN_DIR) + "/lumiread";
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LUMIREAD_AUDIO=null",
-                                  "QTWEBENGINE_DISABLE_SANDBOX=1", "LUMIREAD_HOME=" + home.path()};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string book = SAMPLE_BOOK;
-  std::vector<char*> argv = {const_cast<char*>(player.c_str()), book.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, player.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-
-  // A child process offers nothing to wait on but its files and its end: look every 50 ms.
-  const std::filesystem::path temp_root = std::filesystem::path(home.path()) / "temp";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!HasRunFolder(temp_root) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(HasRunFolder(temp_root));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (ended == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "the title screen kept the player running";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_FALSE(HasRunFolder(temp_root));
+  testing::PlayerProcess player(home.path(), {SAMPLE_BOOK});
+  ASSERT_TRUE(player.started());
+  ASSERT_TRUE(player.WaitForRunFolder(std::chrono::seconds(60)));
+  const std::optional<int> status = player.Signal(SIGTERM, std::chrono::seconds(60));
+  ASSERT_TRUE(status) << "the title screen kept the player running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(player.HasRunFolder());
 }
 
 }  // namespace
