@@ -88,8 +88,10 @@ bool SaveRecentBooks(const RecentBooks& books, const std::string& path) {
 
 bool RecordRecentBook(std::string_view book_path, const std::string& path) {
   RecentBooks books = LoadRecentBooks(path);
+  const std::vector<std::string> before = books.paths();
   books.Add(book_path);
-  return SaveRecentBooks(books, path);
+  // Opening the newest book again, the usual start, costs no write.
+  return books.paths() == before || SaveRecentBooks(books, path);
 }
 
 RecentBookLine DescribeRecentBook(std::string_view path) {

@@ -46,7 +46,8 @@ std::string RecentBooksPath();
 RecentBooks LoadRecentBooks(const std::string& path, FoldersError* error = nullptr);
 // Replaces the file at path atomically; false when it could not be written.
 bool SaveRecentBooks(const RecentBooks& books, const std::string& path);
-// Adds the book to the file at path: what every successful mount does.
+// Adds the book to the file at path (left alone when that changes nothing): what every
+// successful mount does.
 bool RecordRecentBook(std::string_view book_path, const std::string& path);
 
 // One line of the start dialog's list.

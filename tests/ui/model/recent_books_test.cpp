@@ -1,6 +1,7 @@
 #include "ui/model/recent_books.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,17 @@ TEST(RecentBooksTest, TheFileRoundTripsAndADamagedOneGivesWhatItHolds) {
   EXPECT_EQ(stored[1], "/b/11.vfs");
   EXPECT_EQ(stored[9], "/b/2.vfs");
   EXPECT_EQ(RecentBooks::Parse(LoadRecentBooks(file).Serialize()).paths(), stored);
+  // The newest book again changes nothing, so the file is not replaced.
+  const auto inode = [&] {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+  };
+  const auto before = inode();
+  ASSERT_TRUE(RecordRecentBook("/b/5.vfs", file));
+  EXPECT_EQ(inode(), before);
+  ASSERT_TRUE(RecordRecentBook("/b/11.vfs", file));
+  EXPECT_NE(inode(), before);
+  ASSERT_TRUE(RecordRecentBook("/b/5.vfs", file));
 
   // Cut in the middle of a line and followed by junk: the whole lines before stay.
   std::string text = LoadRecentBooks(file).Serialize();
