@@ -1,5 +1,6 @@
-// The lumiread program: plays the book beside it, the one named on the command line, or
-// (with --screenshot) writes a picture of its first page without waiting for a reader.
+// The lumiread program: plays the book named on the command line or the one beside it (when
+// there is neither, the one the reader chooses), or (with --screenshot) writes a picture of
+// its first page without waiting for a reader.
 #include <unistd.h>
 
 #include <QApplication>

@@ -1,9 +1,12 @@
 #include "ui/player/player_app.h"
 
+#include <unistd.h>
+
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "app/book_stores.h"
 #include "folders/interrupted_saves.h"
@@ -12,6 +15,7 @@
 #include "platform/process.h"
 #include "redirect/file_hooks.h"
 #include "text/text_codec.h"
+#include "ui/model/recent_books.h"
 #include "ui/model/startup_branches.h"
 #include "ui/model/title_book.h"
 #include "ui/title/title_dialog.h"
@@ -19,8 +23,30 @@
 
 namespace lumiread {
 
-PlayerApp::PlayerApp(CommandLine& command_line, MessageOutput messages)
-    : command_line_(command_line), messages_(messages) {
+namespace {
+
+// Why a chosen book did not open, in the reader's words.
+QString DescribeUnopenedBook(VfsError error) {
+  switch (error) {
+    case VfsError::kNotFound:
+      return PlayerApp::tr("файла нет или его нельзя прочитать");
+    case VfsError::kNoMemory:
+      return PlayerApp::tr("не хватило памяти");
+    case VfsError::kDamaged:
+      return PlayerApp::tr("книга повреждена");
+    case VfsError::kIsFolder:
+      return PlayerApp::tr("это папка");
+    case VfsError::kNone:
+    case VfsError::kNotArchive:
+      break;
+  }
+  return PlayerApp::tr("это не книга, или она повреждена");
+}
+
+}  // namespace
+
+PlayerApp::PlayerApp(CommandLine& command_line, MessageOutput messages, BookChooser choose_book)
+    : command_line_(command_line), messages_(messages), choose_book_(std::move(choose_book)) {
   Start();
 }
 
@@ -43,22 +69,19 @@ void PlayerApp::Start() {
   const time_t now = std::time(nullptr);
   RemoveInterruptedSaves(GetDataFolder(), ".i", now);
   RemoveInterruptedSaves(GetDataFolder(), "config.txt", now);
-  if (!command_line_.book_path.empty()) SetBookArchivePath(command_line_.book_path);
+  RemoveInterruptedSaves(GetDataFolder(), "recent-books.txt", now);
+  // Set even when empty, so that a run without a book searches although an earlier start in
+  // this process (tests make several) named one.
+  SetBookArchivePath(command_line_.book_path);
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
+  VfsArchive* archive = MountBook();
+  if (archive == nullptr) return;
+  RecordRecentBook(archive->path(), RecentBooksPath());
   // A help file an earlier run left open must not stay behind. The book's plug-in library
   // is a Windows image: movies play in the movie windows instead, so it is not loaded.
   PurgeFromRecentRuns(Utf16ToUtf8(GetBookInfo().GetString(u"help-file", u"ru.chm")));
   InstallFileHooks();
   hooks_installed_ = true;
-  BookArchiveError mount_error;
-  VfsArchive* archive = GetBookArchive(&mount_error);
-  if (archive == nullptr) {
-    // The box says it the book's way; the line names the file that was tried and why.
-    failure_ = mount_error.subject + ": " + DescribeVfsError(mount_error.code);
-    std::fprintf(stderr, "lumiread: %s\n", failure_.c_str());
-    ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
-    return;
-  }
   if (command_line_.splash && messages_ == MessageOutput::kBoxes && !RunTitleScreen(*archive)) return;
   window_ = std::make_unique<MainWindow>(*archive, command_line_, messages_);
   if (!window_->OpenFirstPage(Utf8ToUtf16(command_line_.goto_path))) {
@@ -67,6 +90,48 @@ void PlayerApp::Start() {
               QStringLiteral("Lumiread"));
     window_.reset();
   }
+}
+
+VfsArchive* PlayerApp::MountBook() {
+  BookArchiveError mount_error;
+  if (VfsArchive* archive = GetBookArchive(&mount_error)) return archive;
+  if (OffersBookChoice({.book_named = !command_line_.book_path.empty(),
+                        .mount_error = mount_error.code,
+                        .interactive = messages_ == MessageOutput::kBoxes,
+                        .kiosk = IsKioskStart(command_line_)}) &&
+      choose_book_) {
+    return ChooseBook();
+  }
+  // The box says it the book's way; the line names the file that was tried and why.
+  failure_ = mount_error.subject + ": " + DescribeVfsError(mount_error.code);
+  std::fprintf(stderr, "lumiread: %s\n", failure_.c_str());
+  ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
+  return nullptr;
+}
+
+VfsArchive* PlayerApp::ChooseBook() {
+  // Until a chosen book opens or the reader gives up, which ends the run as a closed window
+  // does: no error, status 0.
+  while (std::optional<std::string> chosen = choose_book_()) {
+    SetBookArchivePath(*chosen);
+    BookArchiveError error;
+    if (VfsArchive* archive = GetBookArchive(&error)) {
+      // From here on the run is the one `lumiread BOOK` starts: the book's folder is the
+      // program folder and the current directory.
+      command_line_.book_path = *chosen;
+      PlaceProgram(command_line_, command_line_.program_path, command_line_.program_folder);
+      if (!command_line_.program_folder.empty()) {
+        [[maybe_unused]] const int entered = ::chdir(command_line_.program_folder.c_str());
+      }
+      return archive;
+    }
+    std::fprintf(stderr, "lumiread: %s: %s\n", error.subject.c_str(), DescribeVfsError(error.code));
+    ShowError(tr("Книгу «%1» открыть не удалось: %2.")
+                  .arg(QString::fromStdString(*chosen), DescribeUnopenedBook(error.code)),
+              tr("Открыть книгу"));
+  }
+  SetBookArchivePath({});
+  return nullptr;
 }
 
 bool PlayerApp::TakeStartupBranch() {

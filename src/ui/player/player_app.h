@@ -1,7 +1,7 @@
 // The player's start-up and shutdown, by construction and destruction: the install and
-// elevation branches, the book to mount, the file redirection, the book archive, the title
-// screen, then the hidden main window; on destruction everything in reverse, down to the run
-// folder.
+// elevation branches, the book to mount (or, when none was named or found, the one the reader
+// chooses), the file redirection, the title screen, then the hidden main window; on
+// destruction everything in reverse, down to the run folder.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "ui/open/open_book_dialog.h"
 #include "ui/player/main_window.h"
 
 namespace lumiread {
@@ -19,11 +20,14 @@ class PlayerApp {
 
  public:
   // Runs the start-up steps. Afterwards main_window() is the hidden main window, or null
-  // when this run ends at once (elevated copy started, no book, title screen closed without
-  // "Запуск", an unknown --goto entry); the caller then skips the event loop. "/install"
-  // explains that nothing needs installing and plays the book. The title screen waits for the
-  // reader, so a run whose messages go to standard error (nobody there to click) skips it.
-  PlayerApp(CommandLine& command_line, MessageOutput messages);
+  // when this run ends at once (elevated copy started, no book, no book chosen, title screen
+  // closed without "Запуск", an unknown --goto entry); the caller then skips the event loop.
+  // "/install" explains that nothing needs installing and plays the book. The title screen
+  // waits for the reader, so a run whose messages go to standard error (nobody there to click)
+  // skips it. When no book was named and none is found beside the program, an interactive run
+  // that is no kiosk asks choose_book for one and opens it as if it had been named; a chosen
+  // book that does not open is said in a box and choose_book asks again.
+  PlayerApp(CommandLine& command_line, MessageOutput messages, BookChooser choose_book = ChooseBookToOpen);
   // The shutdown steps; the main window is destroyed first.
   ~PlayerApp();
   PlayerApp(const PlayerApp&) = delete;
@@ -31,13 +35,17 @@ class PlayerApp {
 
   MainWindow* main_window() const { return window_.get(); }
   // Why no window was made; empty when one was, or when that was the plan (elevated copy
-  // started, title screen closed).
+  // started, no book chosen, title screen closed).
   const std::string& failure() const { return failure_; }
 
  private:
   void Start();
   // The "/install" and "/admin" options; false when this run ends here.
   bool TakeStartupBranch();
+  // The book archive: the named book, the one beside the program, or the reader's choice.
+  // Null when there is none; failure_ then says why, unless the reader gave up choosing.
+  VfsArchive* MountBook();
+  VfsArchive* ChooseBook();
   // True when the book is to open: no title screen, or the reader pressed "Запуск".
   bool RunTitleScreen(VfsArchive& archive);
   void ExplainInstall(QWidget* parent);
@@ -49,6 +57,7 @@ class PlayerApp {
 
   CommandLine& command_line_;
   MessageOutput messages_;
+  BookChooser choose_book_;
   std::unique_ptr<MainWindow> window_;
   bool hooks_installed_ = false;
   std::string failure_;

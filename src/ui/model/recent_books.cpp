@@ -1,0 +1,113 @@
+#include "ui/model/recent_books.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "folders/user_folders.h"
+#include "folders/whole_file.h"
+#include "platform/atomic_file.h"
+#include "text/text_codec.h"
+
+namespace lumiread {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
+
+// A line the file can hold and a later start can open.
+bool IsStorablePath(std::string_view path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos &&
+         path.find('\n') == std::string_view::npos && path.find('\r') == std::string_view::npos &&
+         IsUtf8(path);
+}
+
+// The file a path names, links resolved as far as it exists, for comparing entries.
+std::string CanonicalPath(std::string_view path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  if (error) absolute = std::filesystem::path(path);
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  if (error) canonical = absolute.lexically_normal();
+  return canonical.string();
+}
+
+}  // namespace
+
+RecentBooks RecentBooks::Parse(std::string_view text) {
+  RecentBooks books;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  while (!text.empty() && books.paths_.size() < kMaxBooks) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!IsStorablePath(line)) continue;
+    if (std::find(books.paths_.begin(), books.paths_.end(), line) != books.paths_.end()) continue;
+    books.paths_.emplace_back(line);
+  }
+  return books;
+}
+
+std::string RecentBooks::Serialize() const {
+  std::string text;
+  for (const std::string& path : paths_) {
+    text += path;
+    text += '\n';
+  }
+  return text;
+}
+
+void RecentBooks::Add(std::string_view path) {
+  std::string canonical = CanonicalPath(path);
+  if (!IsStorablePath(canonical)) return;
+  std::erase_if(paths_, [&](const std::string& entry) { return CanonicalPath(entry) == canonical; });
+  paths_.insert(paths_.begin(), std::move(canonical));
+  if (paths_.size() > kMaxBooks) paths_.resize(kMaxBooks);
+}
+
+void RecentBooks::DropMissing() {
+  std::erase_if(paths_, [](const std::string& entry) {
+    std::error_code error;
+    return !std::filesystem::is_regular_file(entry, error);
+  });
+}
+
+std::string RecentBooksPath() { return GetDataFolder() + "recent-books.txt"; }
+
+RecentBooks LoadRecentBooks(const std::string& path, FoldersError* error) {
+  const FileBuffer bytes = ReadWholeFile(path, error);
+  return bytes ? RecentBooks::Parse(bytes.view()) : RecentBooks();
+}
+
+bool SaveRecentBooks(const RecentBooks& books, const std::string& path) {
+  const std::string text = books.Serialize();
+  return WriteFileAtomically(path, text.data(), text.size());
+}
+
+bool RecordRecentBook(std::string_view book_path, const std::string& path) {
+  RecentBooks books = LoadRecentBooks(path);
+  const std::vector<std::string> before = books.paths();
+  books.Add(book_path);
+  // Opening the newest book again, the usual start, costs no write.
+  return books.paths() == before || SaveRecentBooks(books, path);
+}
+
+RecentBookLine DescribeRecentBook(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {std::string(path), std::string()};
+  return {std::string(path.substr(slash + 1)),
+          slash == 0 ? std::string("/") : std::string(path.substr(0, slash))};
+}
+
+bool IsKioskStart(const CommandLine& command_line) {
+  return command_line.no_title_bar || command_line.no_task_bar || command_line.no_menu ||
+         command_line.turn_off_mode;
+}
+
+bool OffersBookChoice(const NoBookFacts& facts) {
+  return !facts.book_named && facts.mount_error == VfsError::kNotFound && facts.interactive && !facts.kiosk;
+}
+
+}  // namespace lumiread

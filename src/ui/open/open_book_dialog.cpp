@@ -1,0 +1,93 @@
+#include "ui/open/open_book_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace lumiread {
+
+OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(tr("Открыть книгу"));
+  auto* layout = new QVBoxLayout(this);
+  auto* intro = new QLabel(tr("Книга не найдена. Выберите книгу, чтобы начать чтение."), this);
+  intro->setWordWrap(true);
+  layout->addWidget(intro);
+
+  recent.DropMissing();
+  auto* heading = new QLabel(tr("Недавние книги"), this);
+  layout->addWidget(heading);
+  recent_list_ = new QListWidget(this);
+  heading->setBuddy(recent_list_);
+  for (const std::string& path : recent.paths()) {
+    const RecentBookLine line = DescribeRecentBook(path);
+    auto* item = new QListWidgetItem(
+        tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder)),
+        recent_list_);
+    item->setData(Qt::UserRole, QString::fromStdString(path));
+    item->setToolTip(QString::fromStdString(path));
+  }
+  layout->addWidget(recent_list_);
+  no_recent_ = new QLabel(tr("Недавних книг нет."), this);
+  layout->addWidget(no_recent_);
+  const bool any = recent_list_->count() > 0;
+  recent_list_->setVisible(any);
+  no_recent_->setVisible(!any);
+  if (any) {
+    recent_list_->setCurrentRow(0);
+    browse_folder_ = DescribeRecentBook(recent.paths().front()).folder;
+  }
+
+  auto* buttons = new QDialogButtonBox(this);
+  open_ = buttons->addButton(tr("Открыть"), QDialogButtonBox::AcceptRole);
+  browse_ = buttons->addButton(tr("Открыть книгу..."), QDialogButtonBox::ActionRole);
+  buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
+  open_->setEnabled(any);
+  open_->setDefault(any);
+  browse_->setDefault(!any);
+  layout->addWidget(buttons);
+
+  connect(recent_list_, &QListWidget::currentRowChanged, this,
+          [this](int row) { open_->setEnabled(row >= 0); });
+  connect(recent_list_, &QListWidget::itemActivated, this, [this] { OnOpenRecent(); });
+  connect(open_, &QPushButton::clicked, this, [this] { OnOpenRecent(); });
+  connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  resize(560, sizeHint().height());
+}
+
+void OpenBookDialog::OnOpenRecent() {
+  const QListWidgetItem* item = recent_list_->currentItem();
+  if (item != nullptr) Choose(item->data(Qt::UserRole).toString());
+}
+
+void OpenBookDialog::OnBrowse() {
+  QStringList patterns;
+  for (std::string_view pattern : kBookFilePatterns)
+    patterns << QString::fromUtf8(pattern.data(), pattern.size());
+  QFileDialog dialog(this, tr("Открыть книгу"),
+                     browse_folder_.empty() ? QDir::homePath() : QString::fromStdString(browse_folder_));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({tr("Книги (%1)").arg(patterns.join(QLatin1Char(' '))), tr("Все файлы (*)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  Choose(dialog.selectedFiles().constFirst());
+}
+
+void OpenBookDialog::Choose(const QString& path) {
+  chosen_ = path.toStdString();
+  emit BookChosen(path);
+  accept();
+}
+
+std::optional<std::string> ChooseBookToOpen() {
+  OpenBookDialog dialog(LoadRecentBooks(RecentBooksPath()));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.chosen();
+}
+
+}  // namespace lumiread
