@@ -132,6 +132,10 @@ MarkTarget TargetOf(const Mark& mark) {
   return {mark.path, line};
 }
 
+std::u16string MissingPageMessage(std::u16string_view path) {
+  return u"Страницы «" + std::u16string(path) + u"» в этой книге нет.";
+}
+
 bool DeleteMark(BookMarks& marks, std::optional<size_t> chosen) {
   if (!chosen || *chosen >= marks.marks.size()) return false;
   marks.marks.erase(marks.marks.begin() + static_cast<std::ptrdiff_t>(*chosen));
@@ -192,7 +196,7 @@ std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
       reason = u"старый файл не удалось переименовать";
       break;
   }
-  return u"Пометки: " + std::u16string(file) + u": " + std::u16string(reason) + u".";
+  return u"Файл " + std::u16string(file) + u": " + std::u16string(reason) + u".";
 }
 
 std::u16string LoadedMessage(size_t marks_added, size_t entries_added) {

@@ -58,6 +58,8 @@ struct MarkTarget {
   bool operator==(const MarkTarget&) const = default;
 };
 MarkTarget TargetOf(const Mark& mark);
+// What the reader is told when a mark's page is not in the book (a file of another book).
+std::u16string MissingPageMessage(std::u16string_view path);
 
 // "Удалить пометку": deletes the chosen mark; false when none is chosen or it is gone.
 bool DeleteMark(BookMarks& marks, std::optional<size_t> chosen);

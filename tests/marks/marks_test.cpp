@@ -263,7 +263,7 @@ TEST(MarkItemsTest, LabelsTargetsAndDialogs) {
   EXPECT_NE(save.filter.find(u"*.json"), std::u16string::npos);
   EXPECT_EQ(LoadMarksChoice().filter, save.filter);
   EXPECT_EQ(MarksFileMessage(MarksError::kOtherVersion, u"/x.json"),
-            u"Пометки: /x.json: файл пометок другой версии программы.");
+            u"Файл /x.json: файл пометок другой версии программы.");
 }
 
 }  // namespace
