@@ -199,6 +199,15 @@ std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
   return u"Файл " + std::u16string(file) + u": " + std::u16string(reason) + u".";
 }
 
+std::u16string SetAsideMessage(MarksError reason, std::u16string_view kept_as) {
+  const std::u16string_view why = reason == MarksError::kOtherVersion
+                                      ? u"был записан другой версией программы"
+                                  : reason == MarksError::kNotMarks ? u"не является файлом пометок"
+                                                                    : u"повреждён";
+  return u"Прежний файл пометок " + std::u16string(why) + u"; он сохранён как " + std::u16string(kept_as) +
+         u", пометки начаты заново.";
+}
+
 std::u16string LoadedMessage(size_t marks_added, size_t entries_added) {
   if (marks_added == 0 && entries_added == 0) return u"Новых пометок в файле нет.";
   auto number = [](size_t n) {

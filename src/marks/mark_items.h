@@ -83,6 +83,9 @@ MarksFileChoice LoadMarksChoice();
 
 // What the reader is told when a marks file cannot be saved or loaded.
 std::u16string MarksFileMessage(MarksError error, std::u16string_view file);
+// What the marks tab says above the marks when the book's marks file could not be read and was
+// renamed to kept_as (MarksStore::set_aside): the marks start anew, the old file is whole.
+std::u16string SetAsideMessage(MarksError reason, std::u16string_view kept_as);
 // Loading merges the file's marks into the book's (MergeMarks): nothing the reader has is lost.
 std::u16string LoadedMessage(size_t marks_added, size_t entries_added);
 

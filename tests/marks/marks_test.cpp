@@ -262,6 +262,9 @@ TEST(MarkItemsTest, LabelsTargetsAndDialogs) {
   EXPECT_EQ(SaveMarksChoice(u"..").file_name, u"Книга - пометки.json");
   EXPECT_NE(save.filter.find(u"*.json"), std::u16string::npos);
   EXPECT_EQ(LoadMarksChoice().filter, save.filter);
+  EXPECT_EQ(SetAsideMessage(MarksError::kOtherVersion, u"/d/b.marks.old"),
+            u"Прежний файл пометок был записан другой версией программы; он сохранён как /d/b.marks.old, "
+            u"пометки начаты заново.");
   EXPECT_EQ(MarksFileMessage(MarksError::kOtherVersion, u"/x.json"),
             u"Файл /x.json: файл пометок другой версии программы.");
 }

@@ -32,6 +32,11 @@ void MarksTree::ShowMarks(const BookMarks& marks) {
   // Filling the tree is no choice of the reader's.
   const QSignalBlocker block(this);
   clear();
+  if (!notice_.isEmpty()) {
+    auto* notice = new QTreeWidgetItem(this, {notice_});
+    notice->setFlags(Qt::ItemIsEnabled);
+    notice->setToolTip(0, notice_);
+  }
   for (const MarkKind kind : {MarkKind::kBookmark, MarkKind::kPassage}) {
     auto* group =
         new QTreeWidgetItem(this, {QString::fromStdU16String(std::u16string(MarkGroupLabel(kind)))});
@@ -47,6 +52,8 @@ void MarksTree::ShowMarks(const BookMarks& marks) {
   }
   if (chosen) setCurrentItem(ItemOf(*chosen));
 }
+
+void MarksTree::SetNotice(const QString& notice) { notice_ = notice; }
 
 std::optional<size_t> MarksTree::chosen_mark() const { return MarkOf(currentItem()); }
 

@@ -18,6 +18,8 @@ class MarksTree : public QTreeWidget {
 
   // Shows the marks anew; the mark that was current stays current while its index is shown.
   void ShowMarks(const BookMarks& marks);
+  // A line shown above the marks (empty: none), such as why the earlier marks file was set aside.
+  void SetNotice(const QString& notice);
 
   // The mark of the current item; none for a group item or no item.
   std::optional<size_t> chosen_mark() const;
@@ -34,6 +36,8 @@ class MarksTree : public QTreeWidget {
 
  private:
   void ShowContextMenu(const QPoint& position);
+
+  QString notice_;
 };
 
 }  // namespace lumiread

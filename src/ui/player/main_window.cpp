@@ -128,7 +128,14 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
   OpenMarks();
   if (setup_.hide_content_at_start) ApplyContentWidth();
   session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
-  if (content_view_ != nullptr) content_view_->marks_tree()->ShowMarks(marks());
+  if (content_view_ != nullptr) {
+    if (marks_store_ && marks_store_->set_aside()) {
+      const SetAsideMarks& aside = *marks_store_->set_aside();
+      content_view_->marks_tree()->SetNotice(
+          QString::fromStdU16String(SetAsideMessage(aside.reason, Utf8ToUtf16(aside.kept_as))));
+    }
+    content_view_->marks_tree()->ShowMarks(marks());
+  }
   if (content_view_ != nullptr && book_info_.GetBool(u"search", true)) {
     content_view_->search_pane()->Attach(archive_, session_.contents(), book_info_, LocateCacheFolder());
   }

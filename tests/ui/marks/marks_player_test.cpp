@@ -1,12 +1,13 @@
 // Marks in the player on the sample book: a bookmark of the page shown appears in the marks
 // tab and leads back to its page, the page's selected text becomes a marked passage, and both
-// are there again after a restart.
+// are there again after a restart; a damaged marks file is kept aside and the tab says so.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/book_stores.h"
@@ -114,6 +115,18 @@ TEST_F(MarksPlayerTest, MarksSaveToAFileAndLoadIntoAnotherRun) {
   ASSERT_TRUE(frame()->LoadMarksFrom(QString::fromStdString(file)));
   EXPECT_EQ(frame()->marks(), saved);
   EXPECT_NE(tree()->ItemOf(0), nullptr);
+}
+
+TEST_F(MarksPlayerTest, ADamagedMarksFileIsKeptAsideAndTheTabSaysSo) {
+  Start(kCoverPage);
+  const std::string path = MarksPath(GetDataFolder(), BookFileStem());
+  std::ofstream(path) << "{\"format\": \"lumiread-marks\", \"version\": 1, \"marks\": [";
+  Start(kCoverPage);
+  EXPECT_TRUE(frame()->marks().empty());
+  EXPECT_TRUE(std::filesystem::exists(path + ".old"));
+  ASSERT_GT(tree()->topLevelItemCount(), 0);
+  EXPECT_TRUE(tree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("Прежний файл пометок повреждён")))
+      << tree()->topLevelItem(0)->text(0).toStdString();
 }
 
 }  // namespace
