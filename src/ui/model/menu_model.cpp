@@ -229,9 +229,7 @@ void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) 
 }
 
 bool IsInertItem(int id) {
-  constexpr std::array kInert = {kCmdBookExit,   kCmdSummary,      kCmdNotes,  kCmdForward,   kCmdBack,
-                                 kCmdBookmark,   kCmdAddToSummary, kCmdMark,   kCmdSaveMarks, kCmdLoadMarks,
-                                 kCmdDeleteMark, kCmdNewFolder,    kCmdDelete, kCmdCopy};
+  constexpr std::array kInert = {kCmdBookExit, kCmdForward, kCmdBack, kCmdNewFolder, kCmdDelete};
   return std::find(kInert.begin(), kInert.end(), id) != kInert.end();
 }
 
@@ -258,10 +256,28 @@ void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) {
 }
 
 std::vector<Accelerator> Accelerators() {
-  return {{u"Ctrl+1", kCmdFontSmallest}, {u"Ctrl+2", kCmdFontSmall},   {u"Ctrl+3", kCmdFontMedium},
-          {u"Ctrl+4", kCmdFontLarge},    {u"Ctrl+5", kCmdFontLargest}, {u"Ctrl+F", kCmdSearch},
-          {u"Ctrl+Q", kCmdReturn},       {u"Ctrl+Z", kCmdMainContent}, {u"F1", kCmdInstruction},
-          {u"F10", kCmdPageSize},        {u"F11", kCmdFullScreen}};
+  return {{u"Ctrl+1", kCmdFontSmallest},
+          {u"Ctrl+2", kCmdFontSmall},
+          {u"Ctrl+3", kCmdFontMedium},
+          {u"Ctrl+4", kCmdFontLarge},
+          {u"Ctrl+5", kCmdFontLargest},
+          {u"Ctrl+F", kCmdSearch},
+          {u"Ctrl+Q", kCmdReturn},
+          {u"Ctrl+Z", kCmdMainContent},
+          {u"F1", kCmdInstruction},
+          {u"F10", kCmdPageSize},
+          {u"F11", kCmdFullScreen},
+          // The marks keys: they change nothing outside the book's own marks.
+          {u"Ctrl+B", kCmdBookmark},
+          {u"Ctrl+W", kCmdMark},
+          {u"Ctrl+E", kCmdAddToSummary},
+          {u"Ctrl+C", kCmdCopy}};
+}
+
+std::u16string_view ItemShortcut(int id) {
+  if (id == kCmdLoadMarks) return u"Ctrl+O";
+  if (id == kCmdSaveMarks) return u"Ctrl+S";
+  return {};
 }
 
 int FontLevelOf(int id) {
@@ -315,6 +331,24 @@ CommandAction DecideCommand(int id, const SettingsStore& book_info, const Comman
       return A::kStatistics;
     case kCmdPrint:
       return A::kPrint;
+    case kCmdBookmark:
+      return A::kBookmark;
+    case kCmdMark:
+      return A::kMarkPassage;
+    case kCmdDeleteMark:
+      return A::kDeleteMark;
+    case kCmdAddToSummary:
+      return A::kAddToSummary;
+    case kCmdSummary:
+      return A::kSummary;
+    case kCmdNotes:
+      return A::kNotes;
+    case kCmdCopy:
+      return A::kCopy;
+    case kCmdLoadMarks:
+      return A::kLoadMarks;
+    case kCmdSaveMarks:
+      return A::kSaveMarks;
     case kCmdParentOptions:
       return A::kParentMessage;
     case kCmdOptions:

@@ -146,7 +146,8 @@ void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book
 // allowed.
 void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
 
-// The Book popup's items other than search: they have no action and are shown disabled.
+// The Book popup's items without an action (the exit, forward and back, folder items): they are
+// shown disabled.
 bool IsInertItem(int id);
 
 // Whether the item can carry a check mark (volumes, surfaces, mascot, page size, full
@@ -164,6 +165,10 @@ struct Accelerator {
   int id;
 };
 std::vector<Accelerator> Accelerators();
+// Keys that run a command only while its item is in the menu: loading and saving marks open
+// file dialogs, which a book offers with its Book popup ("menu-book") or not at all. Empty for
+// other ids.
+std::u16string_view ItemShortcut(int id);
 
 // The font level of a font command (32816 ... 32820 give 5 ... 1), 0 for other ids.
 int FontLevelOf(int id);
@@ -205,7 +210,16 @@ enum class CommandAction {
   kSeries,
   kHardware,
   kRestartAdmin,
-  kPrint,  // the page through the print dialog (a printer, or a PDF file)
+  kPrint,         // the page through the print dialog (a printer, or a PDF file)
+  kBookmark,      // a bookmark of the current page
+  kMarkPassage,   // a mark of the page's selected text
+  kDeleteMark,    // the mark chosen in the marks tab
+  kAddToSummary,  // the page's selected text to the summary
+  kSummary,       // the summary dialog
+  kNotes,         // the book's notes dialog
+  kCopy,          // the page's selected text to the clipboard
+  kLoadMarks,     // marks from a file the reader chooses
+  kSaveMarks,     // the marks to a file the reader chooses
 };
 
 struct CommandGuards {

@@ -22,6 +22,7 @@
 #include <QWebEnginePage>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -41,6 +42,8 @@
 #include "ui/kiosk/change_password_dialog.h"
 #include "ui/kiosk/password_dialog.h"
 #include "ui/kiosk/settings_dialog.h"
+#include "ui/marks/summary_dialog.h"
+#include "ui/marks/text_dialog.h"
 #include "ui/model/key_filter.h"
 #include "ui/model/startup_branches.h"
 #include "ui/stats/answer_report_window.h"
@@ -56,6 +59,8 @@ namespace {
 // The splitter's first sizes, before any contents mode is applied.
 constexpr int kInitialContentWidth = 315;
 constexpr int kInitialPageWidth = 600;
+// How long a mark command's confirmation stays in the status bar.
+constexpr int kStatusMessageMs = 4000;
 
 Rect ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -120,8 +125,17 @@ MainWindow::MainWindow(VfsArchive& archive, CommandLine& command_line, MessageOu
     std::fprintf(stderr, "lumiread: %s, kept as %s; a new answer history starts\n",
                  DescribeHistoryError(aside->reason).c_str(), aside->kept_as.c_str());
   }
+  OpenMarks();
   if (setup_.hide_content_at_start) ApplyContentWidth();
   session_.LoadContents(content_view_ != nullptr ? content_view_->contents_tree() : nullptr);
+  if (content_view_ != nullptr) {
+    if (marks_store_ && marks_store_->set_aside()) {
+      const SetAsideMarks& aside = *marks_store_->set_aside();
+      content_view_->marks_tree()->SetNotice(
+          QString::fromStdU16String(SetAsideMessage(aside.reason, Utf8ToUtf16(aside.kept_as))));
+    }
+    content_view_->marks_tree()->ShowMarks(marks());
+  }
   if (content_view_ != nullptr && book_info_.GetBool(u"search", true)) {
     content_view_->search_pane()->Attach(archive_, session_.contents(), book_info_, LocateCacheFolder());
   }
@@ -199,6 +213,10 @@ QAction* MainWindow::AddMenuItem(const MenuEntry& entry, QMenu* menu) {
   QAction* action = menu != nullptr ? menu->addAction(label) : menuBar()->addAction(label);
   action->setCheckable(IsMarkableItem(entry.id));
   action->setEnabled(!IsInertItem(entry.id));
+  const std::u16string_view keys = ItemShortcut(entry.id);
+  if (!keys.empty()) {
+    action->setShortcut(QKeySequence(QString::fromUtf16(keys.data(), static_cast<qsizetype>(keys.size()))));
+  }
   const int id = entry.id;
   connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
   return action;
@@ -276,6 +294,33 @@ void MainWindow::RunCommand(int id) {
       break;
     case CommandAction::kPrint:
       PrintPage();
+      break;
+    case CommandAction::kBookmark:
+      MarkPage(MarkOperation::kBookmark);
+      break;
+    case CommandAction::kMarkPassage:
+      MarkPage(MarkOperation::kPassage);
+      break;
+    case CommandAction::kAddToSummary:
+      MarkPage(MarkOperation::kSummaryEntry);
+      break;
+    case CommandAction::kDeleteMark:
+      DeleteMark(content_view_ != nullptr ? content_view_->marks_tree()->chosen_mark() : std::nullopt);
+      break;
+    case CommandAction::kSummary:
+      OpenSummary();
+      break;
+    case CommandAction::kNotes:
+      EditNotes();
+      break;
+    case CommandAction::kCopy:
+      page_pane_->html_view()->page()->triggerAction(QWebEnginePage::Copy);
+      break;
+    case CommandAction::kLoadMarks:
+      ChooseMarksFile(false);
+      break;
+    case CommandAction::kSaveMarks:
+      ChooseMarksFile(true);
       break;
     case CommandAction::kParentMessage:
       ShowMessage(u"Parent Options", u"");
@@ -520,6 +565,12 @@ void MainWindow::ConnectSignals() {
         content_view_->search_pane(), &SearchPane::ResultChosen, this,
         [this](ContentNode* entry, const QStringList& words) { OnSearchResultChosen(entry, words); },
         Qt::QueuedConnection);
+    MarksTree* marks = content_view_->marks_tree();
+    connect(marks, &MarksTree::MarkChosen, this, &MainWindow::OnMarkChosen, Qt::QueuedConnection);
+    connect(marks, &MarksTree::NoteRequested, this, &MainWindow::EditMarkNote, Qt::QueuedConnection);
+    connect(
+        marks, &MarksTree::DeleteRequested, this, [this](size_t index) { DeleteMark(index); },
+        Qt::QueuedConnection);
     // Only the reader's drags count as a new width; the window's own sizes do not.
     connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::OnContentPaneDragged);
   }
@@ -668,13 +719,173 @@ void MainWindow::OnPrintFinished(bool printed) {
 }
 
 void MainWindow::OnSearchResultChosen(ContentNode* entry, const QStringList& words) {
-  // The engine highlights one string at a time: the hit's first word, once its page shows.
-  pending_highlight_ = words.value(0);
+  // The engine highlights one string at a time: the hit's first word.
+  OpenEntryHighlighting(entry, words.value(0));
+}
+
+void MainWindow::OpenEntryHighlighting(ContentNode* entry, const QString& text) {
+  pending_highlight_ = text;
   if (entry == session_.contents().current()) {
     page_pane_->html_view()->findText(std::exchange(pending_highlight_, {}));
   } else {
     OnSelectionPending(entry);
   }
+}
+
+void MainWindow::OpenMarks() {
+  MarksError error = MarksError::kNone;
+  const std::string path = MarksPath(GetDataFolder(), BookFileStem());
+  marks_store_ = MarksStore::Open(path, &error);
+  if (!marks_store_) {
+    std::fprintf(stderr, "lumiread: marks %s: %s; this run's marks are not kept\n", path.c_str(),
+                 DescribeMarksError(error).c_str());
+  } else if (const auto& aside = marks_store_->set_aside()) {
+    // Said once at start, in the log: the reader's marks start anew, the old file is whole.
+    std::fprintf(stderr, "lumiread: %s, kept as %s; the book's marks start anew\n",
+                 DescribeMarksError(aside->reason).c_str(), aside->kept_as.c_str());
+  }
+}
+
+void MainWindow::MarkPage(MarkOperation operation) {
+  MarkedPage page;
+  if (const ContentNode* entry = session_.contents().current()) {
+    page.path = session_.contents().GetTitlePath(entry);
+    page.title = entry->title;
+  }
+  if (page_pane_->ShowsHtml())
+    page.selection = page_pane_->html_view()->page()->selectedText().toStdU16String();
+  const AddResult result = AddMark(EditableMarks(), operation, page, std::time(nullptr));
+  const QString message = QString::fromStdU16String(std::u16string(AddMessage(operation, result)));
+  if (result != AddResult::kAdded) {
+    ShowMessage(message.toStdU16String(), u"Пометки");
+    return;
+  }
+  statusBar()->showMessage(message, kStatusMessageMs);
+  OnMarksEdited();
+}
+
+void MainWindow::DeleteMark(std::optional<size_t> chosen) {
+  if (!lumiread::DeleteMark(EditableMarks(), chosen)) {
+    ShowMessage(std::u16string(kNothingChosenMessage), u"Пометки");
+    return;
+  }
+  OnMarksEdited();
+}
+
+void MainWindow::OnMarkChosen(size_t index) {
+  if (index >= marks().marks.size()) return;
+  const MarkTarget target = TargetOf(marks().marks[index]);
+  ContentNode* entry = session_.contents().Find(target.path);
+  if (entry == nullptr) {
+    ShowMessage(MissingPageMessage(target.path), u"Пометки");
+    return;
+  }
+  OpenEntryHighlighting(entry, QString::fromStdU16String(target.highlight));
+}
+
+void MainWindow::EditMarkNote(size_t index) {
+  if (index >= marks().marks.size()) return;
+  const Mark& mark = marks().marks[index];
+  auto* dialog = new TextDialog(tr("Заметка"), QString::fromStdU16String(MarkItemLabel(mark)),
+                                QString::fromStdU16String(mark.note), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The mark is found again by what it is: the list may have changed while the dialog was open.
+  connect(dialog, &QDialog::accepted, this, [this, dialog, kept = mark] {
+    for (Mark& m : EditableMarks().marks) {
+      if (m.kind == kept.kind && m.path == kept.path && m.text == kept.text) {
+        m.note = dialog->text().toStdU16String();
+        OnMarksEdited();
+        return;
+      }
+    }
+  });
+  dialog->open();
+}
+
+void MainWindow::OpenSummary() {
+  if (summary_dialog_ == nullptr) {
+    summary_dialog_ = new SummaryDialog(this);
+    summary_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(summary_dialog_, &SummaryDialog::EntryDeleteRequested, this, [this](size_t index) {
+      std::vector<SummaryEntry>& summary = EditableMarks().summary;
+      if (index >= summary.size()) return;
+      summary.erase(summary.begin() + static_cast<std::ptrdiff_t>(index));
+      OnMarksEdited();
+    });
+    summary_dialog_->ShowSummary(marks());
+  }
+  summary_dialog_->show();
+  summary_dialog_->raise();
+  summary_dialog_->activateWindow();
+}
+
+void MainWindow::EditNotes() {
+  auto* dialog = new TextDialog(tr("Заметки"), tr("Заметки к книге «%1»:").arg(windowTitle()),
+                                QString::fromStdU16String(marks().notes), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    EditableMarks().notes = dialog->text().toStdU16String();
+    OnMarksEdited();
+  });
+  dialog->open();
+}
+
+void MainWindow::ChooseMarksFile(bool save) {
+  const MarksFileChoice choice = save ? SaveMarksChoice(windowTitle().toStdU16String()) : LoadMarksChoice();
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  auto* dialog = new QFileDialog(this, QString::fromStdU16String(choice.caption),
+                                 QDir(folder).filePath(QString::fromStdU16String(choice.file_name)),
+                                 QString::fromStdU16String(choice.filter));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) dialog->setDefaultSuffix(QStringLiteral("json"));
+  connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString& path) {
+    if (save) {
+      SaveMarksTo(path);
+    } else {
+      LoadMarksFrom(path);
+    }
+  });
+  dialog->open();
+}
+
+bool MainWindow::SaveMarksTo(const QString& path) {
+  MarksError error = MarksError::kNone;
+  if (!SaveMarksFile(path.toStdString(), marks(), &error)) {
+    ShowMessage(MarksFileMessage(error, path.toStdU16String()), u"Пометки");
+    return false;
+  }
+  statusBar()->showMessage(tr("Пометки сохранены в %1").arg(path), kStatusMessageMs);
+  return true;
+}
+
+bool MainWindow::LoadMarksFrom(const QString& path) {
+  BookMarks loaded;
+  MarksError error = MarksError::kNone;
+  if (!LoadMarksFile(path.toStdString(), loaded, &error)) {
+    ShowMessage(MarksFileMessage(error, path.toStdU16String()), u"Пометки");
+    return false;
+  }
+  BookMarks& marks = EditableMarks();
+  const size_t marks_before = marks.marks.size();
+  const size_t entries_before = marks.summary.size();
+  MergeMarks(marks, loaded);
+  statusBar()->showMessage(QString::fromStdU16String(LoadedMessage(marks.marks.size() - marks_before,
+                                                                   marks.summary.size() - entries_before)),
+                           kStatusMessageMs);
+  OnMarksEdited();
+  return true;
+}
+
+void MainWindow::OnMarksEdited() {
+  MarksError error = MarksError::kNone;
+  if (marks_store_ && !marks_store_->Save(&error)) {
+    ShowMessage(MarksFileMessage(error, Utf8ToUtf16(marks_store_->path())), u"Пометки");
+  }
+  if (content_view_ != nullptr) content_view_->marks_tree()->ShowMarks(marks());
+  if (summary_dialog_ != nullptr) summary_dialog_->ShowSummary(marks());
+  emit MarksChanged();
 }
 
 void MainWindow::ShowSearchTab() {

@@ -20,6 +20,8 @@
 #include "audio/music_commands.h"
 #include "audio/user_config_settings.h"
 #include "book/archive_book_source.h"
+#include "marks/mark_items.h"
+#include "marks/marks_store.h"
 #include "page/page_frame.h"
 #include "parental/adult_password.h"
 #include "session/book_session.h"
@@ -43,6 +45,7 @@ class ContentView;
 class HelpWindow;
 class PasswordDialog;
 class PagePane;
+class SummaryDialog;
 class VfsArchive;
 
 // How the window talks to the reader.
@@ -89,6 +92,13 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   // The entry whose page was assembled last, and whether the browser completed its document.
   const ContentNode* assembled_entry() const { return assembled_entry_; }
   bool page_document_shown() const { return page_document_shown_; }
+  // The book's marks: the stored ones, or this run's alone when the store could not be opened.
+  const BookMarks& marks() const { return marks_store_ ? marks_store_->marks() : unstored_marks_; }
+  // "Сохранить пометки" and "Загрузить пометки" once the file is chosen: the marks written to
+  // path, or the marks of path merged into the book's (MergeMarks). False, after telling the
+  // reader why, when the file cannot be written or read as marks.
+  bool SaveMarksTo(const QString& path);
+  bool LoadMarksFrom(const QString& path);
 
  signals:
   // An entry became current (null: an empty page); connected queued to AssemblePage, so the
@@ -100,6 +110,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   void AnswerTaken();
   // A page print ended: printed, or it failed (the reader was told).
   void PagePrinted(bool printed);
+  // The marks, the summary or the notes changed (and were saved when they can be).
+  void MarksChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +149,8 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   // Slots, in the order of a page change.
   void OnSelectionPending(const PendingSelection& selection);
   void OnSearchResultChosen(ContentNode* entry, const QStringList& words);
+  // Opens the entry's page and highlights text on it (empty: nothing) once it shows.
+  void OpenEntryHighlighting(ContentNode* entry, const QString& text);
   // "Печать...": the print dialog, then the page to the chosen printer or PDF file.
   void PrintPage();
   void OnPrintFinished(bool printed);
@@ -191,6 +205,20 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   bool ShowHelp(std::u16string_view page);
   // A help command whose help could not be shown tells the reader so.
   void ShowHelpOrExplain(std::u16string_view page);
+  // Marks: the store of this book and user; a file set aside is reported.
+  void OpenMarks();
+  BookMarks& EditableMarks() { return marks_store_ ? marks_store_->marks() : unstored_marks_; }
+  // Bookmark, passage or summary entry of the current page and its selection.
+  void MarkPage(MarkOperation operation);
+  void DeleteMark(std::optional<size_t> chosen);
+  void OnMarkChosen(size_t index);
+  void EditMarkNote(size_t index);
+  void OpenSummary();
+  void EditNotes();
+  // The save or load file dialog (window-modal, no nested event loop).
+  void ChooseMarksFile(bool save);
+  // Saves the marks and shows them anew in the tab and the summary.
+  void OnMarksEdited();
   void SaveUserSettings();
   // Settings of the user changed that the page reads: save and assemble the page anew.
   void SaveUserConfigAndReload();
@@ -252,6 +280,9 @@ class MainWindow : public QMainWindow, public NavigationHost, public PageFrame {
   int documents_completed_ = 0;
   std::optional<size_t> rendered_answers_;  // this run's answers the statistics show
   QPointer<AnswerReportWindow> report_window_;
+  std::unique_ptr<MarksStore> marks_store_;
+  BookMarks unstored_marks_;  // the marks while there is no store
+  QPointer<SummaryDialog> summary_dialog_;
 };
 
 }  // namespace lumiread

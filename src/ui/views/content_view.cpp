@@ -32,12 +32,10 @@ ContentView::ContentView(const ContentViewSettings& settings, QWidget* parent)
       settings_(settings),
       tab_bar_(new QTabBar(this)),
       contents_(new ContentsTree(this)),
-      marks_(new QTreeWidget(this)),
+      marks_(new MarksTree(this)),
       search_pane_(new SearchPane(this)),
       statistics_(new StatisticsTree(this)) {
   tab_bar_->hide();
-  marks_->setHeaderHidden(true);
-  marks_->setFrameShape(QFrame::NoFrame);
   if (settings_.search) {
     search_ = new SearchView(this);
     search_pane_->ConnectForm(search_);
@@ -90,8 +88,8 @@ void ContentView::FirstLayout() {
     }
     tab_bar_->show();
   }
-  for (QTreeWidget* tree : {static_cast<QTreeWidget*>(contents_), marks_, search_pane_->results_tree(),
-                            static_cast<QTreeWidget*>(statistics_)}) {
+  for (QTreeWidget* tree : {static_cast<QTreeWidget*>(contents_), static_cast<QTreeWidget*>(marks_),
+                            search_pane_->results_tree(), static_cast<QTreeWidget*>(statistics_)}) {
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Base, settings_.background);
     tree->setPalette(palette);

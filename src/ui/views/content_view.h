@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "ui/marks/marks_tree.h"
 #include "ui/views/book_trees.h"
 
 class QTabBar;
@@ -38,6 +39,8 @@ class ContentView : public QWidget {
   explicit ContentView(const ContentViewSettings& settings, QWidget* parent = nullptr);
 
   ContentsTree* contents_tree() const { return contents_; }
+  // The "Пометки" tab's page: the book's bookmarks and marked passages.
+  MarksTree* marks_tree() const { return marks_; }
   StatisticsTree* statistics_tree() const { return statistics_; }
   SearchView* search_view() const { return search_; }
   // The "Поиск" tab's page: the query, the indexing progress and the hits.
@@ -72,7 +75,7 @@ class ContentView : public QWidget {
   ContentViewSettings settings_;
   QTabBar* tab_bar_;
   ContentsTree* contents_;
-  QTreeWidget* marks_;
+  MarksTree* marks_;
   SearchPane* search_pane_;
   StatisticsTree* statistics_;
   SearchView* search_ = nullptr;

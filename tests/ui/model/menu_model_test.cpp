@@ -254,6 +254,15 @@ TEST(MenuModelTest, CommandGuards) {
       {kCmdMainContent, CommandAction::kCycleContent, CommandAction::kCycleContent},
       {kCmdBookExit, CommandAction::kNone, CommandAction::kNone},
       {kCmdPrint, CommandAction::kPrint, CommandAction::kPrint},
+      {kCmdBookmark, CommandAction::kBookmark, CommandAction::kBookmark},
+      {kCmdMark, CommandAction::kMarkPassage, CommandAction::kMarkPassage},
+      {kCmdDeleteMark, CommandAction::kDeleteMark, CommandAction::kDeleteMark},
+      {kCmdAddToSummary, CommandAction::kAddToSummary, CommandAction::kAddToSummary},
+      {kCmdSummary, CommandAction::kSummary, CommandAction::kSummary},
+      {kCmdNotes, CommandAction::kNotes, CommandAction::kNotes},
+      {kCmdCopy, CommandAction::kCopy, CommandAction::kCopy},
+      {kCmdLoadMarks, CommandAction::kLoadMarks, CommandAction::kLoadMarks},
+      {kCmdSaveMarks, CommandAction::kSaveMarks, CommandAction::kSaveMarks},
       {kCmdExit, CommandAction::kExit, CommandAction::kExit},
       {kCmdVolume80, CommandAction::kVolume, CommandAction::kVolume},
       {kCmdFontLarge, CommandAction::kFontLevel, CommandAction::kFontLevel},
@@ -293,6 +302,14 @@ TEST(MenuModelTest, CommandValues) {
   // Every accelerator's command is one of the menu's.
   const Menu menu = Build(kEverything);
   for (const Accelerator& accelerator : Accelerators()) EXPECT_NE(menu.Find(accelerator.id), nullptr);
+  // The file dialogs' keys work only with their items, and no key runs two commands.
+  EXPECT_EQ(ItemShortcut(kCmdLoadMarks), u"Ctrl+O");
+  EXPECT_EQ(ItemShortcut(kCmdSaveMarks), u"Ctrl+S");
+  EXPECT_EQ(ItemShortcut(kCmdBookmark), u"");
+  for (const Accelerator& accelerator : Accelerators()) {
+    EXPECT_NE(accelerator.keys, ItemShortcut(kCmdLoadMarks));
+    EXPECT_NE(accelerator.keys, ItemShortcut(kCmdSaveMarks));
+  }
 }
 
 TEST(MenuModelTest, HardwareInfoText) {
