@@ -164,7 +164,8 @@ Promise.all(tries).then(() => { document.title = 'settled'; });
 }
 
 // A peer connection made from a window the page made itself, which the page script may never
-// have run in, gathers its routes, and not one packet of it reaches a STUN or TURN server.
+// have run in, gathers its routes and checks a peer's, and not one packet of it reaches a STUN
+// or TURN server or the peer.
 TEST_F(ClosedRoomTest, NoPeerConnectionOfAFrameReachesAServer) {
   QUdpSocket stun;
   ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
@@ -176,6 +177,7 @@ TEST_F(ClosedRoomTest, NoPeerConnectionOfAFrameReachesAServer) {
     }
   });
   CountingServer turn;
+  CountingServer peer;
   // Each way of making a window of one's own; the peer connection is made in it. The engine
   // injects the page script into a frame's loaded document (srcdoc), not into the blank
   // document a new frame starts with.
@@ -212,6 +214,16 @@ addEventListener('load', async () => {
       c.createOffer().then(o => c.setLocalDescription(o)).catch(e => done('offer failed: ' + e));
       setTimeout(() => done('not gathered'), 20000);
     });
+    // A peer's answer the page wrote itself, naming a UDP and a TCP route: the connection
+    // checks both at once.
+    const answer = c.localDescription.sdp.replace(/a=ice-ufrag:.*/, 'a=ice-ufrag:abcd')
+        .replace(/a=ice-pwd:.*/, 'a=ice-pwd:abcdefghijklmnopqrstuvwxyz').replace('a=setup:actpass', 'a=setup:active')
+        .replace(/a=(candidate:.*|end-of-candidates)\r\n/g, '')
+        .replace(/(a=mid:.*\r\n)/, '$1a=candidate:1 1 udp 2122260223 127.0.0.1 @stun typ host\r\n' +
+                 'a=candidate:2 1 tcp 1518280447 127.0.0.1 @peer typ host tcptype passive\r\n');
+    await c.setRemoteDescription({type: 'answer', sdp: answer});
+    // The checks start at once: where a route is open, its first packet arrives well within this.
+    await new Promise(done => setTimeout(done, 1000));
   } catch (e) {
     outcome = 'no connection: ' + e;
   }
@@ -220,9 +232,11 @@ addEventListener('load', async () => {
 </script></body></html>)html")
                              .replace(QLatin1String("@window"), QLatin1String(c.window))
                              .replace(QLatin1String("@stun"), QString::number(stun.localPort()))
-                             .replace(QLatin1String("@turn"), QString::number(turn.port()));
+                             .replace(QLatin1String("@turn"), QString::number(turn.port()))
+                             .replace(QLatin1String("@peer"), QString::number(peer.port()));
     Expose(c.name, page.toStdString());
-    const int datagrams_before = datagrams, connections_before = turn.connections();
+    const int datagrams_before = datagrams, relayed_before = turn.connections(),
+              peered_before = peer.connections();
     QEventLoop loop;
     QTimer::singleShot(kTimeoutMs, &loop, [&] { loop.exit(1); });
     std::string outcome;
@@ -236,7 +250,8 @@ addEventListener('load', async () => {
     // Gathering ended by itself: every route was tried (and refused) within the time.
     EXPECT_EQ(outcome, c.outcome) << c.name;
     EXPECT_EQ(datagrams - datagrams_before, 0) << c.name;
-    EXPECT_EQ(turn.connections() - connections_before, 0) << c.name;
+    EXPECT_EQ(turn.connections() - relayed_before, 0) << c.name;
+    EXPECT_EQ(peer.connections() - peered_before, 0) << c.name;
   }
 }
 
