@@ -138,9 +138,11 @@ TEST_F(HtmlViewTest, OffersEveryWayOfLeavingThePageExactlyAndStaysWhenTaken) {
   const size_t before = recorder_.offered.size();
   QWidget* input = view_->focusProxy();
   ASSERT_NE(input, nullptr);
-  // A modified click is dropped before the page sees it; a plain one follows the link.
+  // A modified or middle click (a new window's) is dropped before the page sees it; a plain one
+  // follows the link.
   QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 50));
   QTest::mouseClick(input, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 50));
+  QTest::mouseClick(input, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
   QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
   ASSERT_TRUE(WaitOffered(before + 1));
   Eval("document.getElementById('inner').click()");
