@@ -51,20 +51,25 @@
     }, 0);
   }, true);
 
-  // Whether a link or form aimed at target would open a new window: _blank, or a name no frame
-  // of the page has (_new, say).
-  function opensWindow(target) {
+  // The window target names: this frame, its parent, the top page or a frame of the page by its
+  // name; null for a new window (_blank, or a name no frame has, such as _new).
+  function windowNamed(target) {
     const lower = target.toLowerCase();
-    if (lower === '' || lower === '_self' || lower === '_parent' || lower === '_top') return false;
-    if (lower === '_blank') return true;
+    if (lower === '' || lower === '_self') return window;
+    if (lower === '_parent') return window.parent;
+    if (lower === '_top') return window.top;
+    if (lower === '_blank') return null;
     const named = function (w) {
       try {
-        if (w.name === target) return true;
+        if (w.name === target) return w;
       } catch (e) {}  // a frame of another origin keeps its name to itself
-      for (let i = 0; i < w.frames.length; ++i) if (named(w.frames[i])) return true;
-      return false;
+      for (let i = 0; i < w.frames.length; ++i) {
+        const found = named(w.frames[i]);
+        if (found !== null) return found;
+      }
+      return null;
     };
-    return !named(window.top);
+    return named(window.top);
   }
   // There are no other windows: a link or form that would open one opens where it is, in its
   // frame (never in place of the whole page), when the page lets it. Its target (attribute, else
@@ -74,7 +79,7 @@
     const own = element.getAttribute(attribute);
     const base = document.querySelector('base[target]');
     const target = own !== null ? own : base && base.getAttribute('target');
-    if (target === null || !opensWindow(target)) return target;
+    if (target === null || windowNamed(target) !== null) return target;
     element.setAttribute(attribute, '_self');
     setTimeout(function () {
       if (own === null) element.removeAttribute(attribute); else element.setAttribute(attribute, own);
@@ -119,21 +124,22 @@
   window.addEventListener('mousedown', allowOpen, true);
   window.addEventListener('keydown', allowOpen, true);
   window.addEventListener('touchstart', allowOpen, true);
-  // A page's own file opens in the frame that asked for it (the engine asks the view first);
-  // every other address is offered.
-  function go(address) {
+  // A page's own file opens in the frame that asked for it, or the one of the page it names (the
+  // engine asks the view first); every other address is offered.
+  function go(address, frame) {
     const url = resolve(address);
-    if (url !== null && url.protocol === ownProtocol) location.assign(url.href); else offer(address);
+    if (url !== null && url.protocol === ownProtocol) frame.location.href = url.href; else offer(address);
   }
-  window.open = function (address) {
+  window.open = function (address, target) {
     if (!mayOpen) return null;
     mayOpen = false;
-    if (address !== undefined && address !== null && String(address) !== '') go(String(address));
+    const frame = (target !== undefined && target !== null && windowNamed(String(target))) || window;
+    if (address !== undefined && address !== null && String(address) !== '') go(String(address), frame);
     return null;
   };
   // Pages written for Windows navigate with window.navigate(address).
   window.navigate = function (address) {
-    go(String(address));
+    go(String(address), window);
   };
 
   // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.

@@ -291,8 +291,8 @@ TEST_F(HtmlViewTest, AFrameOpensItsOwnPagesInItself) {
   EXPECT_EQ(recorder_.offered.back(), u"go://next/");
 }
 
-// A link or form in a frame that would open a new window opens in its frame: the page around it
-// stays.
+// A link, form or window.open in a frame that would open a new window opens in its frame: the
+// page around it stays.
 TEST_F(HtmlViewTest, ALinkForANewWindowOpensInItsFrame) {
   Expose("frame.htm", "<html><body>frame</body></html>");
   Expose("links.htm",
@@ -333,13 +333,15 @@ TEST_F(HtmlViewTest, ALinkForANewWindowOpensInItsFrame) {
            "d.getElementById('send').click()",
            "d.getElementById('aimer').click()",
            "d.getElementById('form').submit()",
+           "d.defaultView.open('other.htm', '_blank')",
        }) {
     EXPECT_EQ(act("links.htm", action, "f"), "other page") << action;
     EXPECT_EQ(Eval("document.getElementById('outer').textContent"), "outer") << action;
   }
   EXPECT_EQ(act("based.htm", "d.getElementById('based').click()", "f"), "other page");
-  // A frame the page names is still where its link opens.
+  // A frame the page names is still where its link or window.open opens.
   EXPECT_EQ(act("links.htm", "d.getElementById('side').click()", "side"), "other page");
+  EXPECT_EQ(act("links.htm", "d.defaultView.open('frame.htm', 'side')", "side"), "frame");
   EXPECT_EQ(Eval("document.getElementById('f').contentDocument.body.firstChild.textContent"), "links");
   // A cancelled link opens nothing and keeps its target; the player's own address is offered as
   // written.
