@@ -24,8 +24,9 @@ HtmlInputVerdict JudgeHtmlInput(const QEvent& event) {
   if (type == QEvent::ContextMenu || IsTouch(type)) return HtmlInputVerdict::kDrop;
   if (IsPress(type) || type == QEvent::MouseButtonRelease) {
     const auto& mouse = static_cast<const QMouseEvent&>(event);
-    // The side buttons would move through the history.
-    if (mouse.button() & (Qt::RightButton | Qt::BackButton | Qt::ForwardButton))
+    // The side buttons would move through the history; the middle one opens a link in a new
+    // window, which (from a frame) would replace the whole page.
+    if (mouse.button() & (Qt::RightButton | Qt::MiddleButton | Qt::BackButton | Qt::ForwardButton))
       return HtmlInputVerdict::kDrop;
   }
   if (type == QEvent::MouseMove && (static_cast<const QMouseEvent&>(event).buttons() & Qt::LeftButton)) {

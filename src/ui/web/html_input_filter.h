@@ -1,5 +1,5 @@
 // The input rules of the page view's browser: no context menus, no new windows from
-// modified clicks, no zoom, no going back by keyboard, touch only as mouse input.
+// modified or middle clicks, no zoom, no going back by keyboard, touch only as mouse input.
 #pragma once
 
 #include <QObject>

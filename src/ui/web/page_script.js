@@ -33,11 +33,10 @@
   window.addEventListener('click', function (event) {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
     if (link === null) return;
+    const target = keepInFrame(link, 'target');
     const address = link.getAttribute('href');
     if (opensHere(address)) return;
-    // A link aimed at another frame or window is heard where it lands.
-    const base = document.querySelector('base[target]');
-    const target = link.hasAttribute('target') ? link.getAttribute('target') : base && base.getAttribute('target');
+    // A link aimed at another frame is heard where it lands.
     if (target !== null && target !== '' && target.toLowerCase() !== '_self' && target !== window.name) return;
     const url = resolve(address);
     const click = { address: address, href: url !== null ? url.href : null };
@@ -52,6 +51,54 @@
     }, 0);
   }, true);
 
+  // The window target names: this frame, its parent, the top page or a frame of the page by its
+  // name; null for a new window (_blank, or a name no frame has, such as _new).
+  function windowNamed(target) {
+    const lower = target.toLowerCase();
+    if (lower === '' || lower === '_self') return window;
+    if (lower === '_parent') return window.parent;
+    if (lower === '_top') return window.top;
+    if (lower === '_blank') return null;
+    const named = function (w) {
+      try {
+        if (w.name === target) return w;
+      } catch (e) {}  // a frame of another origin keeps its name to itself
+      for (let i = 0; i < w.frames.length; ++i) {
+        const found = named(w.frames[i]);
+        if (found !== null) return found;
+      }
+      return null;
+    };
+    return named(window.top);
+  }
+  // There are no other windows: a link or form that would open one opens where it is, in its
+  // frame (never in place of the whole page), when the page lets it. Its target (attribute, else
+  // the page's base target) is changed for the navigation that follows this dispatch or call,
+  // and put back after it. Answers the target it is aimed at now (null for none).
+  function keepInFrame(element, attribute) {
+    const own = element.getAttribute(attribute);
+    const base = document.querySelector('base[target]');
+    const target = own !== null ? own : base && base.getAttribute('target');
+    if (target === null || windowNamed(target) !== null) return target;
+    element.setAttribute(attribute, '_self');
+    setTimeout(function () {
+      if (own === null) element.removeAttribute(attribute); else element.setAttribute(attribute, own);
+    }, 0);
+    return '_self';
+  }
+  function keepFormInFrame(form, submitter) {
+    if (submitter && submitter.hasAttribute('formtarget')) keepInFrame(submitter, 'formtarget');
+    else keepInFrame(form, 'target');
+  }
+  window.addEventListener('submit', function (event) {
+    if (event.target instanceof HTMLFormElement) keepFormInFrame(event.target, event.submitter);
+  }, true);
+  const nativeSubmit = HTMLFormElement.prototype.submit;
+  HTMLFormElement.prototype.submit = function () {
+    keepFormInFrame(this, null);
+    return nativeSubmit.call(this);
+  };
+
   // Script navigations (location, forms) and the links above.
   if (window.navigation) {
     window.navigation.addEventListener('navigate', function (event) {
@@ -64,8 +111,9 @@
     });
   }
 
-  // Peer connections reach their relay servers past every request check of the engine. (A blank
-  // frame the page makes itself keeps its own: the engine injects nothing there.)
+  // Peer connections open their sockets past every request check of the engine. The engine's
+  // switches keep those sockets from reaching anything (a blank frame the page makes itself keeps
+  // its own constructor: the engine injects nothing there); a book has no use for them anyway.
   delete window.RTCPeerConnection;
   delete window.webkitRTCPeerConnection;
 
@@ -76,21 +124,22 @@
   window.addEventListener('mousedown', allowOpen, true);
   window.addEventListener('keydown', allowOpen, true);
   window.addEventListener('touchstart', allowOpen, true);
-  // A page's own file opens in the frame that asked for it (the engine asks the view first);
-  // every other address is offered.
-  function go(address) {
+  // A page's own file opens in the frame that asked for it, or the one of the page it names (the
+  // engine asks the view first); every other address is offered.
+  function go(address, frame) {
     const url = resolve(address);
-    if (url !== null && url.protocol === ownProtocol) location.assign(url.href); else offer(address);
+    if (url !== null && url.protocol === ownProtocol) frame.location.href = url.href; else offer(address);
   }
-  window.open = function (address) {
+  window.open = function (address, target) {
     if (!mayOpen) return null;
     mayOpen = false;
-    if (address !== undefined && address !== null && String(address) !== '') go(String(address));
+    const frame = (target !== undefined && target !== null && windowNamed(String(target))) || window;
+    if (address !== undefined && address !== null && String(address) !== '') go(String(address), frame);
     return null;
   };
   // Pages written for Windows navigate with window.navigate(address).
   window.navigate = function (address) {
-    go(String(address));
+    go(String(address), window);
   };
 
   // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.

@@ -5,10 +5,12 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <algorithm>
 #include <memory>
@@ -41,6 +43,7 @@ class CountingServer {
     });
   }
   QString origin() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+  quint16 port() const { return server_.serverPort(); }
   int connections() const { return connections_; }
   const std::vector<std::string>& requests() const { return requests_; }
 
@@ -158,6 +161,98 @@ Promise.all(tries).then(() => { document.title = 'settled'; });
   EXPECT_EQ(server.connections(), 0);
   EXPECT_EQ(server.requests(), std::vector<std::string>{});
   EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+}
+
+// A peer connection made from a window the page made itself, which the page script may never
+// have run in, gathers its routes and checks a peer's, and not one packet of it reaches a STUN
+// or TURN server or the peer.
+TEST_F(ClosedRoomTest, NoPeerConnectionOfAFrameReachesAServer) {
+  QUdpSocket stun;
+  ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
+  int datagrams = 0;
+  QObject::connect(&stun, &QUdpSocket::readyRead, [&] {
+    while (stun.hasPendingDatagrams()) {
+      stun.receiveDatagram();
+      ++datagrams;
+    }
+  });
+  CountingServer turn;
+  CountingServer peer;
+  // Each way of making a window of one's own; the peer connection is made in it. The engine
+  // injects the page script into a frame's loaded document (srcdoc), not into the blank
+  // document a new frame starts with.
+  struct Case {
+    const char* name;
+    const char* window;
+    const char* outcome;
+  } const cases[] = {
+      {"blank.htm", "document.body.appendChild(document.createElement('iframe')).contentWindow", "gathered"},
+      {"written.htm",
+       "(() => { const f = document.body.appendChild(document.createElement('iframe'));"
+       " f.contentDocument.open(); f.contentDocument.write('<p>x</p>'); f.contentDocument.close();"
+       " return f.contentDocument.defaultView; })()",
+       "gathered"},
+      {"frames.htm", "(document.body.appendChild(document.createElement('iframe')), window.frames[0])",
+       "gathered"},
+      {"srcdoc.htm",
+       "await new Promise(done => { const f = document.createElement('iframe'); f.srcdoc = '<p>x</p>';"
+       " f.onload = () => done(f.contentWindow); document.body.appendChild(f); })",
+       "no connection: TypeError: Connection is not a constructor"},
+  };
+  for (const Case& c : cases) {
+    const QString page = QStringLiteral(R"html(<html><body><script>
+addEventListener('load', async () => {
+  let outcome;
+  try {
+    const w = @window;
+    const Connection = w.RTCPeerConnection || w.webkitRTCPeerConnection;
+    const c = new Connection({iceServers: [{urls: 'stun:127.0.0.1:@stun'},
+        {urls: 'turn:127.0.0.1:@turn?transport=tcp', username: 'u', credential: 'p'}]});
+    c.createDataChannel('d');
+    outcome = await new Promise(done => {
+      c.onicegatheringstatechange = () => { if (c.iceGatheringState === 'complete') done('gathered'); };
+      c.createOffer().then(o => c.setLocalDescription(o)).catch(e => done('offer failed: ' + e));
+      setTimeout(() => done('not gathered'), 20000);
+    });
+    // A peer's answer the page wrote itself, naming a UDP and a TCP route: the connection
+    // checks both at once.
+    const answer = c.localDescription.sdp.replace(/a=ice-ufrag:.*/, 'a=ice-ufrag:abcd')
+        .replace(/a=ice-pwd:.*/, 'a=ice-pwd:abcdefghijklmnopqrstuvwxyz').replace('a=setup:actpass', 'a=setup:active')
+        .replace(/a=(candidate:.*|end-of-candidates)\r\n/g, '')
+        .replace(/(a=mid:.*\r\n)/, '$1a=candidate:1 1 udp 2122260223 127.0.0.1 @stun typ host\r\n' +
+                 'a=candidate:2 1 tcp 1518280447 127.0.0.1 @peer typ host tcptype passive\r\n');
+    await c.setRemoteDescription({type: 'answer', sdp: answer});
+    // The checks start at once: where a route is open, its first packet arrives well within this.
+    await new Promise(done => setTimeout(done, 1000));
+  } catch (e) {
+    outcome = 'no connection: ' + e;
+  }
+  document.title = 'settled ' + outcome;
+});
+</script></body></html>)html")
+                             .replace(QLatin1String("@window"), QLatin1String(c.window))
+                             .replace(QLatin1String("@stun"), QString::number(stun.localPort()))
+                             .replace(QLatin1String("@turn"), QString::number(turn.port()))
+                             .replace(QLatin1String("@peer"), QString::number(peer.port()));
+    Expose(c.name, page.toStdString());
+    const int datagrams_before = datagrams, relayed_before = turn.connections(),
+              peered_before = peer.connections();
+    QEventLoop loop;
+    QTimer::singleShot(kTimeoutMs, &loop, [&] { loop.exit(1); });
+    std::string outcome;
+    QObject::connect(view_->page(), &QWebEnginePage::titleChanged, &loop, [&](const QString& title) {
+      if (!title.startsWith(QLatin1String("settled "))) return;
+      outcome = title.mid(8).toStdString();
+      loop.exit(0);
+    });
+    ASSERT_TRUE(view_->OpenRunFile(run_ + c.name));
+    ASSERT_EQ(loop.exec(), 0) << c.name << " never settled";
+    // Gathering ended by itself: every route was tried (and refused) within the time.
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    EXPECT_EQ(datagrams - datagrams_before, 0) << c.name;
+    EXPECT_EQ(turn.connections() - relayed_before, 0) << c.name;
+    EXPECT_EQ(peer.connections() - peered_before, 0) << c.name;
+  }
 }
 
 TEST_F(ClosedRoomTest, NoAddressOutsideTheBookReachesAnotherProgram) {

@@ -37,6 +37,8 @@ TEST(HtmlInputFilter, JudgesEachKindOfInput) {
       {"right press", Mouse(press, Qt::RightButton, Qt::RightButton), V::kDrop},
       {"right release", Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton), V::kDrop},
       {"back button", Mouse(press, Qt::BackButton, Qt::BackButton), V::kDrop},
+      {"middle press", Mouse(press, Qt::MiddleButton, Qt::MiddleButton), V::kDrop},
+      {"middle release", Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton), V::kDrop},
       {"context menu", std::make_unique<QContextMenuEvent>(QContextMenuEvent::Mouse, QPoint(5, 5)), V::kDrop},
       {"left press", Mouse(press, Qt::LeftButton, Qt::LeftButton), V::kPass},
       {"left release", Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton), V::kPass},

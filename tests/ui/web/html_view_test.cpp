@@ -138,9 +138,11 @@ TEST_F(HtmlViewTest, OffersEveryWayOfLeavingThePageExactlyAndStaysWhenTaken) {
   const size_t before = recorder_.offered.size();
   QWidget* input = view_->focusProxy();
   ASSERT_NE(input, nullptr);
-  // A modified click is dropped before the page sees it; a plain one follows the link.
+  // A modified or middle click (a new window's) is dropped before the page sees it; a plain one
+  // follows the link.
   QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 50));
   QTest::mouseClick(input, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 50));
+  QTest::mouseClick(input, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
   QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
   ASSERT_TRUE(WaitOffered(before + 1));
   Eval("document.getElementById('inner').click()");
@@ -287,6 +289,75 @@ TEST_F(HtmlViewTest, AFrameOpensItsOwnPagesInItself) {
   EXPECT_EQ(Eval("document.body.firstChild.textContent"), "outer");
   EXPECT_EQ(recorder_.documents, 1);
   EXPECT_EQ(recorder_.offered.back(), u"go://next/");
+}
+
+// A link, form or window.open in a frame that would open a new window opens in its frame: the
+// page around it stays.
+TEST_F(HtmlViewTest, ALinkForANewWindowOpensInItsFrame) {
+  Expose("frame.htm", "<html><body>frame</body></html>");
+  Expose("links.htm",
+         "<html><body>links"
+         "<a id=blank href='other.htm' target=_blank>blank</a>"
+         "<a id=new href='other.htm' target=_new>new</a>"
+         "<a id=unknown href='other.htm' target=nowhere>unknown</a>"
+         "<a id=stopped href='other.htm' target=_BLANK onclick='event.stopPropagation()'>stopped</a>"
+         "<a id=cancelled href='other.htm' target=_blank onclick='return false'>cancelled</a>"
+         "<a id=side href='other.htm' target=side>side</a>"
+         "<a id=go href='go://next/' target=_blank>go</a>"
+         "<form id=form action='other.htm' target=_blank><button id=send>send</button></form>"
+         "<form action='other.htm'><button id=aimer formtarget=_blank>aimed</button></form>"
+         "</body></html>");
+  Expose("based.htm",
+         "<html><head><base target=_blank></head><body>based<a id=based "
+         "href='other.htm'>based</a></body></html>");
+  Expose("outer.htm",
+         "<html><body><p id=outer>outer</p><iframe id=f src='links.htm'></iframe>"
+         "<iframe name=side id=side src='frame.htm'></iframe></body></html>");
+  Open("outer.htm");
+  // Runs action with d the document of frame f, which shows page first; answers what frame shows
+  // once it has loaded.
+  const auto act = [&](const char* page, const char* action, const char* frame) {
+    const QString shown = QStringLiteral(
+        "new Promise(r => { const shown = document.getElementById('%1');"
+        " shown.onload = () => r(shown.contentDocument.body.firstChild.textContent); %2; })");
+    EXPECT_EQ(Eval(shown.arg("f", QStringLiteral("document.getElementById('f').src = '%1'").arg(page))),
+              QString::fromLatin1(page).section('.', 0, 0));
+    return Eval(shown.arg(
+        frame, QStringLiteral("(d => { %1; })(document.getElementById('f').contentDocument)").arg(action)));
+  };
+  for (const char* action : {
+           "d.getElementById('blank').click()",
+           "d.getElementById('new').click()",
+           "d.getElementById('unknown').click()",
+           "d.getElementById('stopped').click()",
+           "d.getElementById('send').click()",
+           "d.getElementById('aimer').click()",
+           "d.getElementById('form').submit()",
+           "d.defaultView.open('other.htm', '_blank')",
+       }) {
+    EXPECT_EQ(act("links.htm", action, "f"), "other page") << action;
+    EXPECT_EQ(Eval("document.getElementById('outer').textContent"), "outer") << action;
+  }
+  EXPECT_EQ(act("based.htm", "d.getElementById('based').click()", "f"), "other page");
+  // A frame the page names is still where its link or window.open opens.
+  EXPECT_EQ(act("links.htm", "d.getElementById('side').click()", "side"), "other page");
+  EXPECT_EQ(act("links.htm", "d.defaultView.open('frame.htm', 'side')", "side"), "frame");
+  EXPECT_EQ(Eval("document.getElementById('f').contentDocument.body.firstChild.textContent"), "links");
+  // A cancelled link opens nothing and keeps its target; the player's own address is offered as
+  // written.
+  const size_t before = recorder_.offered.size();
+  Eval(
+      "(d => { d.getElementById('cancelled').click(); d.getElementById('go').click(); })"
+      "(document.getElementById('f').contentDocument)");
+  ASSERT_TRUE(WaitOffered(before + 1));
+  EXPECT_EQ(Eval("new Promise(r => setTimeout(() => r(document.getElementById('f').contentDocument"
+                 ".getElementById('cancelled').getAttribute('target')), 0))"),
+            "_blank");
+  EXPECT_EQ(Eval("document.getElementById('f').contentDocument.body.firstChild.textContent"), "links");
+  EXPECT_EQ(std::vector<std::u16string>(recorder_.offered.begin() + before, recorder_.offered.end()),
+            std::vector<std::u16string>{u"go://next/"});
+  EXPECT_EQ(recorder_.documents, 1);
+  EXPECT_TRUE(view_->url().path().endsWith("/outer.htm"));
 }
 
 TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {

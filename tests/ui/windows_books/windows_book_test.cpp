@@ -145,6 +145,11 @@ TEST_F(WindowsBookTest, AFrameOpensItsPagesInItself) {
                    " f.onload = () => r(f.contentDocument.getElementById('text').textContent);"
                    " f.contentDocument.getElementById('inframe').click(); })"),
             QStringLiteral("Вторая рамка."));
+  // Its way back is written for a new window: it opens in the frame, the page stays.
+  EXPECT_EQ(Answer("new Promise(r => { const f = document.getElementById('frame');"
+                   " f.onload = () => r(f.contentDocument.getElementById('text').textContent);"
+                   " f.contentDocument.getElementById('back').click(); })"),
+            QStringLiteral("Это рамка в windows-1251."));
   ExpectStayed(u"/Начало", url);
   EXPECT_EQ(Answer("document.querySelector('h1').textContent.trim()"), QStringLiteral("Книга для Windows"));
 }
