@@ -1,10 +1,12 @@
 #include "redirect/placeholders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/random.h"
 #include "redirect/redirect_state.h"
 #include "vfs/archive_name.h"
 
@@ -73,17 +76,77 @@ void WriteQueued() {
   }
 }
 
-// Starts the background writer once (lock held); false when no thread can be had (then
-// files are written at once).
-bool StartWriter(RedirectTables& tables) {
-  if (tables.writer_running) return true;
+// Starts a background thread once (lock held); false when no thread can be had (then its
+// work is done at once).
+bool StartOnce(bool& running, void (*work)()) {
+  if (running) return true;
   try {
-    std::thread(WriteQueued).detach();
+    std::thread(work).detach();
   } catch (const std::system_error&) {
     return false;
   }
-  tables.writer_running = true;
+  running = true;
   return true;
+}
+
+// prefix + ten random lower-case letters, a name a page address spells as it is; empty when
+// the random source fails.
+std::string RandomFolderName(std::string_view prefix) {
+  uint8_t random[10];
+  if (!RandomBytes(random, sizeof random)) return {};
+  std::string name(prefix);
+  for (const uint8_t byte : random) name += static_cast<char>('a' + byte % 26);
+  return name;
+}
+
+// The names in the folder but "." and "..", read through a descriptor of their own so the
+// held one keeps no listing position.
+std::vector<std::string> FolderEntries(int fd) {
+  std::vector<std::string> names;
+  const int list_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return names;
+  DIR* dir = ::fdopendir(list_fd);
+  if (dir == nullptr) {
+    ::close(list_fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Empties a withdrawn folder and removes it. Nothing writes in it any more; the names are
+// listed before any is removed, since a listing that runs while entries go may skip some.
+// Stops when a pass removes nothing (an entry this process did not make and cannot delete).
+void RemoveFolder(const WithdrawnFolder& withdrawn) {
+  const int fd = withdrawn.folder->fd;
+  for (;;) {
+    size_t removed = 0;
+    for (const std::string& name : FolderEntries(fd)) removed += ::unlinkat(fd, name.c_str(), 0) == 0;
+    if (::unlinkat(withdrawn.folder->parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
+        errno != ENOTEMPTY || removed == 0)
+      return;
+  }
+}
+
+// The remover: empties and removes withdrawn folders, oldest first, outside the lock. Never
+// ends; AwaitRemovals lets whoever deletes the run folder wait for it.
+void RemoveWithdrawn() {
+  RedirectTables& tables = Redirects();
+  std::unique_lock lock(tables.lock);
+  for (;;) {
+    tables.removal_queued.wait(lock, [&] { return !tables.removals.empty(); });
+    WithdrawnFolder withdrawn = std::move(tables.removals.front());
+    tables.removals.pop_front();
+    lock.unlock();
+    RemoveFolder(withdrawn);
+    withdrawn = {};
+    lock.lock();
+    if (--tables.pending_removals == 0) tables.removed.notify_all();
+  }
 }
 
 // The content of every entry an empty-mode exposure registers: one zero byte.
@@ -106,7 +169,8 @@ bool Register(RedirectTables& tables, std::string path, PlaceholderRecord record
               PlaceholderWriting writing) {
   const auto it = tables.records.find(path);
   bool written = true;
-  if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() || !StartWriter(tables)) {
+  if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() ||
+      !StartOnce(tables.writer_running, WriteQueued)) {
     written = WritePlaceholder(record);
     record.file = FileState::kDone;
   }
@@ -131,10 +195,34 @@ bool StillOpen(int fd, const HandleState& state) {
   return ::fstat(fd, &status) == 0 && status.st_dev == state.device && status.st_ino == state.inode;
 }
 
-// Opens a folder to create placeholders in; null when it cannot be opened.
+// The folder to create placeholders in (path ends in '/'): the held one when MakeExposureFolder
+// made it, else opened; null when it cannot be opened.
 std::shared_ptr<const PlaceholderFolder> OpenFolder(const std::string& path) {
+  {
+    RedirectTables& tables = Redirects();
+    std::lock_guard lock(tables.lock);
+    if (const auto it = tables.owned.find(path); it != tables.owned.end()) return it->second;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return fd < 0 ? nullptr : std::make_shared<const PlaceholderFolder>(fd);
+}
+
+// Makes the named folder in parent_fd as this user's alone: mkdir fails on a name that
+// exists, so nothing planted there is used; it is then opened without following a link and
+// checked to be a folder of this user, with mode 0700 whatever the umask. The descriptor, or
+// -1 (errno EEXIST: the name is taken).
+int MakeOwnFolder(int parent_fd, const std::string& name) {
+  if (::mkdirat(parent_fd, name.c_str(), 0700) != 0) return -1;
+  const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+      ::fchmod(fd, 0700) != 0) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -205,7 +293,7 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   if (!MakePlaceholderTokens({&token, 1})) return false;
   const size_t slash = target_path.rfind('/');
   const std::string prefix = target_path.substr(0, slash == std::string::npos ? 0 : slash + 1);
-  std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "." : prefix);
+  std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "./" : prefix);
   // Registered even without its folder, so the run-file reader still serves it.
   if (folder == nullptr) folder = std::make_shared<const PlaceholderFolder>(-1);
   PlaceholderRecord record{
@@ -214,6 +302,27 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   return Register(tables, target_path, std::move(record), PlaceholderWriting::kBeforeReturn);
+}
+
+std::string MakeExposureFolder(const std::string& parent) {
+  constexpr int kAttempts = 16;
+  const std::string prefix = parent.ends_with('/') ? parent : parent + '/';
+  const int parent_fd = ::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) return {};
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string name = RandomFolderName("p-");
+    if (name.empty()) break;
+    const int fd = MakeOwnFolder(parent_fd, name);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    std::string path = prefix + name + '/';
+    RedirectTables& tables = Redirects();
+    std::lock_guard lock(tables.lock);
+    tables.owned.insert_or_assign(path, std::make_shared<const PlaceholderFolder>(fd, parent_fd));
+    return path;
+  }
+  ::close(parent_fd);
+  return {};
 }
 
 bool AwaitPlaceholders() {
@@ -257,26 +366,63 @@ bool WithdrawFile(const std::string& path) {
 
 void WithdrawAll() {
   RedirectTables& tables = Redirects();
-  std::lock_guard lock(tables.lock);
-  tables.queue.clear();
-  std::erase_if(tables.records, [&](const auto& entry) {
-    if (entry.second.file == FileState::kDone && !DeletePlaceholder(entry.second)) return false;
-    tables.contents.erase(entry.second.token);
-    return true;
-  });
-  // Descriptors still open keep serving what they opened (a slow stream outlives its
-  // page); the states of those closed behind the interceptors' back are let go.
-  std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
-  tables.written.notify_all();
+  std::vector<WithdrawnFolder> at_once;  // when no remover thread can be had
+  {
+    std::lock_guard lock(tables.lock);
+    tables.queue.clear();
+    std::erase_if(tables.records, [&](const auto& entry) {
+      const PlaceholderRecord& record = entry.second;
+      // The files of an owned folder go with the folder.
+      if (!record.folder->owned() && record.file == FileState::kDone && !DeletePlaceholder(record))
+        return false;
+      tables.contents.erase(record.token);
+      return true;
+    });
+    for (auto& [path, folder] : tables.owned) {
+      const std::string_view named = std::string_view(path).substr(0, path.size() - 1);
+      WithdrawnFolder withdrawn{std::move(folder), std::string(named.substr(named.rfind('/') + 1))};
+      // Renamed away at once: a late open of a withdrawn file finds nothing, never a token
+      // nobody knows. When it cannot be renamed it is removed under its own name, which no
+      // later exposure uses.
+      const std::string hidden = RandomFolderName("w-");
+      const int parent_fd = withdrawn.folder->parent_fd;
+      if (!hidden.empty() &&
+          ::renameat2(parent_fd, withdrawn.name.c_str(), parent_fd, hidden.c_str(), RENAME_NOREPLACE) == 0)
+        withdrawn.name = hidden;
+      if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
+        tables.removals.push_back(std::move(withdrawn));
+        ++tables.pending_removals;
+        tables.removal_queued.notify_one();
+      } else {
+        at_once.push_back(std::move(withdrawn));
+      }
+    }
+    tables.owned.clear();
+    // Descriptors still open keep serving what they opened (a slow stream outlives its
+    // page); the states of those closed behind the interceptors' back are let go.
+    std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
+    tables.written.notify_all();
+  }
+  for (const WithdrawnFolder& withdrawn : at_once) RemoveFolder(withdrawn);
+}
+
+bool AwaitRemovals() {
+  RedirectTables& tables = Redirects();
+  std::unique_lock lock(tables.lock);
+  if (tables.pending_removals == 0) return false;
+  tables.removed.wait(lock, [&] { return tables.pending_removals == 0; });
+  return true;
 }
 
 void ResetRedirects() {
+  AwaitRemovals();
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   tables.queue.clear();
   tables.records.clear();
   tables.contents.clear();
   tables.handles.clear();
+  tables.owned.clear();
   tables.written.notify_all();
 }
 

@@ -23,13 +23,24 @@ namespace lumiread {
 // A folder placeholders are written in, held open while records or queued writes in
 // it need it, so each file is created and deleted relative to it.
 struct PlaceholderFolder {
-  explicit PlaceholderFolder(int descriptor) : fd(descriptor) {}
+  explicit PlaceholderFolder(int descriptor, int parent_descriptor = -1)
+      : fd(descriptor), parent_fd(parent_descriptor) {}
   ~PlaceholderFolder() {
     if (fd >= 0) ::close(fd);
+    if (parent_fd >= 0) ::close(parent_fd);
   }
   PlaceholderFolder(const PlaceholderFolder&) = delete;
   PlaceholderFolder& operator=(const PlaceholderFolder&) = delete;
+  // Made by MakeExposureFolder: a withdrawal takes it whole instead of file by file.
+  bool owned() const { return parent_fd >= 0; }
   const int fd;
+  const int parent_fd;  // an owned folder's parent, where it is renamed and removed
+};
+
+// An owned folder a withdrawal handed to the remover, under the name it was renamed to.
+struct WithdrawnFolder {
+  std::shared_ptr<const PlaceholderFolder> folder;
+  std::string name;
 };
 
 enum class FileState : uint8_t {
@@ -78,6 +89,15 @@ struct RedirectTables {
   bool writer_running = false;
   std::condition_variable queued;   // the queue got a path
   std::condition_variable written;  // the queue ran empty
+  // The folders MakeExposureFolder made and no withdrawal has taken yet, by path (ending in '/').
+  std::unordered_map<std::string, std::shared_ptr<const PlaceholderFolder>> owned;
+  // Withdrawn folders the remover has yet to empty and remove, oldest first; pending_removals
+  // counts them and the one being removed.
+  std::deque<WithdrawnFolder> removals;
+  size_t pending_removals = 0;
+  bool remover_running = false;
+  std::condition_variable removal_queued;  // removals got a folder
+  std::condition_variable removed;         // pending_removals fell to zero
 };
 
 RedirectTables& Redirects();
