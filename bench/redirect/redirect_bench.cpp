@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -174,6 +175,13 @@ void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
   state.counters["withdraw_ms"] = benchmark::Counter(withdraw / static_cast<double>(state.iterations()));
 }
 
+// CPU time of the calling thread, which other processes on a busy machine do not inflate.
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // A page's turn as the player takes it: a fresh exposure folder, the page folder exposed into
 // it in the background, then the next page withdraws everything. "ready_ms" and "withdraw_ms"
 // are how long the calling (window) thread spends in each; "removed_ms" how long the remover
@@ -189,7 +197,7 @@ void BM_PageFolderTurn(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  double ready = 0, withdraw = 0, removed = 0;
+  double ready = 0, withdraw = 0, withdraw_cpu = 0, removed = 0;
   for (auto _ : state) {
     const std::string target = MakeExposureFolder(folder);
     const auto start = Clock::now();
@@ -198,7 +206,9 @@ void BM_PageFolderTurn(benchmark::State& state) {
     ready += milliseconds(Clock::now() - start);
     if (state.range(1) != 0) AwaitPlaceholders();
     const auto withdrawing = Clock::now();
+    const double cpu_before = ThreadCpuMs();
     WithdrawAll();
+    withdraw_cpu += ThreadCpuMs() - cpu_before;
     const auto withdrawn = Clock::now();
     withdraw += milliseconds(withdrawn - withdrawing);
     AwaitRemovals();
@@ -211,6 +221,7 @@ void BM_PageFolderTurn(benchmark::State& state) {
   };
   state.counters["ready_ms"] = per_iteration(ready);
   state.counters["withdraw_ms"] = per_iteration(withdraw);
+  state.counters["withdraw_cpu_ms"] = per_iteration(withdraw_cpu);
   state.counters["removed_ms"] = per_iteration(removed);
 }
 
