@@ -84,22 +84,22 @@ PageError FromTemplateError(TemplateError error) {
 }  // namespace
 
 void PageAssembler::AssemblePage(const ContentNode* entry) {
-  StartPageFolder();
   state_.error = PageError::kNone;
-  if (entry == nullptr) {
-    ArmStartDelay();
-  } else {
-    LimitedBookReader reader(s_.archive, s_.book);
-    PageError error = PageError::kNone;
-    // A folder of a great many files, or a page near the limit, can still find memory short:
-    // that is a page that cannot be shown, not a crash.
-    try {
+  PageError error = PageError::kNone;
+  // A folder of a great many files, or a page near the limit, can still find memory short:
+  // that is a page that cannot be shown, not a crash.
+  try {
+    StartPageFolder();
+    if (entry == nullptr) {
+      ArmStartDelay();
+    } else {
+      LimitedBookReader reader(s_.archive, s_.book);
       error = AssembleEntry(*entry, reader);
-    } catch (const std::bad_alloc&) {
-      error = PageError::kNoMemory;
     }
-    if (error != PageError::kNone) ShowErrorPage(*entry, error);
+  } catch (const std::bad_alloc&) {
+    error = PageError::kNoMemory;
   }
+  if (entry != nullptr && error != PageError::kNone) ShowErrorPage(*entry, error);
   state_.page_file_name = NextPageFileName(std::move(state_.page_file_name));
   s_.navigation.RememberPosition();
 }
@@ -236,9 +236,9 @@ void PageAssembler::ShowErrorPage(const ContentNode& entry, PageError error) {
   state_.error = error;
   state_.movie_swf_name.clear();
   state_.is_html_page = true;
-  StartPageFolder();
   std::u16string text;
   try {
+    StartPageFolder();
     text = PageErrorText(entry.title, error);
     const std::u16string html = u"<html><head>" + std::u16string(kCharsetMetaLine) + u"</head><body><p>" +
                                 EscapeHtml(text) + u"</p></body></html>";

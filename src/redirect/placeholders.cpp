@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -84,6 +85,8 @@ bool StartOnce(bool& running, void (*work)()) {
     std::thread(work).detach();
   } catch (const std::system_error&) {
     return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   running = true;
   return true;
@@ -100,7 +103,8 @@ std::string RandomFolderName(std::string_view prefix) {
 }
 
 // The names in the folder but "." and "..", read through a descriptor of their own so the
-// held one keeps no listing position.
+// held one keeps no listing position. When memory runs short, the names read so far (the
+// remover then deletes the folder in more than one pass).
 std::vector<std::string> FolderEntries(int fd) {
   std::vector<std::string> names;
   const int list_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -110,9 +114,12 @@ std::vector<std::string> FolderEntries(int fd) {
     ::close(list_fd);
     return names;
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+  try {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  } catch (const std::bad_alloc&) {
   }
   ::closedir(dir);
   return names;
@@ -366,7 +373,6 @@ bool WithdrawFile(const std::string& path) {
 
 void WithdrawAll() {
   RedirectTables& tables = Redirects();
-  std::vector<WithdrawnFolder> at_once;  // when no remover thread can be had
   {
     std::lock_guard lock(tables.lock);
     tables.queue.clear();
@@ -389,12 +395,22 @@ void WithdrawAll() {
       if (!hidden.empty() &&
           ::renameat2(parent_fd, withdrawn.name.c_str(), parent_fd, hidden.c_str(), RENAME_NOREPLACE) == 0)
         withdrawn.name = hidden;
-      if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
-        tables.removals.push_back(std::move(withdrawn));
+      bool queued = false;
+      try {
+        if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
+          tables.removals.push_back(std::move(withdrawn));
+          queued = true;
+        }
+      } catch (const std::bad_alloc&) {
+        // Nothing was queued: the folder is still withdrawn's.
+      }
+      if (queued) {
         ++tables.pending_removals;
         tables.removal_queued.notify_one();
       } else {
-        at_once.push_back(std::move(withdrawn));
+        // Without a remover (no thread, no memory), removed at once, lock held: slow, but no
+        // file of it is left for a later page to meet.
+        RemoveFolder(withdrawn);
       }
     }
     tables.owned.clear();
@@ -403,7 +419,6 @@ void WithdrawAll() {
     std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
     tables.written.notify_all();
   }
-  for (const WithdrawnFolder& withdrawn : at_once) RemoveFolder(withdrawn);
 }
 
 bool AwaitRemovals() {
