@@ -398,11 +398,11 @@ void WithdrawAll() {
       bool queued = false;
       try {
         if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
-          tables.removals.push_back(std::move(withdrawn));
+          tables.removals.push_back(withdrawn);
           queued = true;
         }
       } catch (const std::bad_alloc&) {
-        // Nothing was queued: the folder is still withdrawn's.
+        // Nothing was queued.
       }
       if (queued) {
         ++tables.pending_removals;
