@@ -125,18 +125,26 @@ std::vector<std::string> FolderEntries(int fd) {
   return names;
 }
 
+// The folder an owned folder is in, opened through its "..": nobody else can move a folder
+// made with mode 0700 in this user's run folder. -1 when it cannot be opened.
+int OpenParent(const PlaceholderFolder& folder) {
+  return ::openat(folder.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Empties a withdrawn folder and removes it. Nothing writes in it any more; the names are
 // listed before any is removed, since a listing that runs while entries go may skip some.
 // Stops when a pass removes nothing (an entry this process did not make and cannot delete).
 void RemoveFolder(const WithdrawnFolder& withdrawn) {
   const int fd = withdrawn.folder->fd;
+  const int parent_fd = OpenParent(*withdrawn.folder);
   for (;;) {
     size_t removed = 0;
     for (const std::string& name : FolderEntries(fd)) removed += ::unlinkat(fd, name.c_str(), 0) == 0;
-    if (::unlinkat(withdrawn.folder->parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
+    if (parent_fd < 0 || ::unlinkat(parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
         errno != ENOTEMPTY || removed == 0)
-      return;
+      break;
   }
+  if (parent_fd >= 0) ::close(parent_fd);
 }
 
 // The remover: empties and removes withdrawn folders, oldest first, outside the lock. Never
@@ -221,7 +229,13 @@ std::shared_ptr<const PlaceholderFolder> OpenFolder(const std::string& path) {
 int MakeOwnFolder(int parent_fd, const std::string& name) {
   if (::mkdirat(parent_fd, name.c_str(), 0700) != 0) return -1;
   const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Out of descriptors, say: the empty folder just made goes (a link swapped in stays).
+    const int saved_errno = errno;
+    ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+    errno = saved_errno;
+    return -1;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
       ::fchmod(fd, 0700) != 0) {
@@ -322,10 +336,11 @@ std::string MakeExposureFolder(const std::string& parent) {
     const int fd = MakeOwnFolder(parent_fd, name);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) break;
+    ::close(parent_fd);
     std::string path = prefix + name + '/';
     RedirectTables& tables = Redirects();
     std::lock_guard lock(tables.lock);
-    tables.owned.insert_or_assign(path, std::make_shared<const PlaceholderFolder>(fd, parent_fd));
+    tables.owned.insert_or_assign(path, std::make_shared<const PlaceholderFolder>(fd, true));
     return path;
   }
   ::close(parent_fd);
@@ -379,7 +394,7 @@ void WithdrawAll() {
     std::erase_if(tables.records, [&](const auto& entry) {
       const PlaceholderRecord& record = entry.second;
       // The files of an owned folder go with the folder.
-      if (!record.folder->owned() && record.file == FileState::kDone && !DeletePlaceholder(record))
+      if (!record.folder->owned && record.file == FileState::kDone && !DeletePlaceholder(record))
         return false;
       tables.contents.erase(record.token);
       return true;
@@ -391,10 +406,11 @@ void WithdrawAll() {
       // nobody knows. When it cannot be renamed it is removed under its own name, which no
       // later exposure uses.
       const std::string hidden = RandomFolderName("w-");
-      const int parent_fd = withdrawn.folder->parent_fd;
-      if (!hidden.empty() &&
+      const int parent_fd = OpenParent(*withdrawn.folder);
+      if (parent_fd >= 0 && !hidden.empty() &&
           ::renameat2(parent_fd, withdrawn.name.c_str(), parent_fd, hidden.c_str(), RENAME_NOREPLACE) == 0)
         withdrawn.name = hidden;
+      if (parent_fd >= 0) ::close(parent_fd);
       bool queued = false;
       try {
         if (StartOnce(tables.remover_running, RemoveWithdrawn)) {

@@ -23,18 +23,16 @@ namespace lumiread {
 // A folder placeholders are written in, held open while records or queued writes in
 // it need it, so each file is created and deleted relative to it.
 struct PlaceholderFolder {
-  explicit PlaceholderFolder(int descriptor, int parent_descriptor = -1)
-      : fd(descriptor), parent_fd(parent_descriptor) {}
+  explicit PlaceholderFolder(int descriptor, bool made_here = false) : fd(descriptor), owned(made_here) {}
   ~PlaceholderFolder() {
     if (fd >= 0) ::close(fd);
-    if (parent_fd >= 0) ::close(parent_fd);
   }
   PlaceholderFolder(const PlaceholderFolder&) = delete;
   PlaceholderFolder& operator=(const PlaceholderFolder&) = delete;
-  // Made by MakeExposureFolder: a withdrawal takes it whole instead of file by file.
-  bool owned() const { return parent_fd >= 0; }
   const int fd;
-  const int parent_fd;  // an owned folder's parent, where it is renamed and removed
+  // Made by MakeExposureFolder: a withdrawal takes it whole instead of file by file, renaming
+  // and removing it in the folder its ".." names.
+  const bool owned;
 };
 
 // An owned folder a withdrawal handed to the remover, under the name it was renamed to.
