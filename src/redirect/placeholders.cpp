@@ -134,12 +134,17 @@ int OpenParent(const PlaceholderFolder& folder) {
 // Empties a withdrawn folder and removes it. Nothing writes in it any more; the names are
 // listed before any is removed, since a listing that runs while entries go may skip some.
 // Stops when a pass removes nothing (an entry this process did not make and cannot delete).
-void RemoveFolder(const WithdrawnFolder& withdrawn) {
+// pause, when given, runs between batches of files.
+void RemoveFolder(const WithdrawnFolder& withdrawn, void (*pause)() = nullptr) {
+  constexpr size_t kBatch = 512;
   const int fd = withdrawn.folder->fd;
   const int parent_fd = OpenParent(*withdrawn.folder);
   for (;;) {
-    size_t removed = 0;
-    for (const std::string& name : FolderEntries(fd)) removed += ::unlinkat(fd, name.c_str(), 0) == 0;
+    size_t removed = 0, tried = 0;
+    for (const std::string& name : FolderEntries(fd)) {
+      removed += ::unlinkat(fd, name.c_str(), 0) == 0;
+      if (pause != nullptr && ++tried % kBatch == 0) pause();
+    }
     if (parent_fd < 0 || ::unlinkat(parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
         errno != ENOTEMPTY || removed == 0)
       break;
@@ -147,20 +152,46 @@ void RemoveFolder(const WithdrawnFolder& withdrawn) {
   if (parent_fd >= 0) ::close(parent_fd);
 }
 
-// The remover: empties and removes withdrawn folders, oldest first, outside the lock. Never
-// ends; AwaitRemovals lets whoever deletes the run folder wait for it.
+// Counts done entries of the remover's work off (lock held).
+void RemovalsDone(RedirectTables& tables, size_t count) {
+  tables.pending_removals -= count;
+  if (tables.pending_removals == 0) tables.removed.notify_all();
+}
+
+// Lets go of the tables withdrawals dropped, outside the lock: the decoded contents of a
+// withdrawn page are freed within a batch of file deletions, not after its folder is gone.
+void LetDroppedGo() {
+  RedirectTables& tables = Redirects();
+  std::deque<DroppedTables> dropped;
+  {
+    std::lock_guard lock(tables.lock);
+    dropped.swap(tables.dropped);
+  }
+  if (dropped.empty()) return;
+  const size_t count = dropped.size();
+  dropped.clear();
+  std::lock_guard lock(tables.lock);
+  RemovalsDone(tables, count);
+}
+
+// The remover: lets go of dropped tables, and empties and removes withdrawn folders, oldest
+// first, outside the lock. Never ends; AwaitRemovals lets whoever deletes the run folder wait.
 void RemoveWithdrawn() {
   RedirectTables& tables = Redirects();
   std::unique_lock lock(tables.lock);
   for (;;) {
-    tables.removal_queued.wait(lock, [&] { return !tables.removals.empty(); });
+    tables.removal_queued.wait(lock, [&] { return !tables.removals.empty() || !tables.dropped.empty(); });
+    lock.unlock();
+    LetDroppedGo();
+    lock.lock();
+    if (tables.removals.empty()) continue;
     WithdrawnFolder withdrawn = std::move(tables.removals.front());
     tables.removals.pop_front();
     lock.unlock();
-    RemoveFolder(withdrawn);
+    RemoveFolder(withdrawn, LetDroppedGo);
     withdrawn = {};
     lock.lock();
-    if (--tables.pending_removals == 0) tables.removed.notify_all();
+    RemovalsDone(tables, 1);
   }
 }
 
@@ -190,7 +221,9 @@ bool Register(RedirectTables& tables, std::string path, PlaceholderRecord record
     record.file = FileState::kDone;
   }
   tables.contents.insert_or_assign(record.token, record.content);
+  tables.loose_records += record.folder->owned ? 0 : 1;
   if (it != tables.records.end()) {
+    tables.loose_records -= it->second.folder->owned ? 0 : 1;
     tables.contents.erase(it->second.token);
     it->second = std::move(record);
     return written;
@@ -381,6 +414,7 @@ bool WithdrawFile(const std::string& path) {
   if (it == tables.records.end()) return false;
   // A queued file was never written: forgetting the record is enough.
   if (it->second.file == FileState::kDone && !DeletePlaceholder(it->second)) return false;
+  tables.loose_records -= it->second.folder->owned ? 0 : 1;
   tables.contents.erase(it->second.token);
   tables.records.erase(it);
   return true;
@@ -390,15 +424,34 @@ void WithdrawAll() {
   RedirectTables& tables = Redirects();
   {
     std::lock_guard lock(tables.lock);
-    tables.queue.clear();
-    std::erase_if(tables.records, [&](const auto& entry) {
-      const PlaceholderRecord& record = entry.second;
-      // The files of an owned folder go with the folder.
-      if (!record.folder->owned && record.file == FileState::kDone && !DeletePlaceholder(record))
-        return false;
-      tables.contents.erase(record.token);
-      return true;
-    });
+    if (tables.loose_records == 0) {
+      // Every record is in an owned folder, whose files go with it: the tables are taken whole
+      // and let go by the remover, so the calling thread spends nothing per record.
+      DroppedTables dropped;
+      dropped.records.swap(tables.records);
+      dropped.contents.swap(tables.contents);
+      dropped.queue.swap(tables.queue);
+      try {
+        if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
+          tables.dropped.push_back(std::move(dropped));
+          ++tables.pending_removals;
+          tables.removal_queued.notify_one();
+        }
+      } catch (const std::bad_alloc&) {
+        // Let go here instead.
+      }
+    } else {
+      tables.queue.clear();
+      std::erase_if(tables.records, [&](const auto& entry) {
+        const PlaceholderRecord& record = entry.second;
+        // The files of an owned folder go with the folder.
+        if (!record.folder->owned && record.file == FileState::kDone && !DeletePlaceholder(record))
+          return false;
+        tables.contents.erase(record.token);
+        return true;
+      });
+      tables.loose_records = tables.records.size();
+    }
     for (auto& [path, folder] : tables.owned) {
       const std::string_view named = std::string_view(path).substr(0, path.size() - 1);
       WithdrawnFolder withdrawn{std::move(folder), std::string(named.substr(named.rfind('/') + 1))};
@@ -454,6 +507,7 @@ void ResetRedirects() {
   tables.contents.clear();
   tables.handles.clear();
   tables.owned.clear();
+  tables.loose_records = 0;
   tables.written.notify_all();
 }
 

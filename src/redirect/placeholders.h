@@ -51,9 +51,10 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content);
 // created by this call alone (an existing name is never used, whatever was planted there),
 // checked to be a folder of this user, with mode 0700. Expose into it with ExposeFolder and
 // ExposeBuffer. WithdrawAll takes it whole: it renames the folder away and hands it to a
-// background remover that deletes its files and then the folder, so a withdrawal costs the
-// calling thread a few file calls whatever the number of files; the next page exposes into a
-// folder of its own, so nothing it writes meets a file still being removed.
+// background remover that deletes its files and then the folder (and, when every record was in
+// such folders, lets go of the records too), so a withdrawal costs the calling thread a few file
+// calls whatever the number of files; the next page exposes into a folder of its own, so
+// nothing it writes meets a file still being removed.
 std::string MakeExposureFolder(const std::string& parent);
 
 // Waits until the background writer has written every queued placeholder file (or
@@ -76,8 +77,10 @@ bool WithdrawFile(const std::string& path);
 // Forgets every record, and deletes its placeholder (those whose file cannot be deleted stay);
 // queued files are never written. Placeholders in other folders are deleted before it returns;
 // every folder MakeExposureFolder made is renamed away before it returns and removed with its
-// files by the remover (AwaitRemovals). Descriptors still open keep serving their content; the
-// states of descriptors closed behind the interceptors' back are forgotten.
+// files by the remover (AwaitRemovals). Descriptors still open keep serving their content, which
+// is freed when the last of them closes (for records all in made folders: and the remover has
+// let their tables go); the states of descriptors closed behind the interceptors' back are
+// forgotten.
 void WithdrawAll();
 
 // Waits until the remover has deleted every folder earlier withdrawals handed it, so the run

@@ -74,12 +74,25 @@ struct HandleState {
   timespec modified{};
 };
 
+using RecordTable = std::unordered_map<std::string, PlaceholderRecord>;  // by path
+using ContentTable =
+    std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash>;  // by token
+
+// The tables a withdrawal took whole (every record was in an owned folder): let go by the
+// remover instead of record by record on the withdrawing thread.
+struct DroppedTables {
+  RecordTable records;
+  ContentTable contents;
+  std::deque<std::string> queue;
+};
+
 // Both indexes are hashed so that exposing and withdrawing a folder of N files, and
 // probing a descriptor, cost the same whatever the number of records.
 struct RedirectTables {
   std::mutex lock;
-  std::unordered_map<std::string, PlaceholderRecord> records;                                 // by path
-  std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash> contents;  // by token
+  RecordTable records;
+  ContentTable contents;
+  size_t loose_records = 0;  // records in folders MakeExposureFolder did not make
   std::unordered_map<int, HandleState> handles;
   // Paths whose records wait for their file, oldest first; a path whose record is gone
   // or written meanwhile is skipped.
@@ -89,12 +102,13 @@ struct RedirectTables {
   std::condition_variable written;  // the queue ran empty
   // The folders MakeExposureFolder made and no withdrawal has taken yet, by path (ending in '/').
   std::unordered_map<std::string, std::shared_ptr<const PlaceholderFolder>> owned;
-  // Withdrawn folders the remover has yet to empty and remove, oldest first; pending_removals
-  // counts them and the one being removed.
+  // Withdrawn folders the remover has yet to empty and remove, oldest first, and tables it has
+  // yet to let go (before any folder); pending_removals counts both and what it works on.
   std::deque<WithdrawnFolder> removals;
+  std::deque<DroppedTables> dropped;
   size_t pending_removals = 0;
   bool remover_running = false;
-  std::condition_variable removal_queued;  // removals got a folder
+  std::condition_variable removal_queued;  // removals or dropped got an entry
   std::condition_variable removed;         // pending_removals fell to zero
 };
 

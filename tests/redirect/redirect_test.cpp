@@ -464,6 +464,28 @@ TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesI
   EXPECT_LT(MappedBytes(), before + kBigSize / 2);
 }
 
+// A page in a folder of its own: its tables go to the remover whole, and what it decoded is
+// freed once the remover has let them go and the last descriptor is closed.
+TEST_P(RedirectFolderTest, AWithdrawnExposureFolderFreesWhatItDecoded) {
+  if (!kOwnAllocator) GTEST_SKIP() << "memory figures of the sanitizer's allocator";
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const size_t before = MappedBytes();
+  const std::string folder = MakeExposureFolder(run_);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", folder, ExposeMode::kContent), 4u);
+  int fd = Open(folder + "big.bin");
+  ASSERT_GE(fd, 0);
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  WithdrawAll();
+  AwaitRemovals();
+  char byte = 0;
+  EXPECT_EQ(module().read(fd, &byte, 1), 1);
+  EXPECT_EQ(byte, 'z');
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  module().close(fd);
+  EXPECT_LT(MappedBytes(), before + kBigSize / 2);
+}
+
 // Out of memory at open is its own error, never "damaged"; the entry stays usable.
 TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
   if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ends the process when out of memory";
