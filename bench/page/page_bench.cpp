@@ -135,6 +135,7 @@ struct Setting {
   }
   ~Setting() {
     WithdrawAll();
+    AwaitRemovals();  // the page folders are removed in the background
     std::filesystem::remove_all(folder);
   }
 };

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -174,6 +175,56 @@ void BM_ExposeAndWithdrawFolder(benchmark::State& state) {
   state.counters["withdraw_ms"] = benchmark::Counter(withdraw / static_cast<double>(state.iterations()));
 }
 
+// CPU time of the calling thread, which other processes on a busy machine do not inflate.
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A page's turn as the player takes it: a fresh exposure folder, the page folder exposed into
+// it in the background, then the next page withdraws everything. "ready_ms" and "withdraw_ms"
+// are how long the calling (window) thread spends in each; "removed_ms" how long the remover
+// takes after that to delete the folder. The second argument waits for every file to be written
+// before withdrawing (the page was read to the end) instead of withdrawing at once (the reader
+// moved on straight away). The iteration time includes writing and removing every file.
+void BM_PageFolderTurn(benchmark::State& state) {
+  const std::string& folder = Bench().folder;
+  std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0));
+  if (!archive) {
+    state.SkipWithError("no archive");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double ready = 0, withdraw = 0, withdraw_cpu = 0, removed = 0;
+  for (auto _ : state) {
+    const std::string target = MakeExposureFolder(folder);
+    const auto start = Clock::now();
+    const size_t exposed =
+        ExposeFolder(*archive, "page", target, ExposeMode::kContent, PlaceholderWriting::kInBackground);
+    ready += milliseconds(Clock::now() - start);
+    if (state.range(1) != 0) AwaitPlaceholders();
+    const auto withdrawing = Clock::now();
+    const double cpu_before = ThreadCpuMs();
+    WithdrawAll();
+    withdraw_cpu += ThreadCpuMs() - cpu_before;
+    const auto withdrawn = Clock::now();
+    withdraw += milliseconds(withdrawn - withdrawing);
+    AwaitRemovals();
+    removed += milliseconds(Clock::now() - withdrawn);
+    if (target.empty() || exposed != static_cast<size_t>(state.range(0))) state.SkipWithError("not exposed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  const auto per_iteration = [&](double total) {
+    return benchmark::Counter(total / static_cast<double>(state.iterations()));
+  };
+  state.counters["ready_ms"] = per_iteration(ready);
+  state.counters["withdraw_ms"] = per_iteration(withdraw);
+  state.counters["withdraw_cpu_ms"] = per_iteration(withdraw_cpu);
+  state.counters["removed_ms"] = per_iteration(removed);
+}
+
 BENCHMARK(BM_ExposeAndWithdrawFolder)
     ->ArgsProduct({{10000, 40000, 100000}, {0, 1}})
     ->ArgNames({"files", "background"})
@@ -181,6 +232,11 @@ BENCHMARK(BM_ExposeAndWithdrawFolder)
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedirectedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassedThroughRead)->Unit(benchmark::kMillisecond);
+// Last: its withdrawals take the read benchmarks' placeholder too.
+BENCHMARK(BM_PageFolderTurn)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"files", "written"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumiread

@@ -84,23 +84,22 @@ PageError FromTemplateError(TemplateError error) {
 }  // namespace
 
 void PageAssembler::AssemblePage(const ContentNode* entry) {
-  WithdrawAll();
-  state_.page_path = s_.run_folder + Utf16ToUtf8(state_.page_file_name);
   state_.error = PageError::kNone;
-  if (entry == nullptr) {
-    ArmStartDelay();
-  } else {
-    LimitedBookReader reader(s_.archive, s_.book);
-    PageError error = PageError::kNone;
-    // A folder of a great many files, or a page near the limit, can still find memory short:
-    // that is a page that cannot be shown, not a crash.
-    try {
+  PageError error = PageError::kNone;
+  // A folder of a great many files, or a page near the limit, can still find memory short:
+  // that is a page that cannot be shown, not a crash.
+  try {
+    StartPageFolder();
+    if (entry == nullptr) {
+      ArmStartDelay();
+    } else {
+      LimitedBookReader reader(s_.archive, s_.book);
       error = AssembleEntry(*entry, reader);
-    } catch (const std::bad_alloc&) {
-      error = PageError::kNoMemory;
     }
-    if (error != PageError::kNone) ShowErrorPage(*entry, error);
+  } catch (const std::bad_alloc&) {
+    error = PageError::kNoMemory;
   }
+  if (entry != nullptr && error != PageError::kNone) ShowErrorPage(*entry, error);
   state_.page_file_name = NextPageFileName(std::move(state_.page_file_name));
   s_.navigation.RememberPosition();
 }
@@ -130,6 +129,15 @@ PageError PageAssembler::AssembleEntry(const ContentNode& entry, LimitedBookRead
     ShowHtmlPage();
   }
   return PageError::kNone;
+}
+
+void PageAssembler::StartPageFolder() {
+  WithdrawAll();
+  state_.page_folder = MakeExposureFolder(s_.run_folder);
+  // Without a folder of its own (no room in the run folder, say) the page goes in the run folder
+  // itself, whose placeholders a withdrawal deletes one by one.
+  if (state_.page_folder.empty()) state_.page_folder = s_.run_folder;
+  state_.page_path = state_.page_folder + Utf16ToUtf8(state_.page_file_name);
 }
 
 void PageAssembler::CollectFolders(const std::u16string& common,
@@ -168,7 +176,7 @@ void PageAssembler::ExposePageFolder(const std::u16string& folder) {
   // The files are written in the background: the web engine's reader serves records whose file
   // is not written yet, an intercepted open waits for it, and the template rules list the
   // records, not the folder.
-  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), s_.run_folder, mode,
+  ExposeFolder(s_.archive, Utf16ToUtf8(PageFolderPath(folder)), state_.page_folder, mode,
                PlaceholderWriting::kInBackground);
 }
 
@@ -187,7 +195,7 @@ std::string PageAssembler::BuildHtml(const ContentNode& entry, std::string_view 
 }
 
 TemplateFiles PageAssembler::RunFolderFiles(LimitedBookReader& reader) const {
-  return {s_.run_folder, reader, {}, [this] { return ExposedNames(s_.run_folder); }};
+  return {state_.page_folder, reader, {}, [this] { return ExposedNames(state_.page_folder); }};
 }
 
 void PageAssembler::ShowMoviePage(const std::string& html) {
@@ -211,8 +219,8 @@ void PageAssembler::ShowMoviePage(const std::string& html) {
   ArmStartDelay();
   if (s_.view.HasHtmlView()) {
     // A dark page behind the movie.
-    ExposeFolder(s_.archive, kDarkPageFolder, s_.run_folder, ExposeMode::kContent);
-    s_.view.NavigateHtml(s_.run_folder + kDarkPageName);
+    ExposeFolder(s_.archive, kDarkPageFolder, state_.page_folder, ExposeMode::kContent);
+    s_.view.NavigateHtml(state_.page_folder + kDarkPageName);
   }
 }
 
@@ -228,9 +236,9 @@ void PageAssembler::ShowErrorPage(const ContentNode& entry, PageError error) {
   state_.error = error;
   state_.movie_swf_name.clear();
   state_.is_html_page = true;
-  WithdrawAll();
   std::u16string text;
   try {
+    StartPageFolder();
     text = PageErrorText(entry.title, error);
     const std::u16string html = u"<html><head>" + std::u16string(kCharsetMetaLine) + u"</head><body><p>" +
                                 EscapeHtml(text) + u"</p></body></html>";

@@ -37,7 +37,7 @@ struct PageServices {
   NavigationHost& host;    // the book state and message boxes
   PageView& view;
   PageFrame& frame;
-  std::string run_folder;  // ends with '/'
+  std::string run_folder;  // ends with '/'; each page's files go in a fresh folder made in it
 };
 
 class PageAssembler {
@@ -45,12 +45,12 @@ class PageAssembler {
   PageAssembler(const PageServices& services, PageState& state) : s_(services), state_(state) {}
 
   // Run when an entry became current (null: an empty page). Withdraws the previous page's
-  // files, exposes the entry's folders (one zero byte per file for movie pages, whose files
-  // are read through ReadPageFile; the contents otherwise), finds and rewrites the page HTML,
-  // shows the page, advances the page file name and remembers the reader's position. A page
-  // whose files cannot be read (damaged, on a missing volume), that is too large, or for which
-  // memory runs out is shown as a short error page naming it (state.error says why; without a
-  // browser the text goes to the host's message box); nothing is thrown.
+  // files, makes the page a folder of its own in the run folder, exposes the entry's folders (one zero byte
+  // per file for movie pages, whose files are read through ReadPageFile; the contents otherwise), finds and
+  // rewrites the page HTML, shows the page, advances the page file name and remembers the reader's position.
+  // A page whose files cannot be read (damaged, on a missing volume), that is too large, or for which memory
+  // runs out is shown as a short error page naming it (state.error says why; without a browser the text goes
+  // to the host's message box); nothing is thrown.
   void AssemblePage(const ContentNode* entry);
 
   // The content loader of the movie windows: a file of the page's folders (page_file_reader.h).
@@ -62,6 +62,9 @@ class PageAssembler {
 
  private:
   PageError AssembleEntry(const ContentNode& entry, LimitedBookReader& reader);
+  // Withdraws the last page's files (its folder is removed in the background) and makes the
+  // folder this page's files go in; sets the page's path in it.
+  void StartPageFolder();
   void CollectFolders(const std::u16string& common, const std::vector<std::u16string>& page_folders,
                       LimitedBookReader& reader);
   void ReadPageConfig(const std::u16string& folder, LimitedBookReader& reader);
@@ -70,7 +73,7 @@ class PageAssembler {
                         const std::vector<std::u16string>& page_folders, LimitedBookReader& reader,
                         TemplateError* error);
   void ShowErrorPage(const ContentNode& entry, PageError error);
-  // The template's view of the run folder: the names of the exposed records.
+  // The template's view of the page's folder: the names of the exposed records.
   TemplateFiles RunFolderFiles(LimitedBookReader& reader) const;
   void ShowMoviePage(const std::string& html);
   void ShowHtmlPage();

@@ -26,7 +26,10 @@ enum class PageError : uint8_t {
 struct PageState {
   // The run-folder file name the next assembled page is written under.
   std::u16string page_file_name = FirstPageFileName();
-  // Where the last assembly put its page (run folder + the file name it used).
+  // The folder the last assembly exposed the page's files in: a fresh one in the run folder per
+  // page (ending in '/'), so the next page never meets a file of this one still being removed.
+  std::string page_folder;
+  // Where the last assembly put its page (page_folder + the file name it used).
   std::string page_path;
   // The large-field toggle (F10): "data2.htm" is tried before "data.htm" while it is set.
   bool large_field = true;

@@ -16,7 +16,8 @@ const std::vector<std::string>& DefaultHookTargets();
 // ApplyAllHooks (hookit.h). Does nothing when already installed.
 void InstallFileHooks(const std::vector<std::string>& target_modules = DefaultHookTargets());
 
-// When installed: WithdrawAll, then every replaced import slot gets its old value back.
+// When installed: WithdrawAll, waits for the remover to delete withdrawn folders (the run
+// folder is deleted next), then every replaced import slot gets its old value back.
 void RemoveFileHooks();
 
 }  // namespace lumiread

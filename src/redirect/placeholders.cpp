@@ -1,17 +1,21 @@
 #include "redirect/placeholders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/random.h"
 #include "redirect/redirect_state.h"
 #include "vfs/archive_name.h"
 
@@ -73,17 +77,122 @@ void WriteQueued() {
   }
 }
 
-// Starts the background writer once (lock held); false when no thread can be had (then
-// files are written at once).
-bool StartWriter(RedirectTables& tables) {
-  if (tables.writer_running) return true;
+// Starts a background thread once (lock held); false when no thread can be had (then its
+// work is done at once).
+bool StartOnce(bool& running, void (*work)()) {
+  if (running) return true;
   try {
-    std::thread(WriteQueued).detach();
+    std::thread(work).detach();
   } catch (const std::system_error&) {
     return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  tables.writer_running = true;
+  running = true;
   return true;
+}
+
+// prefix + ten random lower-case letters, a name a page address spells as it is; empty when
+// the random source fails.
+std::string RandomFolderName(std::string_view prefix) {
+  uint8_t random[10];
+  if (!RandomBytes(random, sizeof random)) return {};
+  std::string name(prefix);
+  for (const uint8_t byte : random) name += static_cast<char>('a' + byte % 26);
+  return name;
+}
+
+// The names in the folder but "." and "..", read through a descriptor of their own so the
+// held one keeps no listing position. When memory runs short, the names read so far (the
+// remover then deletes the folder in more than one pass).
+std::vector<std::string> FolderEntries(int fd) {
+  std::vector<std::string> names;
+  const int list_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return names;
+  DIR* dir = ::fdopendir(list_fd);
+  if (dir == nullptr) {
+    ::close(list_fd);
+    return names;
+  }
+  try {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// The folder an owned folder is in, opened through its "..": nobody else can move a folder
+// made with mode 0700 in this user's run folder. -1 when it cannot be opened.
+int OpenParent(const PlaceholderFolder& folder) {
+  return ::openat(folder.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Empties a withdrawn folder and removes it. Nothing writes in it any more; the names are
+// listed before any is removed, since a listing that runs while entries go may skip some.
+// Stops when a pass removes nothing (an entry this process did not make and cannot delete).
+// pause, when given, runs between batches of files.
+void RemoveFolder(const WithdrawnFolder& withdrawn, void (*pause)() = nullptr) {
+  constexpr size_t kBatch = 512;
+  const int fd = withdrawn.folder->fd;
+  const int parent_fd = OpenParent(*withdrawn.folder);
+  for (;;) {
+    size_t removed = 0, tried = 0;
+    for (const std::string& name : FolderEntries(fd)) {
+      removed += ::unlinkat(fd, name.c_str(), 0) == 0;
+      if (pause != nullptr && ++tried % kBatch == 0) pause();
+    }
+    if (parent_fd < 0 || ::unlinkat(parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
+        errno != ENOTEMPTY || removed == 0)
+      break;
+  }
+  if (parent_fd >= 0) ::close(parent_fd);
+}
+
+// Counts done entries of the remover's work off (lock held).
+void RemovalsDone(RedirectTables& tables, size_t count) {
+  tables.pending_removals -= count;
+  if (tables.pending_removals == 0) tables.removed.notify_all();
+}
+
+// Lets go of the tables withdrawals dropped, outside the lock: the decoded contents of a
+// withdrawn page are freed within a batch of file deletions, not after its folder is gone.
+void LetDroppedGo() {
+  RedirectTables& tables = Redirects();
+  std::deque<DroppedTables> dropped;
+  {
+    std::lock_guard lock(tables.lock);
+    dropped.swap(tables.dropped);
+  }
+  if (dropped.empty()) return;
+  const size_t count = dropped.size();
+  dropped.clear();
+  std::lock_guard lock(tables.lock);
+  RemovalsDone(tables, count);
+}
+
+// The remover: lets go of dropped tables, and empties and removes withdrawn folders, oldest
+// first, outside the lock. Never ends; AwaitRemovals lets whoever deletes the run folder wait.
+void RemoveWithdrawn() {
+  RedirectTables& tables = Redirects();
+  std::unique_lock lock(tables.lock);
+  for (;;) {
+    tables.removal_queued.wait(lock, [&] { return !tables.removals.empty() || !tables.dropped.empty(); });
+    lock.unlock();
+    LetDroppedGo();
+    lock.lock();
+    if (tables.removals.empty()) continue;
+    WithdrawnFolder withdrawn = std::move(tables.removals.front());
+    tables.removals.pop_front();
+    lock.unlock();
+    RemoveFolder(withdrawn, LetDroppedGo);
+    withdrawn = {};
+    lock.lock();
+    RemovalsDone(tables, 1);
+  }
 }
 
 // The content of every entry an empty-mode exposure registers: one zero byte.
@@ -106,12 +215,15 @@ bool Register(RedirectTables& tables, std::string path, PlaceholderRecord record
               PlaceholderWriting writing) {
   const auto it = tables.records.find(path);
   bool written = true;
-  if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() || !StartWriter(tables)) {
+  if (writing == PlaceholderWriting::kBeforeReturn || it != tables.records.end() ||
+      !StartOnce(tables.writer_running, WriteQueued)) {
     written = WritePlaceholder(record);
     record.file = FileState::kDone;
   }
   tables.contents.insert_or_assign(record.token, record.content);
+  tables.loose_records += record.folder->owned ? 0 : 1;
   if (it != tables.records.end()) {
+    tables.loose_records -= it->second.folder->owned ? 0 : 1;
     tables.contents.erase(it->second.token);
     it->second = std::move(record);
     return written;
@@ -131,10 +243,40 @@ bool StillOpen(int fd, const HandleState& state) {
   return ::fstat(fd, &status) == 0 && status.st_dev == state.device && status.st_ino == state.inode;
 }
 
-// Opens a folder to create placeholders in; null when it cannot be opened.
+// The folder to create placeholders in (path ends in '/'): the held one when MakeExposureFolder
+// made it, else opened; null when it cannot be opened.
 std::shared_ptr<const PlaceholderFolder> OpenFolder(const std::string& path) {
+  {
+    RedirectTables& tables = Redirects();
+    std::lock_guard lock(tables.lock);
+    if (const auto it = tables.owned.find(path); it != tables.owned.end()) return it->second;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return fd < 0 ? nullptr : std::make_shared<const PlaceholderFolder>(fd);
+}
+
+// Makes the named folder in parent_fd as this user's alone: mkdir fails on a name that
+// exists, so nothing planted there is used; it is then opened without following a link and
+// checked to be a folder of this user, with mode 0700 whatever the umask. The descriptor, or
+// -1 (errno EEXIST: the name is taken).
+int MakeOwnFolder(int parent_fd, const std::string& name) {
+  if (::mkdirat(parent_fd, name.c_str(), 0700) != 0) return -1;
+  const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Out of descriptors, say: the empty folder just made goes (a link swapped in stays).
+    const int saved_errno = errno;
+    ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+    errno = saved_errno;
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+      ::fchmod(fd, 0700) != 0) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -205,7 +347,7 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   if (!MakePlaceholderTokens({&token, 1})) return false;
   const size_t slash = target_path.rfind('/');
   const std::string prefix = target_path.substr(0, slash == std::string::npos ? 0 : slash + 1);
-  std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "." : prefix);
+  std::shared_ptr<const PlaceholderFolder> folder = OpenFolder(prefix.empty() ? "./" : prefix);
   // Registered even without its folder, so the run-file reader still serves it.
   if (folder == nullptr) folder = std::make_shared<const PlaceholderFolder>(-1);
   PlaceholderRecord record{
@@ -214,6 +356,28 @@ bool ExposeBuffer(const std::string& target_path, FileBuffer content) {
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   return Register(tables, target_path, std::move(record), PlaceholderWriting::kBeforeReturn);
+}
+
+std::string MakeExposureFolder(const std::string& parent) {
+  constexpr int kAttempts = 16;
+  const std::string prefix = parent.ends_with('/') ? parent : parent + '/';
+  const int parent_fd = ::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) return {};
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string name = RandomFolderName("p-");
+    if (name.empty()) break;
+    const int fd = MakeOwnFolder(parent_fd, name);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    ::close(parent_fd);
+    std::string path = prefix + name + '/';
+    RedirectTables& tables = Redirects();
+    std::lock_guard lock(tables.lock);
+    tables.owned.insert_or_assign(path, std::make_shared<const PlaceholderFolder>(fd, true));
+    return path;
+  }
+  ::close(parent_fd);
+  return {};
 }
 
 bool AwaitPlaceholders() {
@@ -250,6 +414,7 @@ bool WithdrawFile(const std::string& path) {
   if (it == tables.records.end()) return false;
   // A queued file was never written: forgetting the record is enough.
   if (it->second.file == FileState::kDone && !DeletePlaceholder(it->second)) return false;
+  tables.loose_records -= it->second.folder->owned ? 0 : 1;
   tables.contents.erase(it->second.token);
   tables.records.erase(it);
   return true;
@@ -257,26 +422,92 @@ bool WithdrawFile(const std::string& path) {
 
 void WithdrawAll() {
   RedirectTables& tables = Redirects();
-  std::lock_guard lock(tables.lock);
-  tables.queue.clear();
-  std::erase_if(tables.records, [&](const auto& entry) {
-    if (entry.second.file == FileState::kDone && !DeletePlaceholder(entry.second)) return false;
-    tables.contents.erase(entry.second.token);
-    return true;
-  });
-  // Descriptors still open keep serving what they opened (a slow stream outlives its
-  // page); the states of those closed behind the interceptors' back are let go.
-  std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
-  tables.written.notify_all();
+  {
+    std::lock_guard lock(tables.lock);
+    if (tables.loose_records == 0) {
+      // Every record is in an owned folder, whose files go with it: the tables are taken whole
+      // and let go by the remover, so the calling thread spends nothing per record.
+      DroppedTables dropped;
+      dropped.records.swap(tables.records);
+      dropped.contents.swap(tables.contents);
+      dropped.queue.swap(tables.queue);
+      try {
+        if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
+          tables.dropped.push_back(std::move(dropped));
+          ++tables.pending_removals;
+          tables.removal_queued.notify_one();
+        }
+      } catch (const std::bad_alloc&) {
+        // Let go here instead.
+      }
+    } else {
+      tables.queue.clear();
+      std::erase_if(tables.records, [&](const auto& entry) {
+        const PlaceholderRecord& record = entry.second;
+        // The files of an owned folder go with the folder.
+        if (!record.folder->owned && record.file == FileState::kDone && !DeletePlaceholder(record))
+          return false;
+        tables.contents.erase(record.token);
+        return true;
+      });
+      tables.loose_records = tables.records.size();
+    }
+    for (auto& [path, folder] : tables.owned) {
+      const std::string_view named = std::string_view(path).substr(0, path.size() - 1);
+      WithdrawnFolder withdrawn{std::move(folder), std::string(named.substr(named.rfind('/') + 1))};
+      // Renamed away at once: a late open of a withdrawn file finds nothing, never a token
+      // nobody knows. When it cannot be renamed it is removed under its own name, which no
+      // later exposure uses.
+      const std::string hidden = RandomFolderName("w-");
+      const int parent_fd = OpenParent(*withdrawn.folder);
+      if (parent_fd >= 0 && !hidden.empty() &&
+          ::renameat2(parent_fd, withdrawn.name.c_str(), parent_fd, hidden.c_str(), RENAME_NOREPLACE) == 0)
+        withdrawn.name = hidden;
+      if (parent_fd >= 0) ::close(parent_fd);
+      bool queued = false;
+      try {
+        if (StartOnce(tables.remover_running, RemoveWithdrawn)) {
+          tables.removals.push_back(withdrawn);
+          queued = true;
+        }
+      } catch (const std::bad_alloc&) {
+        // Nothing was queued.
+      }
+      if (queued) {
+        ++tables.pending_removals;
+        tables.removal_queued.notify_one();
+      } else {
+        // Without a remover (no thread, no memory), removed at once, lock held: slow, but no
+        // file of it is left for a later page to meet.
+        RemoveFolder(withdrawn);
+      }
+    }
+    tables.owned.clear();
+    // Descriptors still open keep serving what they opened (a slow stream outlives its
+    // page); the states of those closed behind the interceptors' back are let go.
+    std::erase_if(tables.handles, [](const auto& entry) { return !StillOpen(entry.first, entry.second); });
+    tables.written.notify_all();
+  }
+}
+
+bool AwaitRemovals() {
+  RedirectTables& tables = Redirects();
+  std::unique_lock lock(tables.lock);
+  if (tables.pending_removals == 0) return false;
+  tables.removed.wait(lock, [&] { return tables.pending_removals == 0; });
+  return true;
 }
 
 void ResetRedirects() {
+  AwaitRemovals();
   RedirectTables& tables = Redirects();
   std::lock_guard lock(tables.lock);
   tables.queue.clear();
   tables.records.clear();
   tables.contents.clear();
   tables.handles.clear();
+  tables.owned.clear();
+  tables.loose_records = 0;
   tables.written.notify_all();
 }
 

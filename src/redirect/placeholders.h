@@ -46,6 +46,17 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
 // case, and also when no token can be made (nothing registered).
 bool ExposeBuffer(const std::string& target_path, FileBuffer content);
 
+// Makes a fresh folder in parent (which must exist) for one page's placeholders and returns
+// its path, ending in '/'; empty when none can be made. Its name is new and random; it is
+// created by this call alone (an existing name is never used, whatever was planted there),
+// checked to be a folder of this user, with mode 0700. Expose into it with ExposeFolder and
+// ExposeBuffer. WithdrawAll takes it whole: it renames the folder away and hands it to a
+// background remover that deletes its files and then the folder (and, when every record was in
+// such folders, lets go of the records too), so a withdrawal costs the calling thread a few file
+// calls whatever the number of files; the next page exposes into a folder of its own, so
+// nothing it writes meets a file still being removed.
+std::string MakeExposureFolder(const std::string& parent);
+
 // Waits until the background writer has written every queued placeholder file (or
 // failed to). True when there was anything to wait for.
 bool AwaitPlaceholders();
@@ -63,14 +74,21 @@ std::vector<std::string> ExposedNames(const std::string& folder);
 // changed) when no record has the path or its file exists and cannot be deleted.
 bool WithdrawFile(const std::string& path);
 
-// WithdrawFile for every record (those whose file cannot be deleted stay); queued files
-// are never written. No placeholder of a withdrawn record is left when it returns. Descriptors
-// still open keep serving their content; the states of descriptors closed behind the
-// interceptors' back are forgotten.
+// Forgets every record, and deletes its placeholder (those whose file cannot be deleted stay);
+// queued files are never written. Placeholders in other folders are deleted before it returns;
+// every folder MakeExposureFolder made is renamed away before it returns and removed with its
+// files by the remover (AwaitRemovals). Descriptors still open keep serving their content, which
+// is freed when the last of them closes (for records all in made folders: and the remover has
+// let their tables go); the states of descriptors closed behind the interceptors' back are
+// forgotten.
 void WithdrawAll();
 
-// Forgets every record, queued file and descriptor state without touching files.
-// Tests only.
+// Waits until the remover has deleted every folder earlier withdrawals handed it, so the run
+// folder can be removed whole. True when there was anything to wait for.
+bool AwaitRemovals();
+
+// Waits for the remover, then forgets every record, queued file, made folder and descriptor
+// state without touching files. Tests only.
 void ResetRedirects();
 
 // Guards the records and the descriptor states.

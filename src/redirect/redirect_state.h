@@ -23,13 +23,22 @@ namespace lumiread {
 // A folder placeholders are written in, held open while records or queued writes in
 // it need it, so each file is created and deleted relative to it.
 struct PlaceholderFolder {
-  explicit PlaceholderFolder(int descriptor) : fd(descriptor) {}
+  explicit PlaceholderFolder(int descriptor, bool made_here = false) : fd(descriptor), owned(made_here) {}
   ~PlaceholderFolder() {
     if (fd >= 0) ::close(fd);
   }
   PlaceholderFolder(const PlaceholderFolder&) = delete;
   PlaceholderFolder& operator=(const PlaceholderFolder&) = delete;
   const int fd;
+  // Made by MakeExposureFolder: a withdrawal takes it whole instead of file by file, renaming
+  // and removing it in the folder its ".." names.
+  const bool owned;
+};
+
+// An owned folder a withdrawal handed to the remover, under the name it was renamed to.
+struct WithdrawnFolder {
+  std::shared_ptr<const PlaceholderFolder> folder;
+  std::string name;
 };
 
 enum class FileState : uint8_t {
@@ -65,12 +74,25 @@ struct HandleState {
   timespec modified{};
 };
 
+using RecordTable = std::unordered_map<std::string, PlaceholderRecord>;  // by path
+using ContentTable =
+    std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash>;  // by token
+
+// The tables a withdrawal took whole (every record was in an owned folder): let go by the
+// remover instead of record by record on the withdrawing thread.
+struct DroppedTables {
+  RecordTable records;
+  ContentTable contents;
+  std::deque<std::string> queue;
+};
+
 // Both indexes are hashed so that exposing and withdrawing a folder of N files, and
 // probing a descriptor, cost the same whatever the number of records.
 struct RedirectTables {
   std::mutex lock;
-  std::unordered_map<std::string, PlaceholderRecord> records;                                 // by path
-  std::unordered_map<PlaceholderToken, std::shared_ptr<ExposedContent>, TokenHash> contents;  // by token
+  RecordTable records;
+  ContentTable contents;
+  size_t loose_records = 0;  // records in folders MakeExposureFolder did not make
   std::unordered_map<int, HandleState> handles;
   // Paths whose records wait for their file, oldest first; a path whose record is gone
   // or written meanwhile is skipped.
@@ -78,6 +100,16 @@ struct RedirectTables {
   bool writer_running = false;
   std::condition_variable queued;   // the queue got a path
   std::condition_variable written;  // the queue ran empty
+  // The folders MakeExposureFolder made and no withdrawal has taken yet, by path (ending in '/').
+  std::unordered_map<std::string, std::shared_ptr<const PlaceholderFolder>> owned;
+  // Withdrawn folders the remover has yet to empty and remove, oldest first, and tables it has
+  // yet to let go (before any folder); pending_removals counts both and what it works on.
+  std::deque<WithdrawnFolder> removals;
+  std::deque<DroppedTables> dropped;
+  size_t pending_removals = 0;
+  bool remover_running = false;
+  std::condition_variable removal_queued;  // removals or dropped got an entry
+  std::condition_variable removed;         // pending_removals fell to zero
 };
 
 RedirectTables& Redirects();

@@ -134,6 +134,15 @@ class PageAssemblyTest : public ::testing::Test {
     AwaitPlaceholders();
   }
   std::string PageHtml() { return ReadRunFile(state_.page_path).value_or("<no page>"); }
+  // A file of the page's own folder.
+  std::string InPageFolder(const std::string& name) { return state_.page_folder + name; }
+  // The folders left in the run folder.
+  std::vector<std::string> RunFolders() {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(run_.dir()))
+      folders.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    return folders;
+  }
 
   testing::TempFolder book_file_{"lumiread-page-book"};
   testing::TempFolder run_{"lumiread-page-run"};
@@ -154,7 +163,12 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   host_.state.Set(u"/Html", u"answer=3");
   Show(u"/Html");
 
-  EXPECT_EQ(state_.page_path, run_.dir() + "x-aaaaaaaa.htm");
+  // The page's files go in a folder of its own in the run folder, this user's alone.
+  ASSERT_TRUE(state_.page_folder.starts_with(run_.dir()));
+  EXPECT_EQ(std::filesystem::path(state_.page_folder).parent_path().parent_path(),
+            std::filesystem::path(run_.dir()).parent_path());
+  EXPECT_EQ(std::filesystem::status(state_.page_folder).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(state_.page_path, state_.page_folder + "x-aaaaaaaa.htm");
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.page_path}));
   EXPECT_TRUE(state_.is_html_page);
   EXPECT_EQ(state_.page_folder_list, (std::vector<std::u16string>{u"p01", u"lesson"}));
@@ -163,9 +177,9 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   EXPECT_NE(html.find("p01 data [answer=3]"), std::string::npos) << html;
   EXPECT_NE(html.find("charset=windows-1251"), std::string::npos);
   // Content mode: the folders' files are readable in the run folder, on disk only placeholders.
-  EXPECT_EQ(ReadRunFile(run_ / "pic.txt"), "picture");
-  EXPECT_EQ(ReadRunFile(run_ / "common.txt"), "from lesson");
-  EXPECT_EQ(std::filesystem::file_size(run_ / "pic.txt"), 32u);
+  EXPECT_EQ(ReadRunFile(InPageFolder("pic.txt")), "picture");
+  EXPECT_EQ(ReadRunFile(InPageFolder("common.txt")), "from lesson");
+  EXPECT_EQ(std::filesystem::file_size(InPageFolder("pic.txt")), 32u);
   // The shared folder's settings apply when the page folder has none.
   EXPECT_EQ(state_.page_settings.GetInt(u"prop-x", 4), 5);
   EXPECT_EQ(host_.state.GetString(u"content-path"), u"/Html");
@@ -187,7 +201,7 @@ TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars)
 
   EXPECT_FALSE(state_.is_html_page);
   EXPECT_EQ(state_.movie_swf_name, u"main.swf");
-  const std::string black = run_ / "black.htm";
+  const std::string black = InPageFolder("black.htm");
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"aspect 16:9", "buttons on", "left bt.swf", "right bt.swf",
                                                    "main main.swf", "show movie", "navigate " + black}));
   EXPECT_EQ(view_.main_flashvars,
@@ -197,7 +211,7 @@ TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars)
   EXPECT_EQ(frame_.delays, std::vector<int>{500});
   EXPECT_EQ(ReadRunFile(black), "<body bgcolor=black></body>");
   // Empty mode: the movie's folder shows names only; the movie reads its files through the loader.
-  EXPECT_EQ(ReadRunFile(run_ / "main.swf"), std::string(1, '\0'));
+  EXPECT_EQ(ReadRunFile(InPageFolder("main.swf")), std::string(1, '\0'));
   size_t size = 0;
   const PageFile movie = assembler_->ReadPageFile("main.swf", &size);
   ASSERT_TRUE(movie);
@@ -224,6 +238,7 @@ TEST_F(PageAssemblyTest, PageNamingAMovieBecomesAMoviePageWhenThereIsNoBrowser) 
 
 TEST_F(PageAssemblyTest, MissingHtmlExposesNothingAndNeverBringsBackTheLastMovie) {
   Show(u"/Movie");
+  const std::string movie = InPageFolder("main.swf");
   view_.calls.clear();
   Show(u"/Empty");
   EXPECT_TRUE(state_.is_html_page);
@@ -231,7 +246,7 @@ TEST_F(PageAssemblyTest, MissingHtmlExposesNothingAndNeverBringsBackTheLastMovie
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "show html", "navigate " + state_.page_path}));
   EXPECT_FALSE(std::filesystem::exists(state_.page_path));
   // The previous page's files are withdrawn.
-  EXPECT_FALSE(std::filesystem::exists(run_ / "main.swf"));
+  EXPECT_FALSE(std::filesystem::exists(movie));
   EXPECT_FALSE(assembler_->ReadPageFile("main.swf"));
 }
 
@@ -365,14 +380,26 @@ TEST_F(PageAssemblyTest, LastPageFolderWithSettingsDecidesAndMovieFilesComeFromT
   EXPECT_EQ(assembler_->ReadPageFile("common.txt").view(), "from lesson");
 }
 
-TEST_F(PageAssemblyTest, EveryAssemblyWritesANewPageFile) {
+// The same page again at once: a new folder and page file, the right files in it, while the last
+// page's folder is removed in the background; then nothing of the first is left.
+TEST_F(PageAssemblyTest, EveryAssemblyWritesANewPageFileInANewFolder) {
   Show(u"/Html");
   const std::string first = state_.page_path;
-  Show(u"/Html");
-  EXPECT_NE(state_.page_path, first);
-  EXPECT_EQ(state_.page_path, run_.dir() + "x-aaaaaaab.htm");
-  EXPECT_FALSE(std::filesystem::exists(first));  // withdrawn: nobody holds it open
+  const std::string first_folder = state_.page_folder;
+  const std::string first_picture = InPageFolder("pic.txt");
+  assembler_->AssemblePage(tree_.Find(u"/Html"));
+  EXPECT_FALSE(std::filesystem::exists(first_folder));  // renamed away at once
+  EXPECT_NE(state_.page_folder, first_folder);
+  EXPECT_EQ(state_.page_path, state_.page_folder + "x-aaaaaaab.htm");
   EXPECT_NE(PageHtml().find("p01 data"), std::string::npos);
+  EXPECT_EQ(ReadRunFile(InPageFolder("pic.txt")), "picture");
+  EXPECT_FALSE(ReadRunFile(first_picture));
+  AwaitPlaceholders();
+  AwaitRemovals();
+  EXPECT_EQ(std::filesystem::file_size(InPageFolder("pic.txt")), 32u);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  const std::string own = std::filesystem::path(state_.page_folder).parent_path().filename().string() + "/";
+  EXPECT_EQ(RunFolders(), std::vector<std::string>{own});
 }
 
 TEST_F(PageAssemblyTest, NullEntryArmsTheStartDelayAndRemembersTheEmptyPosition) {

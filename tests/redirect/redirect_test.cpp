@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lumiread-vfs/archive_writer.h"
 #include "redirect/file_hooks.h"
@@ -462,6 +464,28 @@ TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesI
   EXPECT_LT(MappedBytes(), before + kBigSize / 2);
 }
 
+// A page in a folder of its own: its tables go to the remover whole, and what it decoded is
+// freed once the remover has let them go and the last descriptor is closed.
+TEST_P(RedirectFolderTest, AWithdrawnExposureFolderFreesWhatItDecoded) {
+  if (!kOwnAllocator) GTEST_SKIP() << "memory figures of the sanitizer's allocator";
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const size_t before = MappedBytes();
+  const std::string folder = MakeExposureFolder(run_);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", folder, ExposeMode::kContent), 4u);
+  int fd = Open(folder + "big.bin");
+  ASSERT_GE(fd, 0);
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  WithdrawAll();
+  AwaitRemovals();
+  char byte = 0;
+  EXPECT_EQ(module().read(fd, &byte, 1), 1);
+  EXPECT_EQ(byte, 'z');
+  EXPECT_GE(MappedBytes(), before + kBigSize);
+  module().close(fd);
+  EXPECT_LT(MappedBytes(), before + kBigSize / 2);
+}
+
 // Out of memory at open is its own error, never "damaged"; the entry stays usable.
 TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
   if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ends the process when out of memory";
@@ -585,6 +609,92 @@ TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
     EXPECT_EQ(count_files(), 0);
     EXPECT_FALSE(IsExposed(many + "f7"));
   }
+}
+
+// A page's folder of its own: made fresh with mode 0700, withdrawn whole at once (renamed away),
+// emptied and removed in the background while the same page is exposed again in a new folder.
+TEST_P(RedirectFolderTest, ExposureFoldersAreWithdrawnWholeInTheBackground) {
+  auto archive = Mount();
+  ASSERT_NE(archive, nullptr);
+  const mode_t umask_before = ::umask(0277);
+  const std::string first = MakeExposureFolder(run_);
+  ::umask(umask_before);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first.starts_with(run_));
+  struct stat status {};
+  ASSERT_EQ(::lstat(first.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_EQ(MakeExposureFolder(run_ + "missing/"), "");
+
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", first, ExposeMode::kContent,
+                         PlaceholderWriting::kInBackground),
+            4u);
+  ASSERT_TRUE(ExposeBuffer(first + "page.htm", Buffer("first page")));
+  AwaitPlaceholders();
+  int fd = Open(first + "pic.png");
+  ASSERT_GE(fd, 0);
+  const std::string kept = Expose("kept.txt", "outside any page folder");
+
+  WithdrawAll();
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_FALSE(RunFileReader().Open(first + "pic.png"));
+  // The same page at once, in a folder of its own.
+  const std::string second = MakeExposureFolder(run_);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", second, ExposeMode::kContent,
+                         PlaceholderWriting::kInBackground),
+            4u);
+  ASSERT_TRUE(ExposeBuffer(second + "page.htm", Buffer("second page")));
+  int again = Open(second + "pic.png");
+  EXPECT_EQ(module().ReadRest(again), Pattern(70000));
+  module().close(again);
+  RunFileReader reader;
+  ASSERT_TRUE(reader.Open(second + "page.htm"));
+  std::string page(16, '\0');
+  page.resize(static_cast<size_t>(std::max<ssize_t>(reader.Read(page.data(), page.size()), 0)));
+  EXPECT_EQ(page, "second page");
+  // A descriptor opened before the withdrawal keeps its content.
+  EXPECT_EQ(module().ReadRest(fd), Pattern(70000));
+  module().close(fd);
+
+  AwaitRemovals();
+  AwaitPlaceholders();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(run_)) left.push_back(entry.path().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{run_ + "book.vfs", second.substr(0, second.size() - 1)}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(second), std::filesystem::directory_iterator()),
+            5);
+}
+
+// Ending the redirection (as the player does before it deletes the run folder) with a folder of
+// many files still being removed: nothing of it is left when it returns.
+TEST_P(RedirectFolderTest, RemovingTheHooksWaitsForPendingRemovals) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"many");
+  for (int i = 0; i < 5000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
+  writer.CloseFolder();
+  std::string image;
+  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
+  WriteText(run_ + "many.vfs", image);
+  auto archive = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  ASSERT_NE(archive, nullptr);
+  for (int page = 0; page < 3; ++page) {
+    const std::string folder = MakeExposureFolder(run_);
+    ASSERT_EQ(ExposeFolder(*archive, "many", folder, ExposeMode::kEmpty, PlaceholderWriting::kInBackground),
+              5000u);
+    AwaitPlaceholders();
+    WithdrawAll();
+  }
+  RemoveFileHooks();
+  EXPECT_FALSE(AwaitRemovals());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(run_))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"many.vfs"});
 }
 
 TEST_P(RedirectFolderTest, EmptyModeGivesOneZeroByteForEveryEntry) {
