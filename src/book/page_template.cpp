@@ -26,6 +26,10 @@ void CheckSize(size_t size) {
   if (size > kTemplateSizeLimit) throw TooLarge{};
 }
 
+// What the frame and the head filler may add to a page, reserved with it so that they move the
+// page within its buffer instead of copying it.
+constexpr size_t kFrameSlack = kHeadFillerLength + 256;
+
 // Runs build, turning a size or allocation failure into *error and an empty result.
 template <typename Result, typename Build>
 Result Guarded(TemplateError* error, Build build) {
@@ -52,18 +56,34 @@ std::u16string_view Trim(std::u16string_view text) {
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
+// One character of a page as a UTF-16 unit: a windows-1251 byte is compared by its code below 0x80.
+char16_t Unit(char c) { return static_cast<char16_t>(static_cast<uint8_t>(c)); }
+char16_t Unit(char16_t c) { return c; }
+
 // Position of needle (lower-case ASCII) in text at or after from, ignoring ASCII case.
-size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t from = 0) {
+template <typename Char>
+size_t FindNoCase(std::basic_string_view<Char> text, std::u16string_view needle, size_t from = 0) {
   if (needle.size() > text.size()) return std::u16string_view::npos;
   for (size_t at = from; at + needle.size() <= text.size(); ++at) {
     size_t i = 0;
-    while (i < needle.size() && AsciiLower(text[at + i]) == needle[i]) ++i;
+    while (i < needle.size() && AsciiLower(Unit(text[at + i])) == needle[i]) ++i;
     if (i == needle.size()) return at;
   }
   return std::u16string_view::npos;
 }
 
-bool ContainsNoCase(std::u16string_view text, std::u16string_view needle) {
+template <typename Char>
+size_t FindNoCase(const std::basic_string<Char>& text, std::u16string_view needle, size_t from = 0) {
+  return FindNoCase(std::basic_string_view<Char>(text), needle, from);
+}
+
+// Text of the page's own kind: UTF-16 as it is, or windows-1251 the way the built page is
+// written ('?' for what the code page lacks).
+std::u16string_view Encoded(std::u16string_view text, char16_t) { return text; }
+std::string Encoded(std::u16string_view text, char) { return Utf16ToCp1251(text); }
+
+template <typename Char>
+bool ContainsNoCase(const std::basic_string<Char>& text, std::u16string_view needle) {
   return FindNoCase(text, needle) != std::u16string_view::npos;
 }
 
@@ -146,22 +166,39 @@ std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& file
   return found.empty() ? std::u16string() : std::move(found.front().name);
 }
 
-// Replaces every tag in one pass into a new string whose size is known and checked first, so
-// neither a page full of tags nor a long value can make the work quadratic or the page huge.
-void ReplaceAllInPlace(std::u16string& html, std::u16string_view tag, std::u16string_view value) {
+// Replaces every tag in one pass, its size known and checked first, so neither a page full of
+// tags nor a long value can make the work quadratic or the page huge. A value no longer than its
+// tag is written over the page itself; a longer one builds the page once more at its final size.
+template <typename Char>
+void ReplaceAllInPlace(std::basic_string<Char>& html, std::basic_string_view<Char> tag,
+                       std::basic_string_view<Char> value) {
   if (tag.empty()) return;
   size_t count = 0;
-  for (size_t at = html.find(tag); at != std::u16string::npos; at = html.find(tag, at + tag.size())) ++count;
+  for (size_t at = html.find(tag); at != html.npos; at = html.find(tag, at + tag.size())) ++count;
   if (count == 0) return;
-  if (value.size() > tag.size()) {
-    const size_t growth = value.size() - tag.size();
-    if (growth > kTemplateSizeLimit / count) throw TooLarge{};
-    CheckSize(html.size() + growth * count);
+  if (value.size() <= tag.size()) {
+    // The text still to scan lies at or after done, never behind what was written.
+    using Traits = std::char_traits<Char>;
+    Char* const page = html.data();
+    size_t write = 0, done = 0;
+    for (size_t at = html.find(tag); at != html.npos; at = html.find(tag, done)) {
+      Traits::move(page + write, page + done, at - done);
+      write += at - done;
+      Traits::copy(page + write, value.data(), value.size());
+      write += value.size();
+      done = at + tag.size();
+    }
+    Traits::move(page + write, page + done, html.size() - done);
+    html.resize(write + html.size() - done);
+    return;
   }
-  std::u16string result;
-  result.reserve(html.size() - count * tag.size() + count * value.size());
+  const size_t growth = value.size() - tag.size();
+  if (growth > kTemplateSizeLimit / count) throw TooLarge{};
+  CheckSize(html.size() + growth * count);
+  std::basic_string<Char> result;
+  result.reserve(html.size() + count * growth + kFrameSlack);
   size_t done = 0;
-  for (size_t at = html.find(tag); at != std::u16string::npos; at = html.find(tag, done)) {
+  for (size_t at = html.find(tag); at != html.npos; at = html.find(tag, done)) {
     result.append(html, done, at - done);
     result += value;
     done = at + tag.size();
@@ -180,37 +217,62 @@ std::u16string Resolve(std::u16string_view value, const TemplateFiles& files) {
   return std::u16string(value);
 }
 
-void FixFrame(std::u16string& html) {
-  if (!ContainsNoCase(html, u"<body")) html = u"<body bgcolor=<bgpage> >" + html + u"</body>";
-
-  const size_t head = FindNoCase(html, u"<head>");
-  if (head != std::u16string::npos) {
-    const size_t quoted_charset = FindNoCase(html, u"charset=\"");
-    if (quoted_charset != std::u16string::npos) {
-      html.insert(quoted_charset + 8, u"windows-1251");
-    } else if (FindNoCase(html, u"charset=", head) == std::u16string::npos) {
-      html.insert(head + 6, kCharsetMetaLine);
-    }
-  } else {
-    html = u"<head>" + std::u16string(kCharsetMetaLine) + u"</head>" + html;
-  }
-
-  if (!ContainsNoCase(html, u"<html>")) html = u"<html>" + html + u"</html>";
+template <typename Char>
+std::basic_string<Char> Text(std::u16string_view text) {
+  return std::basic_string<Char>(Encoded(text, Char{}));
 }
 
-void ApplyTags(std::u16string& html, std::u16string_view stored_info, const TemplateSettings& settings) {
+// ReplaceAllInPlace of a tag and value given as UTF-16. A tag the code page cannot spell occurs
+// nowhere in a windows-1251 page.
+template <typename Char>
+void ReplaceText(std::basic_string<Char>& html, std::u16string_view tag, std::u16string_view value) {
+  const std::basic_string<Char> page_tag = Text<Char>(tag);
+  if constexpr (sizeof(Char) == 1) {
+    if (Cp1251ToUtf16(page_tag) != tag) return;
+  }
+  ReplaceAllInPlace<Char>(html, page_tag, Text<Char>(value));
+}
+
+template <typename Char>
+void FixFrame(std::basic_string<Char>& html) {
+  if (!ContainsNoCase(html, u"<body")) {
+    html.insert(0, Text<Char>(u"<body bgcolor=<bgpage> >"));
+    html += Text<Char>(u"</body>");
+  }
+
+  const size_t head = FindNoCase(html, u"<head>");
+  if (head != html.npos) {
+    const size_t quoted_charset = FindNoCase(html, u"charset=\"");
+    if (quoted_charset != html.npos) {
+      html.insert(quoted_charset + 8, Text<Char>(u"windows-1251"));
+    } else if (FindNoCase(html, u"charset=", head) == html.npos) {
+      html.insert(head + 6, Text<Char>(kCharsetMetaLine));
+    }
+  } else {
+    html.insert(0, Text<Char>(u"<head>") + Text<Char>(kCharsetMetaLine) + Text<Char>(u"</head>"));
+  }
+
+  if (!ContainsNoCase(html, u"<html>")) {
+    html.insert(0, Text<Char>(u"<html>"));
+    html += Text<Char>(u"</html>");
+  }
+}
+
+template <typename Char>
+void ApplyTags(std::basic_string<Char>& html, std::u16string_view stored_info,
+               const TemplateSettings& settings) {
   FixFrame(html);
-  ReplaceAllInPlace(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
+  ReplaceText(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
   bool pipkin = true;
   if (settings.book_info.GetBool(u"menu-pipkin", false)) {
     pipkin = settings.user_config.GetBool(u"pipkin", settings.book_info.GetBool(u"pipkin", true));
   }
-  ReplaceAllInPlace(html, u"<pipkin>", pipkin ? u"1" : u"0");
-  ReplaceAllInPlace(html, u"<storeinfo>", stored_info);
+  ReplaceText(html, u"<pipkin>", pipkin ? u"1" : u"0");
+  ReplaceText(html, u"<storeinfo>", stored_info);
   const size_t head_end = FindNoCase(html, u"</head>");
-  if (head_end != std::u16string::npos) {
-    std::u16string filler(kHeadFillerLength, u' ');
-    filler += u"\r\n";
+  if (head_end != html.npos) {
+    std::basic_string<Char> filler(kHeadFillerLength, Char{' '});
+    filler += Text<Char>(u"\r\n");
     html.insert(head_end + 7, filler);
   }
 }
@@ -226,7 +288,7 @@ std::optional<std::u16string> ReplaceTag(std::u16string& html, std::u16string_vi
                                          TemplateError* error) {
   return Guarded<std::optional<std::u16string>>(error, [&]() -> std::optional<std::u16string> {
     std::u16string result = Resolve(value, files);
-    ReplaceAllInPlace(html, tag, result);
+    ReplaceText(html, tag, result);
     return result;
   });
 }
@@ -252,7 +314,10 @@ PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_te
   return Guarded<PageHtml>(error, [&] {
     CheckSize(raw_html.size());
     PageHtml page;
-    std::u16string html = Cp1251ToUtf16(raw_html);
+    // Built in the code page it is written in: half the memory of UTF-16, and no copy to convert.
+    std::string html;
+    html.reserve(raw_html.size() + kFrameSlack);
+    html.assign(raw_html);
     for (size_t start = 0; start <= replace_text.size();) {
       size_t end = replace_text.find(u"\r\n", start);
       if (end == std::u16string_view::npos) end = replace_text.size();
@@ -264,11 +329,11 @@ PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_te
       const std::u16string_view value =
           equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
       std::u16string result = Resolve(value, files);
-      ReplaceAllInPlace(html, tag, result);
+      ReplaceText(html, tag, result);
       if (tag == u"<swf>") page.movie_swf_name = std::move(result);
     }
     ApplyTags(html, stored_info, settings);
-    page.html = Utf16ToCp1251(html);
+    page.html = std::move(html);
     return page;
   });
 }
