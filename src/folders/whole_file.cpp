@@ -1,6 +1,7 @@
 #include "folders/whole_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,20 @@ bool WriteNewFile(const std::string& path, const void* data, size_t size, Folder
 bool WriteTextFile(const std::string& path, std::u16string_view text, FoldersError* error) {
   const std::string bytes = "\xFF\xFE" + EncodeUtf16Le(text);
   return WriteWholeFile(path, bytes.data(), bytes.size(), error);
+}
+
+std::optional<std::string> SetFileAside(const std::string& path, FoldersError* error) {
+  constexpr int kAsideNames = 1000;
+  for (int n = 1; n <= kAsideNames; ++n) {
+    std::string name = path + ".old";
+    if (n > 1) name += "." + std::to_string(n);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
+    if (errno == EEXIST) continue;
+    Fail(errno == ENOENT ? FoldersError::kNotFound : FoldersError::kCannotWrite, error);
+    return std::nullopt;
+  }
+  Fail(FoldersError::kNamesTaken, error);
+  return std::nullopt;
 }
 
 }  // namespace lumiread

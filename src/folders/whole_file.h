@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, Fold
 // planted at path makes it fail with kExists and is left alone. When the bytes cannot
 // all be written the new file is deleted.
 bool WriteNewFile(const std::string& path, const void* data, size_t size, FoldersError* error = nullptr);
+
+// Renames the file at path out of the way, to path + ".old", ".old.2", ... up to ".old.1000":
+// the first name nothing has, never replacing anything (a file that cannot be read as it should
+// is kept for the reader, not lost). The new name; nullopt with kNamesTaken when every name is
+// taken, kNotFound when path does not exist, kCannotWrite when the system refuses the rename.
+std::optional<std::string> SetFileAside(const std::string& path, FoldersError* error = nullptr);
 
 // WriteWholeFile of the byte-order mark FF FE followed by the text as UTF-16LE,
 // without a terminator.

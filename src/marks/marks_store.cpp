@@ -1,35 +1,18 @@
 #include "marks/marks_store.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
 #include "folders/interrupted_saves.h"
+#include "folders/whole_file.h"
 
 namespace lumiread {
 namespace {
 
 constexpr std::string_view kExtension = ".marks";
-// Far more set-aside files than a reader makes; past them the file stays where it is.
-constexpr int kMaxAsideNames = 1000;
 
 void Fail(MarksError* error, MarksError code) {
   if (error != nullptr) *error = code;
-}
-
-// Renames path to path + ".old" (".old.2", ...), the first name nothing has; the rename
-// itself refuses a taken name, so that nothing is ever overwritten. The new path, or nullopt.
-std::optional<std::string> MoveAside(const std::string& path) {
-  for (int n = 1; n <= kMaxAsideNames; ++n) {
-    std::string name = path + ".old";
-    if (n > 1) name += "." + std::to_string(n);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -54,7 +37,7 @@ std::unique_ptr<MarksStore> MarksStore::Open(const std::string& path, MarksError
     Fail(error, load_error);
     return nullptr;
   }
-  const std::optional<std::string> aside = MoveAside(path);
+  const std::optional<std::string> aside = SetFileAside(path);
   if (!aside) {
     Fail(error, MarksError::kCannotSetAside);
     return nullptr;

@@ -79,17 +79,6 @@ void Fail(HistoryError* error, HistoryErrorCode code, const std::string& subject
   if (error != nullptr) *error = {code, subject};
 }
 
-// path + ".old", ".old.2", ... : the first name nothing has.
-std::optional<std::string> FreeAsideName(const std::string& path) {
-  for (int n = 1; n <= 1000; ++n) {
-    std::string name = path + ".old";
-    if (n > 1) name += "." + std::to_string(n);
-    struct stat info;
-    if (::lstat(name.c_str(), &info) != 0 && errno == ENOENT) return name;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::vector<uint8_t>> EncodeJournal(const std::vector<HistoryRecord>& records) {
   std::vector<uint8_t> bytes = EncodeJournalHeader();
   for (const HistoryRecord& record : records) {
@@ -263,8 +252,8 @@ std::unique_ptr<AnswerJournal> AnswerJournal::Open(const std::string& path, Hist
 
   // Nothing of a file that cannot be read is lost: it moves aside whole, and the records before
   // the damage go on in the new journal.
-  const std::optional<std::string> aside = FreeAsideName(path);
-  if (!aside || std::rename(path.c_str(), aside->c_str()) != 0) {
+  const std::optional<std::string> aside = SetFileAside(path);
+  if (!aside) {
     Fail(error, HistoryErrorCode::kCannotSetAside, path);
     return nullptr;
   }
