@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ui/model/content_types.h"
+#include "ui/web/closed_profile.h"
 
 namespace lumiread {
 namespace {
@@ -71,9 +73,13 @@ QUrl HelpPageUrl(const std::string& object_path) {
 HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWidget* parent)
     : QMainWindow(parent), help_(std::move(help)) {
   setWindowTitle(title);
+  SwitchEngineNetworkOff();
   profile_ = new QWebEngineProfile(this);  // off the record: nothing of the help is stored
   profile_->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(*help_, profile_));
   profile_->setUrlRequestInterceptor(new HelpOnlyInterceptor(profile_));
+  SwitchProfileFeaturesOff(profile_);
+  // A link to mailto: or another program's scheme is not handed to the desktop.
+  profile_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   tree_ = new QTreeWidget(splitter);
   tree_->setHeaderHidden(true);

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   const bool headless = !command_line.screenshot.empty();
 
   lumiread::RegisterRunFolderScheme();
+  // Before the engine starts, whichever window makes the first profile.
+  lumiread::SwitchEngineNetworkOff();
   if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the

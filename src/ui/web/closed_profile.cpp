@@ -71,12 +71,15 @@ bool StaysInTheBook(const QUrl& address) {
          scheme == QLatin1String("blob");
 }
 
-QWebEngineProfile* NewClosedProfile(QObject* parent) {
+void SwitchEngineNetworkOff() {
   static bool engine_switched = false;
-  if (!engine_switched) {
-    engine_switched = true;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + kEngineSwitches);
-  }
+  if (engine_switched) return;
+  engine_switched = true;
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + kEngineSwitches);
+}
+
+QWebEngineProfile* NewClosedProfile(QObject* parent) {
+  SwitchEngineNetworkOff();
   auto* profile = new QWebEngineProfile(parent);  // no storage name: nothing is kept on disk
   SealWebProfile(profile);
   return profile;
@@ -85,6 +88,10 @@ QWebEngineProfile* NewClosedProfile(QObject* parent) {
 void SealWebProfile(QWebEngineProfile* profile) {
   InstallRunFolderScheme(profile);
   profile->setUrlRequestInterceptor(new BookOnlyInterceptor(profile));
+  SwitchProfileFeaturesOff(profile);
+}
+
+void SwitchProfileFeaturesOff(QWebEngineProfile* profile) {
   profile->setSpellCheckEnabled(false);
   profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

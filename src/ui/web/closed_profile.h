@@ -25,14 +25,24 @@ void LogRefusedAddress(const QUrl& page, const QString& address);
 // of its own bytes (data:, blob:); never http(s), ws(s), ftp, file or any other scheme.
 bool StaysInTheBook(const QUrl& address);
 
-// A new off-the-record profile sealed by SealWebProfile. Every profile the player uses comes
-// from here: the first call also switches the engine's own network features off, which only
-// works before the engine starts (it starts with its first profile).
+// Switches the engine's own network features off for every profile (background networking,
+// name lookups, peer connections past the request interceptor). Works only before the engine
+// starts, which it does with its first profile: the program calls it before anything else of
+// the engine; NewClosedProfile calls it too.
+void SwitchEngineNetworkOff();
+
+// A new off-the-record profile sealed by SealWebProfile. Every profile showing the book's
+// pages comes from here.
 QWebEngineProfile* NewClosedProfile(QObject* parent);
 
 // Serves the player's scheme in profile and refuses every request that leaves the book
-// (StaysInTheBook), with the engine's features that reach out by themselves switched off:
-// DNS prefetch, spell-check dictionaries, page icons, hyperlink pings, non-public WebRTC routes.
+// (StaysInTheBook), with SwitchProfileFeaturesOff.
 void SealWebProfile(QWebEngineProfile* profile);
+
+// The engine's features that reach out by themselves, off in profile: DNS prefetch,
+// spell-check dictionaries, page icons, hyperlink pings, non-public WebRTC routes, remote and
+// file access of local content, drops that navigate. For a profile that serves its own scheme
+// and intercepts its own requests (the help window).
+void SwitchProfileFeaturesOff(QWebEngineProfile* profile);
 
 }  // namespace lumiread
