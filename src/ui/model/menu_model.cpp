@@ -277,6 +277,7 @@ std::vector<Accelerator> Accelerators() {
 std::u16string_view ItemShortcut(int id) {
   if (id == kCmdLoadMarks) return u"Ctrl+O";
   if (id == kCmdSaveMarks) return u"Ctrl+S";
+  if (id == kCmdPrint) return u"Ctrl+P";
   return {};
 }
 

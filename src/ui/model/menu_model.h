@@ -165,9 +165,9 @@ struct Accelerator {
   int id;
 };
 std::vector<Accelerator> Accelerators();
-// Keys that run a command only while its item is in the menu: loading and saving marks open
-// file dialogs, which a book offers with its Book popup ("menu-book") or not at all. Empty for
-// other ids.
+// Keys that run a command only while its item is in the menu: loading and saving marks and
+// printing open file or print dialogs, which a book offers with its Book popup ("menu-book")
+// or not at all. Empty for other ids.
 std::u16string_view ItemShortcut(int id);
 
 // The font level of a font command (32816 ... 32820 give 5 ... 1), 0 for other ids.

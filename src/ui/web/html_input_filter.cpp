@@ -40,8 +40,9 @@ HtmlInputVerdict JudgeHtmlInput(const QEvent& event) {
     if (modifiers & Qt::ControlModifier) {
       if (press_or_wheel) return HtmlInputVerdict::kDrop;
       const int key = static_cast<const QKeyEvent&>(event).key();
-      // Ctrl+Q and Ctrl+Z belong to the main window's shortcuts.
-      if (key != Qt::Key_Q && key != Qt::Key_Z) return HtmlInputVerdict::kDrop;
+      // Ctrl+Q and Ctrl+Z belong to the main window's shortcuts; Ctrl+C copies the page's
+      // selection, which the page claims before the window's shortcut can.
+      if (key != Qt::Key_Q && key != Qt::Key_Z && key != Qt::Key_C) return HtmlInputVerdict::kDrop;
     }
     if ((modifiers & Qt::ShiftModifier) && press_or_wheel) return HtmlInputVerdict::kDrop;
     if (type == QEvent::KeyPress) {

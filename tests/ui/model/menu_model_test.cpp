@@ -305,10 +305,11 @@ TEST(MenuModelTest, CommandValues) {
   // The file dialogs' keys work only with their items, and no key runs two commands.
   EXPECT_EQ(ItemShortcut(kCmdLoadMarks), u"Ctrl+O");
   EXPECT_EQ(ItemShortcut(kCmdSaveMarks), u"Ctrl+S");
+  EXPECT_EQ(ItemShortcut(kCmdPrint), u"Ctrl+P");
   EXPECT_EQ(ItemShortcut(kCmdBookmark), u"");
   for (const Accelerator& accelerator : Accelerators()) {
-    EXPECT_NE(accelerator.keys, ItemShortcut(kCmdLoadMarks));
-    EXPECT_NE(accelerator.keys, ItemShortcut(kCmdSaveMarks));
+    for (const int id : {kCmdLoadMarks, kCmdSaveMarks, kCmdPrint})
+      EXPECT_NE(accelerator.keys, ItemShortcut(id));
   }
 }
 

@@ -53,6 +53,7 @@ TEST(HtmlInputFilter, JudgesEachKindOfInput) {
       {"shift wheel", Wheel(Qt::ShiftModifier), V::kDrop},
       {"ctrl+q", Key(Qt::Key_Q, Qt::ControlModifier), V::kPass},
       {"ctrl+z", Key(Qt::Key_Z, Qt::ControlModifier), V::kPass},
+      {"ctrl+c copies the selection", Key(Qt::Key_C, Qt::ControlModifier), V::kPass},
       {"ctrl+plus", Key(Qt::Key_Plus, Qt::ControlModifier), V::kDrop},
       {"ctrl+n", Key(Qt::Key_N, Qt::ControlModifier), V::kDrop},
       {"letter", Key(Qt::Key_A), V::kPass},
