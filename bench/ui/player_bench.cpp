@@ -128,8 +128,9 @@ void BM_PlayerPageChange(benchmark::State& state) {
 // The book's files as the run folder exposes them for the last lesson, and the lesson's final
 // HTML among them, in a folder of plain files: the file:// reference.
 QUrl WriteFilePage(const std::string& run_page) {
-  const std::string run = GetRunFolder();
-  const std::string relative = run_page.substr(run.size());
+  // Each page's files sit in a folder of their own in the run folder; here they sit beside the
+  // book's files.
+  const std::string relative = std::filesystem::path(run_page).filename();
   const std::string folder = std::filesystem::temp_directory_path() / "lumiread-bench-files/";
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
@@ -137,7 +138,6 @@ QUrl WriteFilePage(const std::string& run_page) {
   const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
                               QString::fromStdU16String(kPages[1]).toStdString() + "' --html '" + folder +
                               relative + "' >/dev/null";
-  std::filesystem::create_directories(std::filesystem::path(folder + relative).parent_path(), ec);
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "player_bench: lumiread-book page failed\n");
     std::abort();

@@ -294,8 +294,10 @@ int RunPage(const Options& options) {
   }
   assembler.AssemblePage(entry);
   const std::optional<std::string> html = ReadExposedFile(state.page_path);
-  // The player withdraws every placeholder at exit; the run folder goes with the user folders.
+  // The player withdraws every placeholder at exit, and the remover has deleted them before the
+  // run folder goes with the user folders.
   WithdrawAll();
+  AwaitRemovals();
   if (!options.html_out.empty() && !WriteHtml(options.html_out, html.value_or(std::string()))) {
     std::cerr << "lumiread-book: cannot write " << options.html_out << "\n";
     return kUsageError;

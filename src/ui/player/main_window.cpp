@@ -528,8 +528,11 @@ bool MainWindow::ShowHelp(std::u16string_view page) {
     const FileBuffer bytes = book_.ReadFile(u"/help/" + Utf8ToUtf16(name));
     if (!bytes) return false;
     // chmlib reads a file by name: the help file goes into this run's folder, removed with it.
+    // Only this run writes there, so a file already present is the one an earlier call wrote.
     const std::string path = GetRunFolder() + name;
-    if (!WriteWholeFile(path, bytes.data(), bytes.size())) return false;
+    FoldersError error = FoldersError::kNone;
+    if (!WriteNewFile(path, bytes.data(), bytes.size(), &error) && error != FoldersError::kExists)
+      return false;
     std::unique_ptr<ChmHelp> help = ChmHelp::Open(path);
     if (!help) return false;
     help_window_ = std::make_unique<HelpWindow>(std::move(help), windowTitle());
