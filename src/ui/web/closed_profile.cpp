@@ -23,7 +23,9 @@ constexpr int kPagesRemembered = 64;
 // The engine reads them once, when it starts.
 constexpr char kEngineSwitches[] =
     " --disable-background-networking --dns-prefetch-disable --no-pings"
-    " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+    // Every page is of the one site of the player's scheme: one renderer process serves them.
+    " --process-per-site";
 
 class BookOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
