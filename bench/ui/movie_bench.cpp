@@ -215,7 +215,20 @@ struct TreeMemory {
   long peak_kib = 0;  // the sum of VmHWM: every process's own peak, shared pages counted in each
   long pss_kib = 0;   // the sum of Pss now: shared pages divided among their processes
   int processes = 0;
+  int renderers = 0;
 };
+
+// The parent of a process; 0 when it is gone.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');  // the command name may hold blanks and parentheses
+  char state = 0;
+  int parent = 0;
+  if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2)
+    return 0;
+  return parent;
+}
 
 // This process and every process below it (the web engine's helpers).
 std::vector<pid_t> TreeProcesses() {
@@ -224,13 +237,7 @@ std::vector<pid_t> TreeProcesses() {
   while (dirent* e = proc == nullptr ? nullptr : ::readdir(proc)) {
     const pid_t pid = std::atoi(e->d_name);
     if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');  // the command name may hold blanks and parentheses
-    if (close == std::string::npos) continue;
-    char kind = 0;
-    int parent = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &kind, &parent) == 2) parents[pid] = parent;
+    if (const pid_t parent = ParentOf(pid); parent != 0) parents[pid] = parent;
   }
   if (proc != nullptr) ::closedir(proc);
   std::vector<pid_t> tree;
@@ -242,10 +249,29 @@ std::vector<pid_t> TreeProcesses() {
   return tree;
 }
 
+// The "--type=" switch an engine process started with; empty for the program itself.
+std::string ProcessType(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+  for (std::string argument; std::getline(file, argument, '\0');) {
+    if (argument.rfind("--type=", 0) == 0) return argument.substr(7);
+  }
+  return {};
+}
+
+// What a process of the tree does: "program" (this one), "renderer", "zygote", "utility"...
+// Renderers are forked from the engine's zygote and keep its command line.
+std::string ProcessKind(pid_t pid) {
+  const std::string type = ProcessType(pid);
+  if (type.empty()) return "program";
+  if (type == "zygote" && ProcessType(ParentOf(pid)) == "zygote") return "renderer";
+  return type;
+}
+
 TreeMemory MeasureTree() {
   TreeMemory total;
   for (const pid_t pid : TreeProcesses()) {
     ++total.processes;
+    total.renderers += ProcessKind(pid) == "renderer";
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("VmHWM:", 0) == 0) total.peak_kib += std::atol(line.c_str() + 6);
@@ -279,7 +305,9 @@ std::map<pid_t, long> TreeCpuTicks() {
   return ticks;
 }
 
-void Print(const TreeMemory& m) { std::printf("%ld %ld %d\n", m.peak_kib, m.pss_kib, m.processes); }
+void Print(const TreeMemory& m) {
+  std::printf("%ld %ld %d %d\n", m.peak_kib, m.pss_kib, m.processes, m.renderers);
+}
 
 // The child's side: plays the movie page (the player), or the same movie in the bare view,
 // lets it run a second and prints the tree's peak.
@@ -296,16 +324,19 @@ QUrl WriteBareHtmlPage() {
   return RunFolderUrl(page);
 }
 
-// The child's side: the player on the movie page or the HTML page, or a bare view with the
-// same movie or the same final HTML; each runs a second and prints the tree's memory.
+// The child's side: the player on the movie page, the page with two button movies or the
+// HTML page, or a bare view with the same movie or the same final HTML; each runs a second
+// and prints the tree's memory.
 int MeasureMemory(const std::string& side) {
-  if (side == "player-movie" || side == "player-html") {
-    const bool movie = side == "player-movie";
-    Player player(movie ? kMoviePage : kHtmlPage);
-    if (movie) {
-      player.AwaitMovieFrame(player.Node(kMoviePage));
+  if (side.rfind("player-", 0) == 0) {
+    const std::u16string& page = side == "player-movie"   ? kMoviePage
+                                 : side == "player-intro" ? kIntroPage
+                                                          : kHtmlPage;
+    Player player(page);
+    if (page == kHtmlPage) {
+      player.AwaitHtml(player.Node(page));
     } else {
-      player.AwaitHtml(player.Node(kHtmlPage));
+      player.AwaitMovieFrame(player.Node(page), /*probe=*/page == kMoviePage);
     }
     RunEvents(1000);
     Print(MeasureTree());
@@ -332,18 +363,21 @@ TreeMemory ChildMemory(const std::string& side) {
       "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --memory=" + side;
   FILE* child = ::popen(command.c_str(), "r");
   TreeMemory m;
-  if (child == nullptr || std::fscanf(child, "%ld %ld %d", &m.peak_kib, &m.pss_kib, &m.processes) != 3)
+  if (child == nullptr ||
+      std::fscanf(child, "%ld %ld %d %d", &m.peak_kib, &m.pss_kib, &m.processes, &m.renderers) != 4)
     m.peak_kib = -1;
   if (child != nullptr) ::pclose(child);
   return m;
 }
 
-// Argument 0: the movie page; 1: an HTML page.
+// Argument 0: the movie page; 1: an HTML page; 2: the page with two button movies, against
+// the bare view of one movie.
 void BM_PeakMemory(benchmark::State& state) {
-  const std::string page = state.range(0) == 0 ? "-movie" : "-html";
+  const char* const players[] = {"player-movie", "player-html", "player-intro"};
+  const char* const bares[] = {"bare-movie", "bare-html", "bare-movie"};
   for (auto _ : state) {
-    const TreeMemory player = ChildMemory("player" + page);
-    const TreeMemory bare = ChildMemory("bare" + page);
+    const TreeMemory player = ChildMemory(players[state.range(0)]);
+    const TreeMemory bare = ChildMemory(bares[state.range(0)]);
     if (player.peak_kib < 0 || bare.peak_kib < 0) {
       state.SkipWithError("a measuring child failed");
       return;
@@ -354,12 +388,15 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["bare_pss_MiB"] = bare.pss_kib / 1024.0;
     state.counters["player_procs"] = player.processes;
     state.counters["bare_procs"] = bare.processes;
+    state.counters["player_renderers"] = player.renderers;
+    state.counters["bare_renderers"] = bare.renderers;
   }
 }
 
 // The share of one core the process tree takes over 5 s on a still page, a second after it
-// showed. Argument 0: the movie page waiting for a click (a stopped movie); 1: the page with
-// two button movies; 2: an HTML page.
+// showed: in all, in the program itself and in the engine's renderer processes, and how many
+// renderers run. Argument 0: the movie page waiting for a click (a stopped movie); 1: the
+// page with two button movies; 2: an HTML page.
 void BM_IdleCpu(benchmark::State& state) {
   const std::u16string pages[] = {kMoviePage, kIntroPage, kHtmlPage};
   const std::u16string& page = pages[state.range(0)];
@@ -376,18 +413,31 @@ void BM_IdleCpu(benchmark::State& state) {
     clock.start();
     RunEvents(5000);
     const std::map<pid_t, long> after = TreeCpuTicks();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::map<std::string, long> by_kind;
+    int renderers = 0;
+    for (const auto& [pid, t] : after) {
+      const std::string kind = ProcessKind(pid);
+      by_kind[kind] += t - (before.count(pid) ? before.at(pid) : 0);
+      renderers += kind == "renderer";
+    }
+    const auto percent = [&](long ticks) {
+      return 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+    };
     long ticks = 0;
-    for (const auto& [pid, t] : after) ticks += t - (before.count(pid) ? before.at(pid) : 0);
-    state.counters["core_percent"] =
-        100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / (double(clock.nsecsElapsed()) / 1e9);
+    for (const auto& [kind, t] : by_kind) ticks += t;
+    state.counters["core_percent"] = percent(ticks);
+    state.counters["program_percent"] = percent(by_kind["program"]);
+    state.counters["renderer_percent"] = percent(by_kind["renderer"]);
     state.counters["processes"] = double(after.size());
+    state.counters["renderers"] = renderers;
   }
 }
 
 BENCHMARK(BM_PlayerMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumiread

@@ -60,6 +60,8 @@ std::string PlayerOptions(const PlayerPageMovie& movie) {
       {"openUrlMode", "allow"},
       {"allowNetworking", "all"},
       {"warnOnUnsupportedContent", false},
+      // The page draws a still picture once (player_page.html) by the calls on a 2D canvas.
+      {"preferredRenderer", "canvas"},
       {"showSwfDownload", false},
   };
   QString options =

@@ -171,6 +171,30 @@ TEST_F(MovieWindowTest, WhatAMovieOpensInAnyWindowArrives) {
   }
 }
 
+// A movie whose picture stays the same for a while lets the page sleep; it goes on by itself
+// all the same: its later frames are drawn and what they send arrives, in order.
+TEST_F(MovieWindowTest, AMovieStillForAWhileGoesOnByItself) {
+  constexpr SwfRgb kRed{0xD0, 0x20, 0x20};
+  SwfWriter movie(200, 150);
+  movie.SetBackground(kGreen);
+  movie.DoAction(SwfActions().GetUrl("fscmd%3Astill"));
+  movie.ShowFrame();
+  for (int frame = 0; frame < 48; ++frame) movie.ShowFrame();  // 2 s at 24 a second
+  movie.DoAction(SwfActions().LoadVariables("fscmd%3Aloaded"));
+  movie.ShowFrame();
+  movie.PlaceRectangle(kRed, 0, 0, 200, 150);
+  movie.DoAction(SwfActions().GetUrl("fscmd%3Aopened").Stop());
+  movie.ShowFrame();
+  files_["movie.swf"] = movie.Finish();
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(WaitForCommands(3));
+  EXPECT_EQ(commands_, (std::vector<std::string>{"still", "loaded", "opened"}));
+  QColor seen;
+  EXPECT_TRUE(testing::WaitForColour(window_.get(), Centre(), QColor(kRed.red, kRed.green, kRed.blue),
+                                     kPaintWaitMs, &seen))
+      << seen.name().toStdString();
+}
+
 TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
   struct Case {
     const char* movie;

@@ -1,10 +1,11 @@
 // The sample book's movie pages in the player, in process: the page movie and its two button
-// movies play, a movie's answer and page turn reach the frame, a movie's "data.txt" is served
-// from the page's "data.inc", and an HTML page stops the movies.
+// movies play in one renderer process, a movie's answer and page turn reach the frame, a
+// movie's "data.txt" is served from the page's "data.inc", and an HTML page stops the movies.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdlib>
@@ -113,6 +114,10 @@ TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
     EXPECT_TRUE(button->isVisible() && button->IsPlaying());
     EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrow_stage));
   }
+  // The page's three movie windows share one renderer process.
+  const qint64 renderer = main_movie()->page()->renderProcessPid();
+  EXPECT_NE(renderer, 0);
+  for (MovieWindow* button : buttons) EXPECT_EQ(button->page()->renderProcessPid(), renderer);
   // The main movie between the two buttons, at most 4:3 wide.
   EXPECT_LT(buttons[0]->geometry().right(), main_movie()->x());
   EXPECT_LT(main_movie()->geometry().right(), buttons[1]->x());
