@@ -19,12 +19,13 @@ constexpr int kLoggedPerPage = 20;
 // Pages remembered; beyond this the memory starts afresh (a page may then be named again).
 constexpr int kPagesRemembered = 64;
 
-// Switches for what no profile or page setting reaches: the engine's own network features and
-// its process model. The engine reads them once, when it starts. Peer connections open their sockets past the
-// request interceptor, in every window of every profile (a frame a page makes itself, a help
-// page): no UDP at all; every name and address the network stack would look up (a relay
-// server's, a proxy's) is not found, so no TCP connection and no DNS query leaves; and should
-// a connection get that far, it goes to a proxy nobody serves, loopback addresses included.
+// Switches for what no profile or page setting reaches: the engine's own network features
+// and its process model. The engine reads them once, when it starts. Peer connections open
+// their sockets past the request interceptor, in every window of every profile (a frame a
+// page makes itself, a help page): no UDP at all; every name and address the network stack
+// would look up (a relay server's, a proxy's) is not found, so no TCP connection and no DNS
+// query leaves; and should a connection get that far, it goes to a proxy nobody serves,
+// loopback addresses included.
 constexpr char kEngineSwitches[] =
     " --disable-background-networking --dns-prefetch-disable --no-pings"
     " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
