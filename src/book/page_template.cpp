@@ -26,6 +26,23 @@ void CheckSize(size_t size) {
   if (size > kTemplateSizeLimit) throw TooLarge{};
 }
 
+// How much page text one build may scan in all, a pass over the whole page at a time: sixteen
+// passes over a page of the size limit. Rules whose values hold later rules' tags grow a small
+// page to the limit in a few steps, after which every further rule is a pass over it.
+constexpr size_t kScanLimit = 16 * kTemplateSizeLimit;
+
+class ScanBudget {
+ public:
+  // Accounts for a pass over size units of page text.
+  void Charge(size_t size) {
+    if (size > kScanLimit - scanned_) throw TooLarge{};
+    scanned_ += size;
+  }
+
+ private:
+  size_t scanned_ = 0;
+};
+
 // What the frame and the head filler may add to a page, reserved with it so that they move the
 // page within its buffer instead of copying it.
 constexpr size_t kFrameSlack = kHeadFillerLength + 256;
@@ -60,16 +77,30 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<ch
 char16_t Unit(char c) { return static_cast<char16_t>(static_cast<uint8_t>(c)); }
 char16_t Unit(char16_t c) { return c; }
 
-// Position of needle (lower-case ASCII) in text at or after from, ignoring ASCII case.
+// Position of needle (lower-case ASCII, not empty) in text at or after from, ignoring ASCII
+// case. Candidates are the places of its first character in either case, each found by the
+// string's own search and kept until passed, so that a page of the size limit takes one quick
+// pass per needle.
 template <typename Char>
 size_t FindNoCase(std::basic_string_view<Char> text, std::u16string_view needle, size_t from = 0) {
-  if (needle.size() > text.size()) return std::u16string_view::npos;
-  for (size_t at = from; at + needle.size() <= text.size(); ++at) {
-    size_t i = 0;
+  constexpr size_t kNone = std::basic_string_view<Char>::npos;
+  if (needle.empty() || needle.size() > text.size()) return kNone;
+  const Char lower = static_cast<Char>(needle[0]);
+  const Char upper = lower >= 'a' && lower <= 'z' ? static_cast<Char>(lower - 32) : lower;
+  size_t next_lower = text.find(lower, from);
+  size_t next_upper = upper == lower ? kNone : text.find(upper, from);
+  for (;;) {
+    const size_t at = std::min(next_lower, next_upper);
+    if (at == kNone || at + needle.size() > text.size()) return kNone;
+    size_t i = 1;
     while (i < needle.size() && AsciiLower(Unit(text[at + i])) == needle[i]) ++i;
     if (i == needle.size()) return at;
+    if (at == next_lower) {
+      next_lower = text.find(lower, at + 1);
+    } else {
+      next_upper = text.find(upper, at + 1);
+    }
   }
-  return std::u16string_view::npos;
 }
 
 template <typename Char>
@@ -171,11 +202,13 @@ std::u16string FirstFileName(std::u16string_view mask, const TemplateFiles& file
 // tag is written over the page itself; a longer one builds the page once more at its final size.
 template <typename Char>
 void ReplaceAllInPlace(std::basic_string<Char>& html, std::basic_string_view<Char> tag,
-                       std::basic_string_view<Char> value) {
+                       std::basic_string_view<Char> value, ScanBudget& budget) {
   if (tag.empty()) return;
+  budget.Charge(html.size());
   size_t count = 0;
   for (size_t at = html.find(tag); at != html.npos; at = html.find(tag, at + tag.size())) ++count;
   if (count == 0) return;
+  budget.Charge(html.size());
   if (value.size() <= tag.size()) {
     // The text still to scan lies at or after done, never behind what was written.
     using Traits = std::char_traits<Char>;
@@ -225,12 +258,13 @@ std::basic_string<Char> Text(std::u16string_view text) {
 // ReplaceAllInPlace of a tag and value given as UTF-16. A tag the code page cannot spell occurs
 // nowhere in a windows-1251 page.
 template <typename Char>
-void ReplaceText(std::basic_string<Char>& html, std::u16string_view tag, std::u16string_view value) {
+void ReplaceText(std::basic_string<Char>& html, std::u16string_view tag, std::u16string_view value,
+                 ScanBudget& budget) {
   const std::basic_string<Char> page_tag = Text<Char>(tag);
   if constexpr (sizeof(Char) == 1) {
     if (Cp1251ToUtf16(page_tag) != tag) return;
   }
-  ReplaceAllInPlace<Char>(html, page_tag, Text<Char>(value));
+  ReplaceAllInPlace<Char>(html, page_tag, Text<Char>(value), budget);
 }
 
 template <typename Char>
@@ -260,15 +294,15 @@ void FixFrame(std::basic_string<Char>& html) {
 
 template <typename Char>
 void ApplyTags(std::basic_string<Char>& html, std::u16string_view stored_info,
-               const TemplateSettings& settings) {
+               const TemplateSettings& settings, ScanBudget& budget) {
   FixFrame(html);
-  ReplaceText(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"));
+  ReplaceText(html, u"<bgpage>", settings.book_info.GetString(u"bgpage", u"#FFFFFF"), budget);
   bool pipkin = true;
   if (settings.book_info.GetBool(u"menu-pipkin", false)) {
     pipkin = settings.user_config.GetBool(u"pipkin", settings.book_info.GetBool(u"pipkin", true));
   }
-  ReplaceText(html, u"<pipkin>", pipkin ? u"1" : u"0");
-  ReplaceText(html, u"<storeinfo>", stored_info);
+  ReplaceText(html, u"<pipkin>", pipkin ? u"1" : u"0", budget);
+  ReplaceText(html, u"<storeinfo>", stored_info, budget);
   const size_t head_end = FindNoCase(html, u"</head>");
   if (head_end != html.npos) {
     std::basic_string<Char> filler(kHeadFillerLength, Char{' '});
@@ -288,7 +322,8 @@ std::optional<std::u16string> ReplaceTag(std::u16string& html, std::u16string_vi
                                          TemplateError* error) {
   return Guarded<std::optional<std::u16string>>(error, [&]() -> std::optional<std::u16string> {
     std::u16string result = Resolve(value, files);
-    ReplaceText(html, tag, result);
+    ScanBudget budget;
+    ReplaceText(html, tag, result, budget);
     return result;
   });
 }
@@ -303,7 +338,8 @@ bool FixHtmlFrame(std::u16string& html, TemplateError* error) {
 bool ApplyTemplateTags(std::u16string& html, std::u16string_view stored_info,
                        const TemplateSettings& settings, TemplateError* error) {
   return Guarded<bool>(error, [&] {
-    ApplyTags(html, stored_info, settings);
+    ScanBudget budget;
+    ApplyTags(html, stored_info, settings, budget);
     return true;
   });
 }
@@ -314,6 +350,7 @@ PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_te
   return Guarded<PageHtml>(error, [&] {
     CheckSize(raw_html.size());
     PageHtml page;
+    ScanBudget budget;
     // Built in the code page it is written in: half the memory of UTF-16, and no copy to convert.
     std::string html;
     html.reserve(raw_html.size() + kFrameSlack);
@@ -329,10 +366,10 @@ PageHtml BuildPageHtml(std::string_view raw_html, std::u16string_view replace_te
       const std::u16string_view value =
           equals == std::u16string_view::npos ? std::u16string_view() : Trim(line.substr(equals + 1));
       std::u16string result = Resolve(value, files);
-      ReplaceText(html, tag, result);
+      ReplaceText(html, tag, result, budget);
       if (tag == u"<swf>") page.movie_swf_name = std::move(result);
     }
-    ApplyTags(html, stored_info, settings);
+    ApplyTags(html, stored_info, settings, budget);
     page.html = std::move(html);
     return page;
   });

@@ -20,7 +20,8 @@ namespace lumiread {
 // trailing argument; nothing is thrown out of them.
 enum class TemplateError : uint8_t {
   kNone = 0,
-  kTooLarge = 1,  // the page HTML, a file a rule reads, or the page being built passed kTemplateSizeLimit
+  kTooLarge = 1,  // the page HTML, a file a rule reads, or the page being built passed kTemplateSizeLimit,
+                  // or its rules would scan more than 16 times that in all
   kNoMemory = 2,  // memory for the page could not be had; says nothing about the book
 };
 

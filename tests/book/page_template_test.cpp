@@ -182,9 +182,16 @@ std::u16string EightfoldRules(int count) {
   return rules;
 }
 
-// Pages that would fill memory are refused with kTooLarge before they do: HTML over the limit, a
-// file a rule reads over it, and rules whose replacements multiply a small page past it. A page
-// of a million tags is still replaced in one pass.
+std::u16string Repeated(std::u16string_view text, int count) {
+  std::u16string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// Pages that would fill memory or take seconds are refused with kTooLarge before they do: HTML
+// over the limit, a file a rule reads over it, rules whose replacements multiply a small page
+// past it, and rules that multiply it to just under the limit and then pass over it again and
+// again. A page of a million tags is still replaced in one pass.
 TEST_F(PageTemplateTest, PagesPastTheSizeLimitAreRefused) {
   Expose("big.txt");
   Store(u"/book/data/p01/", u"big.txt", std::string(kTemplateSizeLimit + 1, 'b'));
@@ -198,6 +205,7 @@ TEST_F(PageTemplateTest, PagesPastTheSizeLimitAreRefused) {
       {"f( file", "<body><t></body>", u"<t>=f(big.txt)"},
       {"replacement", std::string(1 << 20, 't'), u"t=" + long_value},
       {"chained", "<a>", EightfoldRules(13)},
+      {"rescanned", "<a>", EightfoldRules(8) + Repeated(u"<x>=y\r\n", 40)},
   };
   for (const Case& c : cases) {
     TemplateError error = TemplateError::kNone;
