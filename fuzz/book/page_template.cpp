@@ -60,6 +60,9 @@ std::string MakeRunFolder() {
   return path;
 }
 
+// Beyond any page of a book written by hand, and far below the size limit.
+constexpr size_t kCheckedPageSize = size_t{1} << 20;
+
 }  // namespace
 }  // namespace lumiread
 
@@ -81,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!page.html.empty() || !page.movie_swf_name.empty()) abort();
     return 0;
   }
+  // A page the rules grew to megabytes is checked only for what the build promises above: its
+  // markup checks would spend the run in the sanitizers' string interceptors, not in the build
+  // (the markup parser has a target of its own).
+  if (page.html.size() > kCheckedPageSize) return 0;
   // Whatever the page, the frame the browser needs is there.
   std::string lowered = page.html;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
