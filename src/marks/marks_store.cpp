@@ -1,15 +1,9 @@
 #include "marks/marks_store.h"
 
-#include <ctime>
-#include <filesystem>
-
-#include "folders/interrupted_saves.h"
 #include "folders/whole_file.h"
 
 namespace lumiread {
 namespace {
-
-constexpr std::string_view kExtension = ".marks";
 
 void Fail(MarksError* error, MarksError code) {
   if (error != nullptr) *error = code;
@@ -18,7 +12,7 @@ void Fail(MarksError* error, MarksError code) {
 }  // namespace
 
 std::string MarksPath(const std::string& data_folder, const std::string& book_file_stem) {
-  return data_folder + book_file_stem + std::string(kExtension);
+  return data_folder + book_file_stem + std::string(kMarksExtension);
 }
 
 std::unique_ptr<MarksStore> MarksStore::Open(const std::string& path, MarksError* error) {
@@ -27,9 +21,6 @@ std::unique_ptr<MarksStore> MarksStore::Open(const std::string& path, MarksError
     Fail(error, MarksError::kCannotWrite);
     return nullptr;
   }
-  // Saves that a crash cut short leave their temporary files beside the marks.
-  RemoveInterruptedSaves(std::filesystem::path(path).parent_path().string() + "/", kExtension,
-                         std::time(nullptr));
   std::unique_ptr<MarksStore> store(new MarksStore(path));
   MarksError load_error = MarksError::kNone;
   if (LoadMarksFile(path, store->marks_, &load_error) || load_error == MarksError::kNotFound) return store;

@@ -5,11 +5,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "marks/book_marks.h"
 
 namespace lumiread {
+
+// The marks file's name ends in this, after the book file's stem.
+inline constexpr std::string_view kMarksExtension = ".marks";
 
 std::string MarksPath(const std::string& data_folder, const std::string& book_file_stem);
 

@@ -11,6 +11,7 @@
 #include "app/book_stores.h"
 #include "folders/interrupted_saves.h"
 #include "folders/user_folders.h"
+#include "marks/marks_store.h"
 #include "platform/open_file.h"
 #include "platform/process.h"
 #include "redirect/file_hooks.h"
@@ -70,6 +71,7 @@ void PlayerApp::Start() {
   RemoveInterruptedSaves(GetDataFolder(), ".i", now);
   RemoveInterruptedSaves(GetDataFolder(), "config.txt", now);
   RemoveInterruptedSaves(GetDataFolder(), "recent-books.txt", now);
+  RemoveInterruptedSaves(GetDataFolder(), kMarksExtension, now);
   // Set even when empty, so that a run without a book searches although an earlier start in
   // this process (tests make several) named one.
   SetBookArchivePath(command_line_.book_path);
