@@ -44,12 +44,16 @@ bool CreatePlaceholder(int dirfd, const char* name, const PlaceholderToken& toke
 
 // Whatever is at the name already (a link, an earlier placeholder) is removed and the
 // creation tried once more. Trying first spares a fresh folder one lookup per file.
+// Called with the lock held.
 bool WritePlaceholder(const PlaceholderRecord& record) {
   const int dirfd = record.folder->fd;
-  if (CreatePlaceholder(dirfd, record.name.c_str(), record.token)) return true;
-  if (errno != EEXIST) return false;
-  ::unlinkat(dirfd, record.name.c_str(), 0);
-  return CreatePlaceholder(dirfd, record.name.c_str(), record.token);
+  bool written = CreatePlaceholder(dirfd, record.name.c_str(), record.token);
+  if (!written && errno == EEXIST) {
+    ::unlinkat(dirfd, record.name.c_str(), 0);
+    written = CreatePlaceholder(dirfd, record.name.c_str(), record.token);
+  }
+  Redirects().placeholder_writes.fetch_add(1, std::memory_order_relaxed);
+  return written;
 }
 
 // A placeholder that is already gone, or never had a folder, counts as deleted.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -100,6 +101,10 @@ struct RedirectTables {
   bool writer_running = false;
   std::condition_variable queued;   // the queue got a path
   std::condition_variable written;  // the queue ran empty
+  // Placeholder files written so far (bumped with the lock held, after the file is whole).
+  // An open that found no file compares it before and after waiting for the queue: the
+  // file may have been written, or replaced, just while it looked.
+  std::atomic<uint64_t> placeholder_writes{0};
   // The folders MakeExposureFolder made and no withdrawal has taken yet, by path (ending in '/').
   std::unordered_map<std::string, std::shared_ptr<const PlaceholderFolder>> owned;
   // Withdrawn folders the remover has yet to empty and remove, oldest first, and tables it has

@@ -105,9 +105,14 @@ int RedirectOpenAt(int dirfd, const char* path, int flags, mode_t mode, Redirect
     errno = EACCES;
     return -1;
   }
+  std::atomic<uint64_t>& writes = Redirects().placeholder_writes;
+  const uint64_t writes_before = writes.load(std::memory_order_relaxed);
   int fd = ::openat(dirfd, path, flags, mode);
-  // The file may be one the background writer has not written yet.
-  if (fd < 0 && errno == ENOENT && AwaitPlaceholders()) fd = ::openat(dirfd, path, flags, mode);
+  // The file may be one the background writer has not written yet, or was writing (or
+  // replacing) just while the open looked: then the queue may already be empty.
+  if (fd < 0 && errno == ENOENT &&
+      (AwaitPlaceholders() || writes.load(std::memory_order_relaxed) != writes_before))
+    fd = ::openat(dirfd, path, flags, mode);
   if (fd < 0) {
     if (error != nullptr) *error = OpenError(errno);
     return fd;
