@@ -13,7 +13,7 @@
 #include "ui/movie/movie_input_filter.h"
 #include "ui/movie/player_page.h"
 #include "ui/movie/player_requests.h"
-#include "ui/web/html_view.h"
+#include "ui/web/book_page.h"
 #include "ui/web/page_script.h"
 
 namespace lumiread {
@@ -40,9 +40,9 @@ constexpr int kFrameBudgetMs = 3000;
 
 }  // namespace
 
-class MovieWindow::Page : public QWebEnginePage {
+class MovieWindow::Page : public BookPage {
  public:
-  Page(MovieWindow* window) : QWebEnginePage(GetHtmlProfile(), window), window_(window) {
+  explicit Page(MovieWindow* window) : BookPage(window), window_(window) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       window_->TakeAddress(request.requestedUrl().toString(QUrl::FullyEncoded));
     });
@@ -89,7 +89,9 @@ MovieWindow::MovieWindow(QWidget* parent)
     const std::optional<PlayerRequest> request = ParsePlayerUrl(page_->url());
     host_ready_ = ok && request && request->kind == PlayerRequest::Kind::kMoviePage;
   });
-  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { host_ready_ = false; });
+  // Queued: the engine is still letting the renderer go when it signals.
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MovieWindow::OnRendererGone,
+          Qt::QueuedConnection);
   frame_budget_timer_.setSingleShot(true);
   frame_budget_timer_.setInterval(kFrameBudgetMs);
   connect(&frame_budget_timer_, &QTimer::timeout, this, &MovieWindow::NoFrameShown);
@@ -105,6 +107,12 @@ MovieWindow* MovieWindow::FindByMovieId(uint64_t id) {
 QWebEnginePage* MovieWindow::page() const { return page_; }
 
 bool MovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
+  if (!Play(name, flashvars)) return false;
+  replayed_ = false;
+  return true;
+}
+
+bool MovieWindow::Play(std::string_view name, std::string_view flashvars) {
   PageFile movie = loader_ ? loader_(name) : PageFile{};
   if (!movie.valid()) return false;
   Forget();
@@ -112,6 +120,7 @@ bool MovieWindow::LoadMovie(std::string_view name, std::string_view flashvars) {
   movie_id_ = ++last_id;
   RunningMovies()[movie_id_] = this;
   movie_name_ = name;
+  flashvars_ = flashvars;
   movie_ = std::move(movie);
   const PlayerPageMovie next{
       .movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars};
@@ -136,6 +145,16 @@ void MovieWindow::Stop() {
   } else {
     page_->load(kBlank);
   }
+}
+
+void MovieWindow::OnRendererGone() {
+  host_ready_ = false;
+  if (!IsPlaying() || replayed_) return;
+  replayed_ = true;
+  // Play ends the running movie first, with its name.
+  const std::string name = movie_name_;
+  const std::string flashvars = flashvars_;
+  if (!Play(name, flashvars)) Stop();
 }
 
 void MovieWindow::focusInEvent(QFocusEvent* event) {

@@ -36,6 +36,8 @@ class MovieWindow : public QWidget {
   // which then becomes the base of the movie's own relative requests) with flashvars (the 8-bit
   // "a=1&b=2" text page assembly composes; its values are UTF-8). A running movie ends first.
   // False when the content loader has no such movie: the window keeps what it showed.
+  // Should the player's renderer end while the movie runs (a page of the book hung it or took
+  // it down), the movie starts again in a new one, once.
   bool LoadMovie(std::string_view name, std::string_view flashvars);
 
   // Ends the running movie: the window turns blank, and nothing the movie sent or asked for
@@ -85,6 +87,10 @@ class MovieWindow : public QWidget {
   void TakeAddress(const QString& address);
   // The player page reported the first frame of movie id on screen.
   void TakeFrameShown(uint64_t id);
+  // LoadMovie, but for the one start again after the renderer ended.
+  bool Play(std::string_view name, std::string_view flashvars);
+  // The renderer of the player page ended.
+  void OnRendererGone();
   // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
 
@@ -94,6 +100,8 @@ class MovieWindow : public QWidget {
   uint64_t movie_id_ = 0;
   std::string page_html_;      // the player page of the running movie
   std::string movie_name_;     // the running movie's name
+  std::string flashvars_;      // and its flashvars
+  bool replayed_ = false;      // it was started again after its renderer ended
   PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
   bool host_ready_ = false;    // the player page is loaded and takes later movies by script
   bool frame_shown_ = false;   // the running movie's first frame is on screen

@@ -4,8 +4,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include "ui/web/book_page.h"
 #include "ui/web/closed_profile.h"
-#include "ui/web/html_view.h"
 #include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {
@@ -42,9 +42,9 @@ bool IsSwallowedTitleInput(const QEvent& event) {
   }
 }
 
-class TitlePageView::Page : public QWebEnginePage {
+class TitlePageView::Page : public BookPage {
  public:
-  Page(TitlePageView* view) : QWebEnginePage(GetHtmlProfile(), view), view_(view) {}
+  explicit Page(TitlePageView* view) : BookPage(view), view_(view) {}
 
  protected:
   // The view's own page, and what it embeds from the book; nothing the page opens by itself.

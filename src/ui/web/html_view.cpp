@@ -1,6 +1,8 @@
 #include "ui/web/html_view.h"
 
-#include <QApplication>
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QChildEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,13 +10,11 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <utility>
 
 #include "ui/model/element_value.h"
+#include "ui/web/book_page.h"
 #include "ui/web/closed_profile.h"
 #include "ui/web/html_input_filter.h"
 #include "ui/web/page_script.h"
@@ -30,31 +30,9 @@ constexpr int kStuckLoadMs = 10000;
 
 }  // namespace
 
-QWebEngineProfile* GetHtmlProfile() {
-  static QWebEngineProfile* profile = [] {
-    QWebEngineProfile* p = NewClosedProfile(qApp);
-    QWebEngineSettings* settings = p->settings();
-    // Without this the engine drops go:// and inner:// navigations before anyone sees them.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    // A page that cannot load stays blank rather than showing the engine's own page.
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("lumiread-page"));
-    script.setSourceCode(PageScriptSource());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    p->scripts()->insert(script);
-    return p;
-  }();
-  return profile;
-}
-
-class HtmlView::Page : public QWebEnginePage {
+class HtmlView::Page : public BookPage {
  public:
-  Page(QWebEngineProfile* profile, HtmlView* view) : QWebEnginePage(profile, view), view_(view) {}
+  explicit Page(HtmlView* view) : BookPage(view), view_(view) {}
 
  protected:
   // The backstop for what the page script did not see (and the view's own loads).
@@ -85,9 +63,7 @@ class HtmlView::Page : public QWebEnginePage {
 };
 
 HtmlView::HtmlView(QWidget* parent)
-    : QWebEngineView(parent),
-      input_filter_(new HtmlInputFilter(this)),
-      page_(new Page(GetHtmlProfile(), this)) {
+    : QWebEngineView(parent), input_filter_(new HtmlInputFilter(this)), page_(new Page(this)) {
   setPage(page_);
   setContextMenuPolicy(Qt::NoContextMenu);
   connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -112,6 +88,9 @@ HtmlView::HtmlView(QWidget* parent)
   stuck_load_timer_.setSingleShot(true);
   stuck_load_timer_.setInterval(kStuckLoadMs);
   connect(&stuck_load_timer_, &QTimer::timeout, this, &HtmlView::OnLoadStuck);
+  // Queued: the engine is still letting the renderer go when it signals.
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, &HtmlView::OnRendererGone,
+          Qt::QueuedConnection);
   WatchInputWidgets();
 }
 
@@ -120,6 +99,7 @@ HtmlView::~HtmlView() = default;
 bool HtmlView::OpenRunFile(const std::string& path) {
   const QUrl url = RunFolderUrl(path);
   if (url.isEmpty()) return false;
+  reopened_ = false;
   opening_ = url;
   stuck_load_timer_.start();
   load(url);
@@ -127,14 +107,28 @@ bool HtmlView::OpenRunFile(const std::string& path) {
 }
 
 void HtmlView::OnLoadStuck() {
-  // Discarding stops the load, whose end clears opening_: keep the address for the retry.
-  const QUrl url = opening_;
-  if (url.isEmpty()) return;
-  // A discarded page gives up its renderer; loading makes it active again in a new one.
-  page_->setVisible(false);
-  page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
-  page_->setVisible(true);
+  if (opening_.isEmpty()) return;
+  // Every page of the book shares the renderer, the movie windows' too, so letting go of
+  // this page alone would not free it: it is ended, and each page opens again in a new one.
+  stuck_ = opening_;
+  const qint64 renderer = page_->renderProcessPid();
+  if (renderer > 0 && renderer != QCoreApplication::applicationPid() &&
+      ::kill(static_cast<pid_t>(renderer), SIGKILL) == 0)
+    return;
+  OnRendererGone();
+}
+
+void HtmlView::OnRendererGone() {
+  const QUrl url = !stuck_.isEmpty() ? stuck_ : !opening_.isEmpty() ? opening_ : page_->url();
+  stuck_.clear();
+  stuck_load_timer_.stop();
+  opening_.clear();
+  // A page that hangs or takes down its renderer again is not opened a third time: the view
+  // stays empty until the next page.
+  if (reopened_ || url.scheme() != QLatin1String(kRunFolderScheme)) return;
+  reopened_ = true;
   opening_ = url;
+  stuck_load_timer_.start();
   load(url);
 }
 

@@ -9,14 +9,7 @@
 #include <functional>
 #include <string>
 
-class QWebEngineProfile;
-
 namespace lumiread {
-
-// The profile of every book page: off the record, with the run-folder scheme, the
-// injected page script and unknown schemes (go://, inner://...) let through to the
-// navigation checks. Created on first use; needs the QApplication.
-QWebEngineProfile* GetHtmlProfile();
 
 class HtmlInputFilter;
 
@@ -61,8 +54,11 @@ class HtmlView : public QWebEngineView {
   bool FilterTakes(const QString& address);
   void WatchInputWidgets();
   // The page the view opened has not completed in time: its renderer may be stuck in the
-  // previous page's script. The renderer is let go and the page opened in a new one.
+  // previous page's script. The renderer is ended, and OnRendererGone follows.
   void OnLoadStuck();
+  // The renderer ended (crashed, killed, ended for a stuck page): the page being opened, or
+  // else the page shown, opens again in a new one, once for each page the view is asked to open.
+  void OnRendererGone();
 
   AddressFilter address_filter_;
   HtmlInputFilter* input_filter_;
@@ -72,6 +68,11 @@ class HtmlView : public QWebEngineView {
   // The run-folder page OpenRunFile asked for, until it completes; and the time it is given.
   QUrl opening_;
   QTimer stuck_load_timer_;
+  // The page OnLoadStuck ended the renderer of, to open again when it is gone (the end of
+  // the load clears opening_ first).
+  QUrl stuck_;
+  // The page OpenRunFile asked for last has been opened again after losing its renderer.
+  bool reopened_ = false;
 };
 
 }  // namespace lumiread

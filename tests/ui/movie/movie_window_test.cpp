@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -289,6 +290,32 @@ TEST_F(MovieWindowTest, AMissingMovieKeepsWhatWasShown) {
   EXPECT_FALSE(window_->LoadMovie("missing.swf", ""));
   EXPECT_EQ(window_->movie_id(), id);
   EXPECT_TRUE(WaitForCommands(1));
+}
+
+// A page of the book that hangs or takes down the renderer the movie shares ends the movie's
+// player too: the movie starts again in a new renderer, with its flashvars, and only once.
+TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
+  files_["movie.swf"] = ReportingMovie("", "a", "Got%3D");
+  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  const auto started = [&](size_t count) {
+    testing::SignalWait wait;
+    return wait.On(window_.get(), &MovieWindow::CommandSent)
+        .On(window_.get(), &MovieWindow::FrameShown)
+        .Until([&] { return commands_.size() == count && shown.size() == static_cast<qsizetype>(count); },
+               kWaitMs);
+  };
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", "a=1"));
+  ASSERT_TRUE(started(1));
+  QSignalSpy gone(window_->page(), &QWebEnginePage::renderProcessTerminated);
+  ASSERT_EQ(::kill(static_cast<pid_t>(window_->page()->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(started(2));
+  EXPECT_THAT(commands_, ::testing::ElementsAre("Got=1", "Got=1"));
+  ExpectGreen();
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(window_->page()->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(gone.size() == 2 || gone.wait(kWaitMs));
+  testing::RunEventLoopFor(300);
+  EXPECT_EQ(std::count(requested_.begin(), requested_.end(), "movie.swf"), 2);
 }
 
 // A movie the player cannot show leaves the window black, reported within the budget; a movie

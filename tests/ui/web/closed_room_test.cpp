@@ -346,8 +346,13 @@ TEST_F(ClosedRoomTest, ALoopingOrFloodingPageLeavesTheWindowResponsive) {
     QObject::connect(view_.get(), &HtmlView::DocumentCompleted, &open_loop, [&] {
       if (view_->url().path().endsWith("/other.htm")) open_loop.exit(0);
     });
+    const qint64 renderer = view_->page()->renderProcessPid();
     ASSERT_TRUE(view_->OpenRunFile(run_ + "other.htm"));
     EXPECT_EQ(open_loop.exec(), 0) << c.name;
+    // The looping page's renderer, with every page it held, is ended; the flood's may serve on.
+    if (std::string_view(c.name) == "loop.htm") {
+      EXPECT_NE(view_->page()->renderProcessPid(), renderer);
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 #include "ui/web/html_view.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -379,6 +381,25 @@ TEST_F(HtmlViewTest, ServesOnlyTheRunFolderToPageRequestsAndFetch) {
             "application/json true lumiread://run/data.json");
   EXPECT_EQ(Eval("fetch('missing.txt').then(r => 'resolved', e => e.name)"), "TypeError");
   EXPECT_EQ(Eval("fetch('..%2F..%2Fsecret.txt').then(r => 'resolved', e => e.name)"), "TypeError");
+}
+
+// A renderer that ends (crashed, killed) takes the page with it: the page opens again in a new
+// one, with the page script, and loses its renderer again without opening a third time.
+TEST_F(HtmlViewTest, APageWhoseRendererEndsOpensAgainOnce) {
+  Open("page.htm");
+  QSignalSpy gone(view_->page(), &QWebEnginePage::renderProcessTerminated);
+  ASSERT_EQ(::kill(static_cast<pid_t>(view_->page()->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(WaitDocuments(2));
+  EXPECT_TRUE(view_->url().path().endsWith("/page.htm"));
+  EXPECT_EQ(Eval("typeof window.navigate"), "function");
+  EXPECT_EQ(Eval("fetch('other.htm').then(r => r.text())"), "<html><body>other page</body></html>");
+
+  QSignalSpy started(view_->page(), &QWebEnginePage::loadStarted);
+  ASSERT_EQ(::kill(static_cast<pid_t>(view_->page()->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(gone.wait(kTimeoutMs));
+  testing::RunEventLoopFor(300);
+  EXPECT_TRUE(started.isEmpty());
+  EXPECT_EQ(recorder_.documents, 2);
 }
 
 TEST_F(HtmlViewTest, ReadsElementValues) {
