@@ -155,6 +155,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
+
 std::string EncodeUtf16Le(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);

@@ -24,6 +24,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Whether the bytes are well-formed UTF-8 (Utf8ToUtf16 replaces nothing in them).
+bool IsUtf8(std::string_view text);
+
 // The UTF-16LE bytes of the text (no byte-order mark, no terminator).
 std::string EncodeUtf16Le(std::u16string_view text);
 

@@ -78,7 +78,11 @@ TEST(Utf8Test, MalformedInputBecomesReplacementCharacters) {
       {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
       {"\xFF", u"\uFFFD"},              // never a lead byte
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+    EXPECT_FALSE(IsUtf8(c.in)) << c.in;
+  }
+  EXPECT_TRUE(IsUtf8("plain, Кириллица, \xF0\x9F\x98\x80, and a real \xEF\xBF\xBD"));
   EXPECT_EQ(Utf16ToUtf8(u"a" + std::u16string(1, char16_t{0xDC00}) + u"b"),
             "a\xEF\xBF\xBD"
             "b");

@@ -134,8 +134,6 @@ bool NameEndsWith(std::string_view name, std::string_view ending) {
   return true;
 }
 
-bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
-
 ConvertedFile ConvertSourceFile(std::string_view name, std::string_view bytes) {
   if (NameEndsWith(name, ".txt")) return ConvertSettings(name, bytes);
   if (NameEndsWith(name, ".htm") || NameEndsWith(name, ".html") || NameEndsWith(name, ".inc")) {

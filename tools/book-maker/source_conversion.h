@@ -11,9 +11,6 @@ namespace lumiread {
 // Whether a file name ends with ending (lower-case ASCII), ignoring the case of ASCII letters.
 bool NameEndsWith(std::string_view name, std::string_view ending);
 
-// Whether the bytes are well-formed UTF-8.
-bool IsUtf8(std::string_view text);
-
 // The conversions of one source file into the book's encodings, by the ending of its name:
 //   ".txt" (settings and contents): UTF-8 (an optional mark dropped) or UTF-16 with a mark, to
 //          FF FE and UTF-16LE with CR LF line ends;
