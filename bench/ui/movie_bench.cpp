@@ -35,7 +35,7 @@
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 
 namespace lumiread {
 namespace {
@@ -146,7 +146,7 @@ struct Player {
 
 struct BareView {
   BareView() {
-    view.setPage(new BookPage(&view));
+    view.setPage(new BookWebPage(&view));
     QObject::connect(&view, &QWebEngineView::loadFinished, [this] { ++loads; });
   }
   void Load(const QUrl& url) {

@@ -25,7 +25,7 @@
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 
 namespace lumiread {
 namespace {
@@ -95,7 +95,7 @@ void BM_BareViewFirstPaint(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     QWebEngineView view;
-    view.setPage(new BookPage(&view));
+    view.setPage(new BookWebPage(&view));
     view.resize(player.frame().page_pane()->size());
     view.show();
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
@@ -155,7 +155,7 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   const std::string run_page = player.frame().session().page().page_path;
   const QUrl url = state.range(0) == 0 ? RunFolderUrl(run_page) : WriteFilePage(run_page);
   QWebEngineView view;
-  view.setPage(new BookPage(&view));
+  view.setPage(new BookWebPage(&view));
   view.resize(player.frame().page_pane()->size());
   view.show();
   QSignalSpy loaded(&view, &QWebEngineView::loadFinished);

@@ -13,7 +13,7 @@
 #include "ui/movie/movie_input_filter.h"
 #include "ui/movie/player_page.h"
 #include "ui/movie/player_requests.h"
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 #include "ui/web/page_script.h"
 
 namespace lumiread {
@@ -40,9 +40,9 @@ constexpr int kFrameBudgetMs = 3000;
 
 }  // namespace
 
-class MovieWindow::Page : public BookPage {
+class MovieWindow::Page : public BookWebPage {
  public:
-  explicit Page(MovieWindow* window) : BookPage(window), window_(window) {
+  explicit Page(MovieWindow* window) : BookWebPage(window), window_(window) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       window_->TakeAddress(request.requestedUrl().toString(QUrl::FullyEncoded));
     });

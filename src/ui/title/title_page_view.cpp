@@ -4,7 +4,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 #include "ui/web/closed_profile.h"
 #include "ui/web/run_folder_scheme.h"
 
@@ -42,9 +42,9 @@ bool IsSwallowedTitleInput(const QEvent& event) {
   }
 }
 
-class TitlePageView::Page : public BookPage {
+class TitlePageView::Page : public BookWebPage {
  public:
-  explicit Page(TitlePageView* view) : BookPage(view), view_(view) {}
+  explicit Page(TitlePageView* view) : BookWebPage(view), view_(view) {}
 
  protected:
   // The view's own page, and what it embeds from the book; nothing the page opens by itself.

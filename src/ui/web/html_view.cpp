@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "ui/model/element_value.h"
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 #include "ui/web/closed_profile.h"
 #include "ui/web/html_input_filter.h"
 #include "ui/web/page_script.h"
@@ -30,9 +30,9 @@ constexpr int kStuckLoadMs = 10000;
 
 }  // namespace
 
-class HtmlView::Page : public BookPage {
+class HtmlView::Page : public BookWebPage {
  public:
-  explicit Page(HtmlView* view) : BookPage(view), view_(view) {}
+  explicit Page(HtmlView* view) : BookWebPage(view), view_(view) {}
 
  protected:
   // The backstop for what the page script did not see (and the view's own loads).

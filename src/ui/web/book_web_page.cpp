@@ -1,4 +1,4 @@
-#include "ui/web/book_page.h"
+#include "ui/web/book_web_page.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>
@@ -26,7 +26,7 @@ QWebEngineProfile* GetHtmlProfile() {
   return profile;
 }
 
-BookPage::BookPage(QObject* parent) : QWebEnginePage(GetHtmlProfile(), parent) {
+BookWebPage::BookWebPage(QObject* parent) : QWebEnginePage(GetHtmlProfile(), parent) {
   QWebEngineScript script;
   script.setName(QStringLiteral("lumiread-page"));
   script.setSourceCode(PageScriptSource());

@@ -16,9 +16,9 @@ QWebEngineProfile* GetHtmlProfile();
 // The script is the page's own, not the profile's: the engine hands a profile's scripts to a
 // renderer process only when it first starts, so a renderer started again after one ended
 // would run the book without it.
-class BookPage : public QWebEnginePage {
+class BookWebPage : public QWebEnginePage {
  public:
-  explicit BookPage(QObject* parent);
+  explicit BookWebPage(QObject* parent);
 };
 
 }  // namespace lumiread
