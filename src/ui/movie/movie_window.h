@@ -36,8 +36,8 @@ class MovieWindow : public QWidget {
   // which then becomes the base of the movie's own relative requests) with flashvars (the 8-bit
   // "a=1&b=2" text page assembly composes; its values are UTF-8). A running movie ends first.
   // False when the content loader has no such movie: the window keeps what it showed.
-  // Should the player's renderer end while the movie runs (a page of the book hung it or took
-  // it down), the movie starts again in a new one, once.
+  // Should the player's renderer end while the movie runs (a crash, the system ending it for
+  // memory), the movie starts again in a new one, once.
   bool LoadMovie(std::string_view name, std::string_view flashvars);
 
   // Ends the running movie: the window turns blank, and nothing the movie sent or asked for

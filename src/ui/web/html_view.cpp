@@ -108,7 +108,7 @@ bool HtmlView::OpenRunFile(const std::string& path) {
 
 void HtmlView::OnLoadStuck() {
   if (opening_.isEmpty()) return;
-  // Every page of the book shares the renderer, the movie windows' too, so letting go of
+  // The book's other pages (the title page, frames) may share the renderer, so letting go of
   // this page alone would not free it: it is ended, and each page opens again in a new one.
   stuck_ = opening_;
   const qint64 renderer = page_->renderProcessPid();

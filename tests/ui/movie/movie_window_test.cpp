@@ -292,8 +292,8 @@ TEST_F(MovieWindowTest, AMissingMovieKeepsWhatWasShown) {
   EXPECT_TRUE(WaitForCommands(1));
 }
 
-// A page of the book that hangs or takes down the renderer the movie shares ends the movie's
-// player too: the movie starts again in a new renderer, with its flashvars, and only once.
+// A renderer that ends (crashed, killed) ends the movie's player with it: the movie starts
+// again in a new renderer, with its flashvars, and only once.
 TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
   files_["movie.swf"] = ReportingMovie("", "a", "Got%3D");
   QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
