@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -154,8 +155,11 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   for (const std::u16string& page : kPages) player.Select(page);
   const std::string run_page = player.frame().session().page().page_path;
   const QUrl url = state.range(0) == 0 ? RunFolderUrl(run_page) : WriteFilePage(run_page);
+  // The book pages' profile admits only the player's scheme: the file:// page loads in a plain
+  // profile of the engine (declared first, so that it outlives the view's page).
+  QWebEngineProfile plain;
   QWebEngineView view;
-  view.setPage(new BookWebPage(&view));
+  view.setPage(state.range(0) == 0 ? new BookWebPage(&view) : new QWebEnginePage(&plain, &view));
   view.resize(player.frame().page_pane()->size());
   view.show();
   QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
