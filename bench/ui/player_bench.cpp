@@ -1,8 +1,8 @@
-// The player against a bare web view on the same pages: start-up to the first page painted,
-// and one page change (tree selection to the new page painted, less the 100 ms the selection
-// waits on purpose). The bare view loads the same final HTML from the player's scheme and, with
-// the book's files beside it, from file://. Every wait runs the event loop until its signal or
-// the page's own animation frame arrives.
+// The player against a bare web view on the same pages: start-up to the first page painted
+// (in this process, and as a program of its own against a bare-view program), and one page change (tree
+// selection to the new page painted, less the 100 ms the selection waits on purpose). The bare view loads the
+// same final HTML from the player's scheme and, with the book's files beside it, from file://. Every wait
+// runs the event loop until its signal or the page's own animation frame arrives.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/book_stores.h"
@@ -107,6 +108,9 @@ void BM_BareViewFirstPaint(benchmark::State& state) {
   }
 }
 
+// The page a start shows: the book's first.
+const std::u16string kFirstPage = u"/Обложка";
+
 // Alternates between two lessons so that every selection changes the page.
 const std::u16string kPages[] = {u"/Счёт/Считаем до пяти", u"/Счёт/Считаем до десяти"};
 
@@ -128,7 +132,7 @@ void BM_PlayerPageChange(benchmark::State& state) {
 
 // The book's files as the run folder exposes them for the last lesson, and the lesson's final
 // HTML among them, in a folder of plain files: the file:// reference.
-QUrl WriteFilePage(const std::string& run_page) {
+QUrl WriteFilePage(const std::string& run_page, const std::u16string& title) {
   // Each page's files sit in a folder of their own in the run folder; here they sit beside the
   // book's files.
   const std::string relative = std::filesystem::path(run_page).filename();
@@ -137,7 +141,7 @@ QUrl WriteFilePage(const std::string& run_page) {
   std::filesystem::remove_all(folder, ec);
   std::filesystem::copy(SAMPLE_BOOK_STAGE "/book", folder, std::filesystem::copy_options::recursive, ec);
   const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
-                              QString::fromStdU16String(kPages[1]).toStdString() + "' --html '" + folder +
+                              QString::fromStdU16String(title).toStdString() + "' --html '" + folder +
                               relative + "' >/dev/null";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "player_bench: lumiread-book page failed\n");
@@ -154,7 +158,7 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   // withdraws a page's files when it assembles the next one, so the last one is loaded.
   for (const std::u16string& page : kPages) player.Select(page);
   const std::string run_page = player.frame().session().page().page_path;
-  const QUrl url = state.range(0) == 0 ? RunFolderUrl(run_page) : WriteFilePage(run_page);
+  const QUrl url = state.range(0) == 0 ? RunFolderUrl(run_page) : WriteFilePage(run_page, kPages[1]);
   // The book pages' profile admits only the player's scheme: the file:// page loads in a plain
   // profile of the engine (declared first, so that it outlives the view's page).
   QWebEngineProfile plain;
@@ -173,9 +177,69 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   }
 }
 
+// A program of its own, started until its first page is painted: argument 0, the player on
+// the sample book; 1, a bare-view program showing the same first page from file://. Both
+// start the engine; the time runs from the start of the process to the child's word that it
+// has painted.
+void BM_ProgramFirstPaint(benchmark::State& state) {
+  std::string arguments = " --start=player";
+  if (state.range(0) == 1) {
+    Player player;
+    player.WaitForDocument();
+    const QSize size = player.frame().page_pane()->html_view()->size();
+    const QUrl url = WriteFilePage(player.frame().session().page().page_path, kFirstPage);
+    arguments = " --start=bare " + std::to_string(size.width()) + " " + std::to_string(size.height()) + " '" +
+                url.toString(QUrl::FullyEncoded).toStdString() + "'";
+  }
+  const std::string command =
+      "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "'" + arguments + " 2>/dev/null";
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    FILE* child = ::popen(command.c_str(), "r");
+    char line[16] = {};
+    const bool painted = child != nullptr && std::fgets(line, sizeof line, child) != nullptr &&
+                         std::string_view(line) == "painted\n";
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    if (child != nullptr) ::pclose(child);
+    Await(painted);
+  }
+}
+
+// The child's side of BM_ProgramFirstPaint: starts, paints the first page, says so and ends.
+int StartAndPaint(int argc, char** argv) {
+  const std::string side = argv[1];
+  if (side == "--start=player") {
+    Player player;
+    player.WaitForDocument();
+    WaitForPaint(*player.frame().page_pane()->html_view());
+  } else if (side == "--start=bare" && argc == 5) {
+    QWebEngineProfile plain;
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&plain, &view));
+    view.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl(QString::fromUtf8(argv[4])));
+    Await(loaded.wait(kTimeoutMs) && loaded.takeFirst().at(0).toBool());
+    WaitForPaint(view);
+  } else {
+    return 2;
+  }
+  std::printf("painted\n");
+  std::fflush(stdout);
+  return 0;
+}
+
 BENCHMARK(BM_PlayerFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlayerPageChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProgramFirstPaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_BareViewPageLoad)
     ->Arg(0)
     ->Arg(1)
@@ -189,6 +253,8 @@ BENCHMARK(BM_BareViewPageLoad)
 int main(int argc, char** argv) {
   lumiread::OffscreenRun run;
   QApplication app(argc, argv);
+  if (argc >= 2 && std::string_view(argv[1]).starts_with("--start="))
+    return lumiread::StartAndPaint(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
