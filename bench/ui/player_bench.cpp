@@ -47,6 +47,14 @@ void WaitForPaint(QWebEngineView& view) {
   Await(testing::WaitForAnimationFrames(view.page(), 2, kTimeoutMs));
 }
 
+// Opens url in the view and waits until it has loaded and is painted.
+void LoadAndPaint(QWebEngineView& view, const QUrl& url) {
+  QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+  view.load(url);
+  Await(loaded.wait(kTimeoutMs) && loaded.takeFirst().at(0).toBool());
+  WaitForPaint(view);
+}
+
 struct Player {
   Player() {
     ResetUserFoldersForTest();
@@ -100,10 +108,7 @@ void BM_BareViewFirstPaint(benchmark::State& state) {
     view.setPage(new BookWebPage(&view));
     view.resize(player.frame().page_pane()->size());
     view.show();
-    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.load(url);
-    Await(loaded.wait(kTimeoutMs));
-    WaitForPaint(view);
+    LoadAndPaint(view, url);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
 }
@@ -166,13 +171,10 @@ void BM_BareViewPageLoad(benchmark::State& state) {
   view.setPage(state.range(0) == 0 ? new BookWebPage(&view) : new QWebEnginePage(&plain, &view));
   view.resize(player.frame().page_pane()->size());
   view.show();
-  QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    view.load(url);
-    Await(loaded.wait(kTimeoutMs) && loaded.takeFirst().at(0).toBool());
-    WaitForPaint(view);
+    LoadAndPaint(view, url);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
 }
@@ -219,10 +221,7 @@ int StartAndPaint(int argc, char** argv) {
     view.setPage(new QWebEnginePage(&plain, &view));
     view.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     view.show();
-    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.load(QUrl(QString::fromUtf8(argv[4])));
-    Await(loaded.wait(kTimeoutMs) && loaded.takeFirst().at(0).toBool());
-    WaitForPaint(view);
+    LoadAndPaint(view, QUrl(QString::fromUtf8(argv[4])));
   } else {
     return 2;
   }
