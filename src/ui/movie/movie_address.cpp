@@ -47,6 +47,11 @@ bool IsPlainFileName(const QString& name) {
 
 }  // namespace
 
+uint64_t NewPlayerNumber() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 QUrl PlayerFileUrl(const QString& file) {
   return PlayerUrl(QString::fromLatin1(kPlayerFilesPath.data(), kPlayerFilesPath.size()) + file);
 }

@@ -1,7 +1,8 @@
 // The addresses of the movie windows under the player host of the lumiread scheme:
 //   lumiread://player/ruffle/<file>        the movie player's own files, next to the program
-//   lumiread://player/movie/<id>/          the player page of the running movie number id
-//   lumiread://player/movie/<id>/<name>    a file of that movie's page, through its content loader
+//   lumiread://player/movie/<id>/          the player page number id (of a movie stage)
+//   lumiread://player/movie/<id>/<name>    a file of the running movie number id, through its
+//                                          window's content loader
 // One host gives the player page, the player and the movie one origin, so the player's own
 // requests need no cross-origin permission. And the commands a movie sends by address.
 #pragma once
@@ -17,7 +18,10 @@ namespace lumiread {
 // A file of the movie player.
 QUrl PlayerFileUrl(const QString& file);
 
-// The player page of movie id (name empty), or a file of its page by its windows-1251 name.
+// A new number for a player page or a movie, never given before in this run.
+uint64_t NewPlayerNumber();
+
+// The player page number id (name empty), or a file of movie id by its windows-1251 name.
 QUrl MovieUrl(uint64_t id, std::string_view name = {});
 
 // The folder of a windows-1251 file name: its movie address up to the last '/'.

@@ -1,12 +1,14 @@
-// A movie window of the page pane: plays one SWF movie at a time in a web view through the
-// self-hosted Ruffle player. The movie and every file it asks for come from the window's content
-// loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) and every other address it
-// opens (go://, inner://...) are signalled. The window stays black until the movie's first frame
-// is drawn, so a movie that never draws one, or that the player cannot play, shows an empty area.
+// A movie window: a rectangle of a movie stage (movie_stage.h) that plays one SWF movie at a
+// time through the self-hosted Ruffle player. The movie and every file it asks for come from
+// the window's content loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) and
+// every other address it opens (go://, inner://...) are signalled. The window stays black until
+// the movie's first frame is drawn, so a movie that never draws one, or that the player cannot
+// play, shows an empty area.
 #pragma once
 
+#include <QObject>
+#include <QRect>
 #include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,11 +17,12 @@
 #include "page/page_file.h"
 
 class QWebEnginePage;
-class QWebEngineView;
 
 namespace lumiread {
 
-class MovieWindow : public QWidget {
+class MovieStage;
+
+class MovieWindow : public QObject {
   Q_OBJECT
 
  public:
@@ -27,7 +30,6 @@ class MovieWindow : public QWidget {
   // ReadPageFile); invalid when there is none.
   using ContentLoader = std::function<PageFile(std::string_view name)>;
 
-  explicit MovieWindow(QWidget* parent = nullptr);
   ~MovieWindow() override;
 
   void SetContentLoader(ContentLoader loader) { loader_ = std::move(loader); }
@@ -46,8 +48,20 @@ class MovieWindow : public QWidget {
 
   bool IsPlaying() const { return movie_id_ != 0; }
 
-  // The web page that plays the movie (for a look at what it has drawn).
+  // The web page that plays the movie (the stage's, for a look at what it has drawn).
   QWebEnginePage* page() const;
+  MovieStage* stage() const { return stage_; }
+
+  // Where the window lies on its stage, in the stage's coordinates. Until it is set, the
+  // window is the whole stage.
+  void SetGeometry(const QRect& geometry);
+  QRect geometry() const;
+  // A hidden window shows nothing; its movie goes on.
+  void SetVisible(bool visible);
+  // Shown, on a stage that is shown.
+  bool IsVisible() const;
+  // Gives the keyboard to the movie itself: the stage's engine widget, and the player.
+  void Focus();
 
   // The number in this window's movie addresses (lumiread://player/movie/<id>/...); 0 while no
   // movie runs. A new one for every movie.
@@ -56,7 +70,6 @@ class MovieWindow : public QWidget {
   // For the player host's server (player_requests.h). The window of a running movie; null for
   // a movie that ended.
   static MovieWindow* FindByMovieId(uint64_t id);
-  const std::string& player_page() const { return page_html_; }
   // The movie itself, or a file it asks for through the content loader.
   PageFile ReadMovieFile(std::string_view name);
   // A command of the running movie.
@@ -75,12 +88,11 @@ class MovieWindow : public QWidget {
   // its empty area); FrameShown may still follow.
   void NoFrameShown();
 
- protected:
-  // The keyboard goes on to the movie itself: the engine's widget, and the player in its page.
-  void focusInEvent(QFocusEvent* event) override;
-
  private:
-  class Page;
+  friend class MovieStage;
+
+  // Window number of stage.
+  MovieWindow(MovieStage* stage, int number);
 
   // Hands on an address the movie opened: a command as CommandSent, any other address
   // outside the player as AddressOpened.
@@ -89,21 +101,26 @@ class MovieWindow : public QWidget {
   void TakeFrameShown(uint64_t id);
   // LoadMovie, but for the one start again after the renderer ended.
   bool Play(std::string_view name, std::string_view flashvars);
-  // The renderer of the player page ended.
-  void OnRendererGone();
+  // The renderer of the player page ended: the running movie starts again, once.
+  void Replay();
+  // Tells the player page where the window lies and whether it shows.
+  void Place();
+  // The script that does it.
+  QString PlaceScript() const;
   // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
 
+  MovieStage* stage_;
+  int number_;
   ContentLoader loader_;
-  QWebEngineView* view_;
-  Page* page_;
+  QRect geometry_;
+  bool whole_stage_ = true;  // no geometry set yet
+  bool visible_ = true;
   uint64_t movie_id_ = 0;
-  std::string page_html_;      // the player page of the running movie
   std::string movie_name_;     // the running movie's name
   std::string flashvars_;      // and its flashvars
   bool replayed_ = false;      // it was started again after its renderer ended
   PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
-  bool host_ready_ = false;    // the player page is loaded and takes later movies by script
   bool frame_shown_ = false;   // the running movie's first frame is on screen
   QTimer frame_budget_timer_;  // from LoadMovie to the first frame
 };

@@ -16,7 +16,7 @@ namespace lumiread {
 namespace {
 
 // The player page of a movie, compiled in; its place holders are filled in once each: the
-// player's folder, its script and the movie's options (JSON).
+// player's folder and its script.
 const std::string& PageTemplate() {
   static const std::string kPage = [] {
     InitPlayerPageResource();
@@ -71,7 +71,7 @@ std::string PlayerOptions(const PlayerPageMovie& movie) {
   return options.toStdString();
 }
 
-std::string PlayerPageHtml(const PlayerPageMovie& movie) {
+std::string PlayerPageHtml() {
   std::string page = PageTemplate();
   // First, and in every place: the texts filled in later may hold anything.
   const std::string nonce = NewNonce();
@@ -81,7 +81,6 @@ std::string PlayerPageHtml(const PlayerPageMovie& movie) {
   Fill(page, "@folder@", PlayerFileUrl({}).toString(QUrl::FullyEncoded).toStdString());
   Fill(page, "@script@",
        PlayerFileUrl(QStringLiteral("ruffle.js")).toString(QUrl::FullyEncoded).toStdString());
-  Fill(page, "@options@", PlayerOptions(movie));
   return page;
 }
 

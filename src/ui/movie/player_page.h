@@ -1,5 +1,4 @@
-// The page a movie window shows: the movie player filling the window, started with one movie
-// and kept for the window's later movies.
+// The page a movie stage shows: a player for each of its windows, kept for their later movies.
 #pragma once
 
 #include <QUrl>
@@ -18,10 +17,12 @@ struct PlayerPageMovie {
 // element.
 std::string PlayerOptions(const PlayerPageMovie& movie);
 
-// The page's HTML (UTF-8), playing movie at once. It stays for later movies: script
-// lumireadPlay(options) ends the running movie and plays another, lumireadStop() ends it. The
-// player plays at once with sound, letterboxed, without splash screen, unmute overlay or
-// context menu, and may navigate the page (the movie's getURL).
-std::string PlayerPageHtml(const PlayerPageMovie& movie);
+// The page's HTML (UTF-8), black and empty. Its scripts, by window number:
+// lumireadPlace(number, x, y, width, height, shown) places a window (width -1: the whole page);
+// lumireadPlay(number, options) ends the window's running movie and plays another;
+// lumireadStop(number) ends it; lumireadFocus(number) gives it the keyboard. A player plays at
+// once with sound, letterboxed, without splash screen, unmute overlay or context menu, and may
+// navigate the page (the movie's getURL).
+std::string PlayerPageHtml();
 
 }  // namespace lumiread

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "ui/model/content_types.h"
 #include "ui/movie/movie_address.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/movie/movie_window.h"
 #include "ui/web/run_folder_scheme.h"
 
@@ -59,12 +60,15 @@ void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
   const std::optional<PlayerRequest> request = ParsePlayerUrl(job->requestUrl());
   if (!request) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   if (request->kind == PlayerRequest::Kind::kPlayerFile) return ServePlayerFile(job, request->file);
+  if (request->kind == PlayerRequest::Kind::kMoviePage) {
+    const MovieStage* stage = MovieStage::FindByPageId(request->id);
+    if (stage == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return Reply(job, "text/html; charset=utf-8", QByteArray::fromStdString(stage->player_page()));
+  }
   MovieWindow* window = MovieWindow::FindByMovieId(request->id);
   // A movie that ended gets nothing, and its commands are dropped.
   if (window == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   switch (request->kind) {
-    case PlayerRequest::Kind::kMoviePage:
-      return Reply(job, "text/html; charset=utf-8", QByteArray::fromStdString(window->player_page()));
     case PlayerRequest::Kind::kMovieCommand:
       // Answered first: the handler may end this very movie.
       Reply(job, "text/plain", {});
@@ -72,6 +76,7 @@ void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
       return;
     case PlayerRequest::Kind::kMovieFile:
       break;
+    case PlayerRequest::Kind::kMoviePage:
     case PlayerRequest::Kind::kPlayerFile:
       return;
   }

@@ -1061,13 +1061,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::FilterKeyEvent(QKeyEvent& key) {
   const int virtual_key = VirtualKeyOf(key.key());
   if (virtual_key == 0) return false;
-  QWidget* movie = page_pane_->main_movie();
+  // The movie stage holds the page movie and the button movies; a key goes to the one focused.
+  QWidget* stage = page_pane_->movie_stage();
   const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(session_.page().page_settings),
-                                         movie->isAncestorOf(QApplication::focusWidget()));
+                                         stage->isAncestorOf(QApplication::focusWidget()));
   if (!decision.redirect_to_movie) return false;
-  movie->setFocus();
+  page_pane_->main_movie()->Focus();
   // The movie's player reads Enter as the key the page expects; the key goes on as typed.
-  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : movie;
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : stage;
   QCoreApplication::postEvent(target, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.text(),
                                                     key.isAutoRepeat(), key.count()));
   return true;

@@ -14,7 +14,7 @@
 #include "ui/model/scroll_bar_width.h"
 #include "ui/model/title_book.h"
 #include "ui/model/window_timers.h"
-#include "ui/movie/movie_window.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/title/title_files.h"
 #include "ui/title/title_page_view.h"
 #include "ui/web/blank_view.h"
@@ -71,8 +71,9 @@ TitleDialog::TitleDialog(VfsArchive& archive, const SettingsStore& settings,
       blank_check_timer_.start();
     });
   } else {
-    movie_ = new MovieWindow(form_);
-    movie_->setGeometry(0, 0, layout_.content.width, layout_.content.height);
+    movie_stage_ = new MovieStage(1, form_);
+    movie_stage_->setGeometry(0, 0, layout_.content.width, layout_.content.height);
+    movie_ = movie_stage_->window(0);
     // A left click anywhere on the movie starts the book.
     qApp->installEventFilter(this);
   }
@@ -196,7 +197,7 @@ bool TitleDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease && movie_ != nullptr && watched->isWidgetType() &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget == movie_ || movie_->isAncestorOf(widget)) {
+    if (widget == movie_stage_ || movie_stage_->isAncestorOf(widget)) {
       accept();
       return true;
     }

@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace lumiread {
 
+class MovieStage;
 class MovieWindow;
 class TitlePageView;
 
@@ -71,7 +72,8 @@ class TitleDialog : public QDialog {
   std::function<void()> install_action_;
   QWidget* form_;
   TitlePageView* page_view_ = nullptr;
-  MovieWindow* movie_ = nullptr;
+  MovieStage* movie_stage_ = nullptr;
+  MovieWindow* movie_ = nullptr;  // its one window
   QPushButton* start_ = nullptr;
   QPushButton* install_ = nullptr;
   std::shared_ptr<PageFileBudget> movie_budget_ = std::make_shared<PageFileBudget>();

@@ -32,16 +32,15 @@ PagePane::PagePane(const SettingsStore& book_info, int hold_seconds, QWidget* pa
     : QWidget(parent),
       vscroll_(book_info.GetBool(u"vscroll", true)),
       html_(new HtmlView(this)),
-      main_(new MovieWindow(this)),
-      left_button_(new MovieWindow(this)),
-      right_button_(new MovieWindow(this)),
+      stage_(new MovieStage(3, this)),
+      main_(stage_->window(0)),
+      left_button_(stage_->window(1)),
+      right_button_(stage_->window(2)),
       scroll_bar_width_(ScrollBarMeasurement::kFallbackWidth) {
   gesture_.SetHoldSeconds(hold_seconds);
   html_->setObjectName(QStringLiteral("Ie%1").arg(++browser_counter));
-  for (MovieWindow* movie : movies()) {
-    movie->setObjectName(QStringLiteral("swf"));
-    movie->hide();
-  }
+  for (MovieWindow* movie : movies()) movie->setObjectName(QStringLiteral("swf"));
+  stage_->hide();
   clock_.start();
   // The browser and the movies cover the pane, so the gesture watches the presses of
   // every widget inside it.
@@ -51,9 +50,7 @@ PagePane::PagePane(const SettingsStore& book_info, int hold_seconds, QWidget* pa
 
 PagePane::~PagePane() { qApp->removeEventFilter(this); }
 
-void PagePane::SetMovieLoader(const MovieWindow::ContentLoader& loader) {
-  for (MovieWindow* movie : movies()) movie->SetContentLoader(loader);
-}
+void PagePane::SetMovieLoader(const MovieWindow::ContentLoader& loader) { stage_->SetContentLoader(loader); }
 
 bool PagePane::ShowsHtml() const { return html_->isVisible(); }
 
@@ -61,7 +58,7 @@ void PagePane::FocusPage() {
   if (ShowsHtml()) {
     html_->setFocus();
   } else {
-    main_->setFocus();
+    main_->Focus();
   }
 }
 
@@ -88,15 +85,15 @@ void PagePane::SetButtonLayout(bool buttons) {
 void PagePane::ShowMovie() {
   setUpdatesEnabled(false);
   html_->hide();
-  main_->show();
-  left_button_->setVisible(buttons_);
-  right_button_->setVisible(buttons_);
+  left_button_->SetVisible(buttons_);
+  right_button_->SetVisible(buttons_);
+  stage_->show();
   setUpdatesEnabled(true);
 }
 
 void PagePane::ShowHtml() {
   setUpdatesEnabled(false);
-  for (MovieWindow* movie : movies()) movie->hide();
+  stage_->hide();
   html_->show();
   setUpdatesEnabled(true);
 }
@@ -119,9 +116,10 @@ void PagePane::Layout() {
   const PageViewLayout layout =
       LayoutPageView({width(), height()}, buttons_, aspect_, vscroll_, scroll_bar_width_);
   html_->setGeometry(ToQRect(layout.browser));
-  main_->setGeometry(ToQRect(layout.main));
-  left_button_->setGeometry(ToQRect(layout.left_button));
-  right_button_->setGeometry(ToQRect(layout.right_button));
+  stage_->setGeometry(rect());
+  main_->SetGeometry(ToQRect(layout.main));
+  left_button_->SetGeometry(ToQRect(layout.left_button));
+  right_button_->SetGeometry(ToQRect(layout.right_button));
 }
 
 void PagePane::MeasureScrollBar() {

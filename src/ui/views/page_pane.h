@@ -1,5 +1,5 @@
-// The page pane: the browser that shows HTML pages and the three movie windows that show
-// movie pages (the page movie in the middle, a button movie at each side). Page assembly
+// The page pane: the browser that shows HTML pages and the movie stage with the three movie
+// windows that show movie pages (the page movie in the middle, a button movie at each side). Page assembly
 // drives it through PageView; the browser and the movies signal on their own (the main
 // window connects to html_view() and the movie windows); the hidden corner gesture is
 // signalled as HiddenMenuRequested.
@@ -13,7 +13,7 @@
 #include "page/page_view.h"
 #include "ui/model/corner_gesture.h"
 #include "ui/model/page_view_layout.h"
-#include "ui/movie/movie_window.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/web/html_view.h"
 
 namespace lumiread {
@@ -34,6 +34,8 @@ class PagePane : public QWidget, public PageView {
 
   HtmlView* html_view() const { return html_; }
   MovieWindow* main_movie() const { return main_; }
+  // What shows the movie windows: it covers the pane on movie pages.
+  MovieStage* movie_stage() const { return stage_; }
   // The page movie and the two button movies.
   std::array<MovieWindow*, 3> movies() const { return {main_, left_button_, right_button_}; }
   // The browser's vertical scroll-bar width (measured once when "vscroll" is off).
@@ -74,6 +76,7 @@ class PagePane : public QWidget, public PageView {
 
   bool vscroll_;
   HtmlView* html_;
+  MovieStage* stage_;
   MovieWindow* main_;
   MovieWindow* left_button_;
   MovieWindow* right_button_;

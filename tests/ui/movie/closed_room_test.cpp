@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "swf-writer/swf_writer.h"
-#include "ui/movie/movie_window.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
@@ -41,8 +41,9 @@ TEST(MovieClosedRoomTest, ScriptAddressesRunNothingAndCommandsStillArrive) {
   writer.ShowFrame();
   const std::string movie = writer.Finish();
 
-  MovieWindow window;
-  window.resize(200, 150);
+  MovieStage stage(1);
+  stage.resize(200, 150);
+  MovieWindow& window = *stage.window(0);
   window.SetContentLoader(
       [&](std::string_view name) { return name == "movie.swf" ? MakePageFile(movie) : PageFile(); });
   std::vector<std::string> commands;
@@ -55,7 +56,7 @@ TEST(MovieClosedRoomTest, ScriptAddressesRunNothingAndCommandsStillArrive) {
   });
   QObject::connect(&window, &MovieWindow::AddressOpened,
                    [&](const std::u16string& address) { addresses.push_back(address); });
-  window.show();
+  stage.show();
   ASSERT_TRUE(window.LoadMovie("movie.swf", ""));
   ASSERT_EQ(loop.exec(), 0) << "the movie's command never arrived";
   EXPECT_EQ(commands, std::vector<std::string>{"done"});

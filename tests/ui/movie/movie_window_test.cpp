@@ -1,6 +1,6 @@
 // Movies written by the project's own SWF writer, played by the real player in a shown window
 // on the offscreen platform.
-#include "ui/movie/movie_window.h"
+#include "ui/movie/movie_stage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,36 +87,38 @@ class MovieWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
-    window_ = std::make_unique<MovieWindow>();
-    window_->resize(200, 150);
+    stage_ = std::make_unique<MovieStage>(1);
+    stage_->resize(200, 150);
+    window_ = stage_->window(0);
     window_->SetContentLoader([this](std::string_view name) {
       requested_.emplace_back(name);
       const auto it = files_.find(std::string(name));
       return it == files_.end() ? PageFile() : MakePageFile(it->second);
     });
-    QObject::connect(window_.get(), &MovieWindow::CommandSent,
+    QObject::connect(window_, &MovieWindow::CommandSent,
                      [this](const std::string& command) { commands_.push_back(command); });
-    QObject::connect(window_.get(), &MovieWindow::AddressOpened,
+    QObject::connect(window_, &MovieWindow::AddressOpened,
                      [this](const std::u16string& address) { addresses_.push_back(address); });
-    window_->show();
+    stage_->show();
   }
 
   bool WaitForCommands(size_t count) {
     testing::SignalWait wait;
-    return wait.On(window_.get(), &MovieWindow::CommandSent)
+    return wait.On(window_, &MovieWindow::CommandSent)
         .Until([&] { return commands_.size() >= count; }, kWaitMs);
   }
-  QColor CentreColour() { return window_->grab().toImage().pixelColor(Centre()); }
-  QPoint Centre() const { return {window_->width() / 2, window_->height() / 2}; }
+  QColor CentreColour() { return stage_->grab().toImage().pixelColor(Centre()); }
+  QPoint Centre() const { return {stage_->width() / 2, stage_->height() / 2}; }
   // Once FrameShown came, the frame reaches the window with the engine's next paint.
   void ExpectGreen() {
     QColor seen;
-    EXPECT_TRUE(testing::WaitForColour(window_.get(), Centre(), kGreenColour, kPaintWaitMs, &seen))
+    EXPECT_TRUE(testing::WaitForColour(stage_.get(), Centre(), kGreenColour, kPaintWaitMs, &seen))
         << seen.name().toStdString();
   }
 
   std::map<std::string, std::string> files_;
-  std::unique_ptr<MovieWindow> window_;
+  std::unique_ptr<MovieStage> stage_;
+  MovieWindow* window_ = nullptr;  // the stage's one window
   std::vector<std::string> requested_;
   std::vector<std::string> commands_;
   std::vector<std::u16string> addresses_;
@@ -124,7 +126,7 @@ class MovieWindowTest : public ::testing::Test {
 
 TEST_F(MovieWindowTest, PaintsTheFirstFrame) {
   files_["movie.swf"] = MovieOf({});
-  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(shown.wait(kWaitMs));
   ExpectGreen();
@@ -191,7 +193,7 @@ TEST_F(MovieWindowTest, AMovieStillForAWhileGoesOnByItself) {
   ASSERT_TRUE(WaitForCommands(3));
   EXPECT_EQ(commands_, (std::vector<std::string>{"still", "loaded", "opened"}));
   QColor seen;
-  EXPECT_TRUE(testing::WaitForColour(window_.get(), Centre(), QColor(kRed.red, kRed.green, kRed.blue),
+  EXPECT_TRUE(testing::WaitForColour(stage_.get(), Centre(), QColor(kRed.red, kRed.green, kRed.blue),
                                      kPaintWaitMs, &seen))
       << seen.name().toStdString();
 }
@@ -249,7 +251,7 @@ TEST_F(MovieWindowTest, LoadVariablesTakesTheLoadersRescue) {
 
 TEST_F(MovieWindowTest, TheKeyboardGoesToTheMovieItself) {
   files_["movie.swf"] = MovieOf({});
-  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
   ASSERT_TRUE(shown.wait(kWaitMs));
   QWebEnginePage* page = window_->page();
@@ -257,10 +259,10 @@ TEST_F(MovieWindowTest, TheKeyboardGoesToTheMovieItself) {
       "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push("
       "(document.activeElement ? document.activeElement.tagName : '') + ' ' + e.code), true);"));
   // Focus given to the window (as the main window does for a typing key) reaches the player.
-  window_->setFocus();
-  QWidget* input = window_->focusWidget();
+  window_->Focus();
+  QWidget* input = stage_->focusWidget();
   ASSERT_NE(input, nullptr);
-  EXPECT_TRUE(window_->isAncestorOf(input) && input != window_.get());
+  EXPECT_TRUE(stage_->isAncestorOf(input) && input != stage_.get());
   EXPECT_EQ(AnswerOnceSet(page, "document.activeElement.tagName === 'RUFFLE-PLAYER' ? 'player' : ''"),
             "player");
   QTest::keyClick(input, Qt::Key_A);
@@ -278,7 +280,7 @@ TEST_F(MovieWindowTest, StopEndsTheMovie) {
   // few frames without the movie.
   ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 3, kWaitMs));
   commands_.clear();
-  QSignalSpy sent(window_.get(), &MovieWindow::CommandSent);
+  QSignalSpy sent(window_, &MovieWindow::CommandSent);
   EXPECT_FALSE(sent.wait(1500));  // the looping movie sent one about every 1/12 s
   EXPECT_TRUE(commands_.empty());
 }
@@ -296,11 +298,11 @@ TEST_F(MovieWindowTest, AMissingMovieKeepsWhatWasShown) {
 // again in a new renderer, with its flashvars, and only once.
 TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
   files_["movie.swf"] = ReportingMovie("", "a", "Got%3D");
-  QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
   const auto started = [&](size_t count) {
     testing::SignalWait wait;
-    return wait.On(window_.get(), &MovieWindow::CommandSent)
-        .On(window_.get(), &MovieWindow::FrameShown)
+    return wait.On(window_, &MovieWindow::CommandSent)
+        .On(window_, &MovieWindow::FrameShown)
         .Until([&] { return commands_.size() == count && shown.size() == static_cast<qsizetype>(count); },
                kWaitMs);
   };
@@ -341,8 +343,8 @@ TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
   QSignalSpy crashed(window_->page(), &QWebEnginePage::renderProcessTerminated);
   for (const auto& c : cases) {
     files_["bad.swf"] = c.bytes;
-    QSignalSpy shown(window_.get(), &MovieWindow::FrameShown);
-    QSignalSpy missing(window_.get(), &MovieWindow::NoFrameShown);
+    QSignalSpy shown(window_, &MovieWindow::FrameShown);
+    QSignalSpy missing(window_, &MovieWindow::NoFrameShown);
     ASSERT_TRUE(window_->LoadMovie("bad.swf", ""));
     if (c.frame) {
       ASSERT_TRUE(shown.wait(kWaitMs)) << c.what;

@@ -1,0 +1,73 @@
+// The movie windows of one place (the page pane's page movie and button movies, the title
+// page's movie) on one web page: a single player page, a single player engine and memory for
+// all of them, each window a rectangle of the stage where its movie plays. The stage covers its
+// windows; what lies between them is black.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/movie/movie_window.h"
+
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace lumiread {
+
+class MovieStage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A stage of window_count movie windows, numbered from 0.
+  explicit MovieStage(int window_count, QWidget* parent = nullptr);
+  ~MovieStage() override;
+
+  MovieWindow* window(int number) const { return windows_.at(static_cast<size_t>(number)); }
+  const std::vector<MovieWindow*>& windows() const { return windows_; }
+  // Where every window gets its files.
+  void SetContentLoader(const MovieWindow::ContentLoader& loader);
+
+  // The web page that plays the movies (for a look at what it has drawn).
+  QWebEnginePage* page() const;
+
+  // For the player host's server (player_requests.h): the stage whose player page has the
+  // number id, or null; and that page's HTML.
+  static MovieStage* FindByPageId(uint64_t id);
+  const std::string& player_page() const { return page_html_; }
+
+ protected:
+  // The keyboard goes on to the page movie (window 0).
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  friend class MovieWindow;
+  class Page;
+
+  // Runs script on the player page, in order: at once when the page is loaded, after the
+  // load when it is loading, and after loading it first when there is none.
+  void RunOnPage(const QString& script);
+  // Whether the player page is there or on its way (script run on it is not lost).
+  bool HasPage() const { return host_ != Host::kNone; }
+  void OnLoadFinished(bool ok);
+  void OnRendererGone();
+  // An address the page opened, heard as window number's (-1: not known).
+  void TakeAddress(int number, const QString& address);
+  void TakeFrameShown(uint64_t movie_id);
+  // Gives the keyboard to window number's movie.
+  void FocusWindow(int number);
+
+  enum class Host { kNone, kLoading, kReady };
+
+  QWebEngineView* view_;
+  Page* page_;
+  std::vector<MovieWindow*> windows_;
+  Host host_ = Host::kNone;
+  uint64_t page_id_ = 0;           // the number of the player page loaded or loading
+  std::string page_html_;          // its HTML
+  std::vector<QString> waiting_;   // scripts for the page while it loads
+};
+
+}  // namespace lumiread
