@@ -58,14 +58,17 @@ void Await(bool done) {
   std::abort();
 }
 
-// Waits until the widget, showing the stage letterboxed, has painted the first frame.
-void AwaitFirstFrame(QWidget* widget) {
+// Waits until the widget, showing the stage letterboxed into its area, has painted the first
+// frame.
+void AwaitFirstFrame(QWidget* widget, QRect area) {
   const double scale =
-      std::min(double(widget->width()) / kStage.width(), double(widget->height()) / kStage.height());
-  const QPoint at(int((widget->width() - kStage.width() * scale) / 2 + kProbePoint.x() * scale),
-                  int((widget->height() - kStage.height() * scale) / 2 + kProbePoint.y() * scale));
+      std::min(double(area.width()) / kStage.width(), double(area.height()) / kStage.height());
+  const QPoint at =
+      area.topLeft() + QPoint(int((area.width() - kStage.width() * scale) / 2 + kProbePoint.x() * scale),
+                              int((area.height() - kStage.height() * scale) / 2 + kProbePoint.y() * scale));
   Await(testing::WaitForColour(widget, at, kFirstFrameColour, kTimeoutMs));
 }
+void AwaitFirstFrame(QWidget* widget) { AwaitFirstFrame(widget, widget->rect()); }
 
 // Runs the event loop for a while: what a still page costs is measured over it.
 void RunEvents(int milliseconds) {
@@ -132,7 +135,7 @@ struct Player {
               .Until([&] { return frame().assembled_entry() == node && movie->IsPlaying() && shown; },
                      kTimeoutMs));
     QObject::disconnect(c);
-    if (probe) AwaitFirstFrame(movie);
+    if (probe) AwaitFirstFrame(movie->stage(), movie->geometry());
   }
   void AwaitHtml(ContentNode* node) {
     testing::SignalWait wait;
@@ -192,7 +195,7 @@ void BM_PlayerMovieFirstFrame(benchmark::State& state) {
 void BM_BareViewMovieFirstFrame(benchmark::State& state) {
   Player player(kMoviePage);  // the player host's server, and a movie page as big as the bench's
   player.AwaitMovieFrame(player.Node(kMoviePage));
-  const QSize size = player.frame().page_pane()->main_movie()->size();
+  const QSize size = player.frame().page_pane()->main_movie()->geometry().size();
   const QUrl url = WriteBarePage();
   player.app->main_window()->hide();
   BareView bare;

@@ -57,7 +57,8 @@ class MovieStage::Page : public BookWebPage {
   // The injected page script stops the addresses it sees leave and offers them here.
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
-    if (const std::optional<QString> address = OfferedAddress(message)) return stage_->TakeAddress(-1, *address);
+    if (const std::optional<QString> address = OfferedAddress(message))
+      return stage_->TakeAddress(-1, *address);
     if (message.startsWith(kOpenedMessage)) {
       const qsizetype space = message.indexOf(u' ', kOpenedMessage.size());
       bool ok = false;
@@ -162,7 +163,8 @@ void MovieStage::TakeAddress(int number, const QString& address) {
     if (window != nullptr && window->stage() == this) window->TakeAddress(address);
     return;
   }
-  MovieWindow* window = number >= 0 && number < static_cast<int>(windows_.size()) ? windows_[number] : nullptr;
+  MovieWindow* window =
+      number >= 0 && number < static_cast<int>(windows_.size()) ? windows_[number] : nullptr;
   if (window == nullptr || !window->IsPlaying()) {
     window = nullptr;
     for (MovieWindow* playing : windows_) {

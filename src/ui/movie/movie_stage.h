@@ -65,9 +65,9 @@ class MovieStage : public QWidget {
   Page* page_;
   std::vector<MovieWindow*> windows_;
   Host host_ = Host::kNone;
-  uint64_t page_id_ = 0;           // the number of the player page loaded or loading
-  std::string page_html_;          // its HTML
-  std::vector<QString> waiting_;   // scripts for the page while it loads
+  uint64_t page_id_ = 0;          // the number of the player page loaded or loading
+  std::string page_html_;         // its HTML
+  std::vector<QString> waiting_;  // scripts for the page while it loads
 };
 
 }  // namespace lumiread

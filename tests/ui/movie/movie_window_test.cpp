@@ -1,7 +1,5 @@
 // Movies written by the project's own SWF writer, played by the real player in a shown window
 // on the offscreen platform.
-#include "ui/movie/movie_stage.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +19,7 @@
 #include "support/event_waits.h"
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {

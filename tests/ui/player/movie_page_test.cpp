@@ -46,7 +46,8 @@ class MoviePageTest : public testing::PlayerOnBook {
     for (MovieWindow* w : frame()->page_pane()->findChildren<MovieWindow*>()) {
       if (w != main_movie()) buttons.push_back(w);
     }
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    std::sort(buttons.begin(), buttons.end(),
+              [](auto* a, auto* b) { return a->geometry().x() < b->geometry().x(); });
     return buttons;
   }
 
@@ -63,7 +64,7 @@ class MoviePageTest : public testing::PlayerOnBook {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
     return entry != nullptr && WaitForShown([&] {
              return frame()->assembled_entry() == entry && main_movie()->IsPlaying() &&
-                    main_movie()->isVisible() && !frame()->page_pane()->ShowsHtml();
+                    main_movie()->IsVisible() && !frame()->page_pane()->ShowsHtml();
            });
   }
   bool WaitForEntry(const std::u16string& title_path) {
@@ -71,19 +72,21 @@ class MoviePageTest : public testing::PlayerOnBook {
     return WaitForShown([&] { return entry != nullptr && frame()->assembled_entry() == entry; });
   }
 
-  // The window's point that shows the stage point of a movie letterboxed into it.
-  static QPoint StagePoint(const QWidget* window, QPoint stage, QSize stage_size = kStage) {
-    const double scale = std::min(double(window->width()) / stage_size.width(),
-                                  double(window->height()) / stage_size.height());
-    const double left = (window->width() - stage_size.width() * scale) / 2;
-    const double top = (window->height() - stage_size.height() * scale) / 2;
-    return QPoint(int(left + stage.x() * scale), int(top + stage.y() * scale));
+  // The point of the window's movie stage that shows the point of a movie letterboxed into
+  // the window.
+  static QPoint StagePoint(const MovieWindow* window, QPoint stage, QSize stage_size = kStage) {
+    const QRect area = window->geometry();
+    const double scale =
+        std::min(double(area.width()) / stage_size.width(), double(area.height()) / stage_size.height());
+    const double left = (area.width() - stage_size.width() * scale) / 2;
+    const double top = (area.height() - stage_size.height() * scale) / 2;
+    return area.topLeft() + QPoint(int(left + stage.x() * scale), int(top + stage.y() * scale));
   }
   // Waits until the window shows colour at the stage point.
-  static bool WaitForColour(QWidget* window, QPoint stage, QColor colour, QSize stage_size = kStage) {
+  static bool WaitForColour(MovieWindow* window, QPoint stage, QColor colour, QSize stage_size = kStage) {
     QColor seen;
-    const bool shown =
-        testing::WaitForColour(window, StagePoint(window, stage, stage_size), colour, kWaitMs, &seen);
+    const bool shown = testing::WaitForColour(window->stage(), StagePoint(window, stage, stage_size), colour,
+                                              kWaitMs, &seen);
     if (!shown)
       ADD_FAILURE() << "the movie shows " << seen.name().toStdString() << ", not "
                     << colour.name().toStdString();
@@ -91,10 +94,10 @@ class MoviePageTest : public testing::PlayerOnBook {
   }
   // A click of the left button at the stage point, where the engine takes input.
   static void Click(MovieWindow* window, QPoint stage, QSize stage_size = kStage) {
-    QWebEngineView* view = window->findChild<QWebEngineView*>();
+    QWebEngineView* view = window->stage()->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
-    const QPoint at = input->mapFrom(window, StagePoint(window, stage, stage_size));
+    const QPoint at = input->mapFrom(window->stage(), StagePoint(window, stage, stage_size));
     QTest::mouseMove(input, at);
     // The player sees the pointer over the button before the press.
     ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));
@@ -111,23 +114,22 @@ TEST_F(MoviePageTest, TheMoviePagePlaysWithItsButtonMovies) {
   ASSERT_EQ(buttons.size(), 2u);
   const QSize arrow_stage(60, 300);
   for (MovieWindow* button : buttons) {
-    EXPECT_TRUE(button->isVisible() && button->IsPlaying());
+    EXPECT_TRUE(button->IsVisible() && button->IsPlaying());
     EXPECT_TRUE(WaitForColour(button, {30, 150}, QColor(0xFF, 0xD0, 0x40), arrow_stage));
   }
-  // The page's three movie windows share one renderer process.
-  const qint64 renderer = main_movie()->page()->renderProcessPid();
-  EXPECT_NE(renderer, 0);
-  for (MovieWindow* button : buttons) EXPECT_EQ(button->page()->renderProcessPid(), renderer);
+  // The page's three movie windows share one web page.
+  for (MovieWindow* button : buttons) EXPECT_EQ(button->page(), main_movie()->page());
   // The main movie between the two buttons, at most 4:3 wide.
-  EXPECT_LT(buttons[0]->geometry().right(), main_movie()->x());
-  EXPECT_LT(main_movie()->geometry().right(), buttons[1]->x());
-  EXPECT_LE(main_movie()->width() * 3, main_movie()->height() * 4);
+  const QRect main = main_movie()->geometry();
+  EXPECT_LT(buttons[0]->geometry().right(), main.x());
+  EXPECT_LT(main.right(), buttons[1]->geometry().x());
+  EXPECT_LE(main.width() * 3, main.height() * 4);
 
   // The right button ("&bts=10") opens the page's "bt1" address, go://in/.
   Click(buttons[1], {30, 150}, arrow_stage);
   ASSERT_TRUE(WaitForMoviePage(kQuiz));
   // Its page has no buttons.
-  for (MovieWindow* button : button_movies()) EXPECT_FALSE(button->isVisible());
+  for (MovieWindow* button : button_movies()) EXPECT_FALSE(button->IsVisible());
 
   // The left one ("&bts=5") opens "bt0", go://prev/: the chapter before.
   Start(kIntro);
@@ -182,10 +184,10 @@ TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
   ASSERT_TRUE(WaitForShown([&] { return frame()->page_document_shown(); }));
   EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
   EXPECT_FALSE(main_movie()->IsPlaying());
-  EXPECT_FALSE(main_movie()->isVisible());
+  EXPECT_FALSE(main_movie()->IsVisible());
   for (MovieWindow* button : button_movies()) {
     EXPECT_FALSE(button->IsPlaying());
-    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(button->IsVisible());
   }
 }
 

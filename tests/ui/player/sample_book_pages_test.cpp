@@ -99,14 +99,15 @@ TEST_F(SampleBookPagesTest, TheRiddleLeadsBack) {
   Start(u"/Мультфильмы/Загадка");
   ASSERT_TRUE(WaitForEntry(frame()->session().contents().Find(u"/Мультфильмы/Загадка")));
   // The stage (400 x 300) letterboxed into the window; the back button's middle is at (50, 270).
-  const double scale = std::min(movie()->width() / 400.0, movie()->height() / 300.0);
-  const QPoint button(int((movie()->width() - 400 * scale) / 2 + 50 * scale),
-                      int((movie()->height() - 300 * scale) / 2 + 270 * scale));
-  ASSERT_TRUE(testing::WaitForColour(movie(), button, QColor(0x40, 0x40, 0x40), kWaitMs));
-  QWebEngineView* view = movie()->findChild<QWebEngineView*>();
+  const QRect area = movie()->geometry();
+  const double scale = std::min(area.width() / 400.0, area.height() / 300.0);
+  const QPoint button = area.topLeft() + QPoint(int((area.width() - 400 * scale) / 2 + 50 * scale),
+                                                int((area.height() - 300 * scale) / 2 + 270 * scale));
+  ASSERT_TRUE(testing::WaitForColour(movie()->stage(), button, QColor(0x40, 0x40, 0x40), kWaitMs));
+  QWebEngineView* view = movie()->stage()->findChild<QWebEngineView*>();
   ASSERT_NE(view, nullptr);
   QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
-  const QPoint at = input->mapFrom(movie(), button);
+  const QPoint at = input->mapFrom(movie()->stage(), button);
   QTest::mouseMove(input, at);
   // The player sees the pointer over the button before the press.
   ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));

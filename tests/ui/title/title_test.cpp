@@ -25,7 +25,7 @@
 #include "support/player_process.h"
 #include "support/temp_folder.h"
 #include "ui/model/title_book.h"
-#include "ui/movie/movie_window.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/movie/player_requests.h"
 #include "ui/player/player_app.h"
 #include "ui/title/title_dialog.h"
@@ -276,7 +276,7 @@ TEST_F(TitleTest, ClickOnTheMovieStartsTheBook) {
                     .On(movie_window, &MovieWindow::FrameShown)
                     .Until([&] { return drawn; }, kTimeoutMs));
     // A right click does nothing; a left click anywhere starts the book.
-    QWidget* input = movie_window->findChild<QWebEngineView*>()->focusProxy();
+    QWidget* input = movie_window->stage()->findChild<QWebEngineView*>()->focusProxy();
     QTest::mouseClick(input, Qt::RightButton, {}, QPoint(50, 50));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));

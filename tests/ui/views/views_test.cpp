@@ -152,7 +152,7 @@ TEST(PagePane, TheKeyboardGoesToWhatThePaneShows) {
   EXPECT_TRUE(view.html_view()->isAncestorOf(view.focusWidget()) || view.focusWidget() == view.html_view());
   view.ShowMovie();
   view.FocusPage();
-  EXPECT_TRUE(view.main_movie()->isAncestorOf(view.focusWidget()));
+  EXPECT_TRUE(view.movie_stage()->isAncestorOf(view.focusWidget()));
 }
 
 }  // namespace
