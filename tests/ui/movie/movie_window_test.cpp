@@ -362,5 +362,52 @@ TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
   EXPECT_TRUE(crashed.isEmpty());
 }
 
+// The windows of a stage share its one player page; each plays its own movie in its own
+// rectangle, hears its own movie's commands, and stops or hides alone.
+TEST(MovieStageTest, WindowsPlayTheirOwnMoviesSideBySide) {
+  SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+  MovieStage stage(2);
+  stage.resize(400, 150);
+  const SwfRgb colours[] = {kGreen, {0xD0, 0x20, 0x20}};
+  std::vector<std::string> movies;
+  std::vector<std::string> commands[2];
+  for (int number = 0; number < 2; ++number) {
+    SwfWriter movie(200, 150);
+    movie.SetBackground(colours[number]);
+    movie.DoAction(SwfActions().GetUrl("fscmd%3Afrom" + std::to_string(number)).Stop());
+    movie.ShowFrame();
+    movies.push_back(movie.Finish());
+    MovieWindow* window = stage.window(number);
+    window->SetGeometry(QRect(200 * number, 0, 200, 150));
+    window->SetContentLoader([&movies, number](std::string_view name) {
+      return name == "movie.swf" ? MakePageFile(movies[static_cast<size_t>(number)]) : PageFile();
+    });
+    QObject::connect(window, &MovieWindow::CommandSent, [&commands, number](const std::string& command) {
+      commands[number].push_back(command);
+    });
+  }
+  stage.show();
+  for (MovieWindow* window : stage.windows()) ASSERT_TRUE(window->LoadMovie("movie.swf", ""));
+  testing::SignalWait wait;
+  ASSERT_TRUE(wait.On(stage.window(0), &MovieWindow::CommandSent)
+                  .On(stage.window(1), &MovieWindow::CommandSent)
+                  .Until([&] { return !commands[0].empty() && !commands[1].empty(); }, kWaitMs));
+  EXPECT_EQ(commands[0], std::vector<std::string>{"from0"});
+  EXPECT_EQ(commands[1], std::vector<std::string>{"from1"});
+  const QPoint centres[] = {{100, 75}, {300, 75}};
+  for (int number = 0; number < 2; ++number) {
+    const SwfRgb& c = colours[number];
+    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kWaitMs))
+        << "window " << number;
+  }
+  stage.window(0)->Stop();
+  EXPECT_TRUE(testing::WaitForColour(&stage, centres[0], QColor(Qt::black), kWaitMs));
+  EXPECT_TRUE(stage.window(1)->IsPlaying());
+  EXPECT_EQ(stage.grab().toImage().pixelColor(centres[1]), QColor(0xD0, 0x20, 0x20));
+  stage.window(1)->SetVisible(false);
+  EXPECT_FALSE(stage.window(1)->IsVisible());
+  EXPECT_TRUE(testing::WaitForColour(&stage, centres[1], QColor(Qt::black), kWaitMs));
+}
+
 }  // namespace
 }  // namespace lumiread
