@@ -103,7 +103,7 @@ void MovieWindow::Stop() {
   if (!IsPlaying()) return;
   Forget();
   // The player page stays for the next movie, with nothing in this window.
-  stage_->RunOnPage(QStringLiteral("window.lumireadStop(%1);").arg(number_));
+  if (stage_->HasPage()) stage_->RunOnPage(QStringLiteral("window.lumireadStop(%1);").arg(number_));
 }
 
 void MovieWindow::Replay() {
