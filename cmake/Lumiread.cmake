@@ -11,6 +11,8 @@ set(LUMIREAD_TEST_DEFINITIONS
   LUMIREAD_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
   LUMIREAD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+include(LumireadPch)
+
 # lumiread_add_subdirectories(a b c): add each listed folder. A listed folder without a
 # CMakeLists.txt is an error, so that the lists name only folders that exist.
 function(lumiread_add_subdirectories)
@@ -33,6 +35,10 @@ function(lumiread_library name)
   target_link_libraries(lumiread_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(LUMIREAD_FUZZ)
     target_compile_options(lumiread_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  lumiread_uses_web_engine(web_engine ${ARG_DEPS})
+  if(web_engine)
+    lumiread_use_pch(lumiread_${name} library_qt)
   endif()
 endfunction()
 
@@ -62,6 +68,12 @@ function(lumiread_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ${LUMIREAD_TEST_DEFINITIONS})
+  lumiread_uses_web_engine(web_engine ${ARG_DEPS})
+  if(web_engine)
+    lumiread_use_pch(${name} test_qt)
+  else()
+    lumiread_use_pch(${name} test)
+  endif()
   if(uses_qt_main)
     if(NOT TARGET lumiread_qt_test_main)
       find_package(Qt6 REQUIRED COMPONENTS Widgets)
