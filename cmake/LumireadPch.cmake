@@ -1,4 +1,4 @@
-# Precompiled headers for the heavy third-party headers (GoogleTest, Qt, JSON), so that a
+# Precompiled headers for the heavy third-party headers (GoogleTest, Qt), so that a
 # build parses them once per kind of target rather than once per source. Each kind has one
 # host target that builds the header with exactly the flags of its users (GCC refuses a
 # precompiled header made with other -O, -g or -fPIC/-fPIE settings), and every user reuses
