@@ -2,6 +2,17 @@
 
 set(LUMIREAD_WARNINGS -Wall -Wextra -Werror)
 
+# Test programs' own sources are compiled with -Og and line tables only (enough for a failing
+# test's backtrace): at -O2 -g they were half of the build's compile time, at -Og -g1 they take
+# half as long and the tests run as fast. The libraries under test keep the build's flags;
+# benchmarks keep them throughout, so that nothing they time is built with less.
+set(LUMIREAD_TEST_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+set(LUMIREAD_TEST_DEFINITIONS
+  LUMIREAD_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
+  LUMIREAD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+include(LumireadPch)
+
 # lumiread_add_subdirectories(a b c): add each listed folder. A listed folder without a
 # CMakeLists.txt is an error, so that the lists name only folders that exist.
 function(lumiread_add_subdirectories)
@@ -25,6 +36,10 @@ function(lumiread_library name)
   if(LUMIREAD_FUZZ)
     target_compile_options(lumiread_${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  lumiread_uses_web_engine(web_engine ${ARG_DEPS})
+  if(web_engine)
+    lumiread_use_pch(lumiread_${name} library_qt)
+  endif()
 endfunction()
 
 # lumiread_executable(NAME SOURCES ... [DEPS ...])
@@ -37,17 +52,37 @@ function(lumiread_executable name)
 endfunction()
 
 # lumiread_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
-# A GoogleTest program registered test by test with ctest.
+# A GoogleTest program registered test by test with ctest. A window test lists
+# tests/support/qt_test_main.cpp among its sources; that main is compiled once for all of them.
 function(lumiread_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
+  set(qt_main ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+  set(uses_qt_main FALSE)
+  if(qt_main IN_LIST ARG_SOURCES)
+    set(uses_qt_main TRUE)
+    list(REMOVE_ITEM ARG_SOURCES ${qt_main})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
+  target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS} ${LUMIREAD_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    LUMIREAD_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
-    LUMIREAD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE ${LUMIREAD_TEST_DEFINITIONS})
+  lumiread_uses_web_engine(web_engine ${ARG_DEPS})
+  if(web_engine)
+    lumiread_use_pch(${name} test_qt)
+  else()
+    lumiread_use_pch(${name} test)
+  endif()
+  if(uses_qt_main)
+    if(NOT TARGET lumiread_qt_test_main)
+      find_package(Qt6 REQUIRED COMPONENTS Widgets)
+      add_library(lumiread_qt_test_main OBJECT ${qt_main})
+      target_compile_options(lumiread_qt_test_main PRIVATE ${LUMIREAD_WARNINGS} ${LUMIREAD_TEST_OPTIONS})
+      target_link_libraries(lumiread_qt_test_main PUBLIC lumiread_ui_web Qt6::Widgets GTest::gtest)
+    endif()
+    target_link_libraries(${name} PRIVATE lumiread_qt_test_main)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
