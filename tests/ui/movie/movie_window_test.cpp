@@ -363,7 +363,8 @@ TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
 }
 
 // The windows of a stage share its one player page; each plays its own movie in its own
-// rectangle, hears its own movie's commands, and stops or hides alone.
+// rectangle, hears its own movie's commands, starts again with the page after a renderer
+// ends, and stops or hides alone.
 TEST(MovieStageTest, WindowsPlayTheirOwnMoviesSideBySide) {
   SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
   MovieStage stage(2);
@@ -399,6 +400,14 @@ TEST(MovieStageTest, WindowsPlayTheirOwnMoviesSideBySide) {
     const SwfRgb& c = colours[number];
     EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kWaitMs))
         << "window " << number;
+  }
+  // The stage's renderer ends: the page comes again with both movies in their places.
+  ASSERT_EQ(::kill(static_cast<pid_t>(stage.page()->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(wait.Until([&] { return commands[0].size() == 2 && commands[1].size() == 2; }, kWaitMs));
+  for (int number = 0; number < 2; ++number) {
+    const SwfRgb& c = colours[number];
+    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kWaitMs))
+        << "window " << number << " after its renderer ended";
   }
   stage.window(0)->Stop();
   EXPECT_TRUE(testing::WaitForColour(&stage, centres[0], QColor(Qt::black), kWaitMs));
