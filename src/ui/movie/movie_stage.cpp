@@ -5,6 +5,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -159,38 +160,34 @@ void MovieStage::TakeAddress(int number, const QString& address) {
   // page names, or else the first window that plays.
   const std::optional<PlayerRequest> request = ParsePlayerUrl(QUrl(address));
   if (request && request->kind == PlayerRequest::Kind::kMovieCommand) {
-    MovieWindow* window = MovieWindow::FindByMovieId(request->id);
-    if (window != nullptr && window->stage() == this) window->TakeAddress(address);
+    if (MovieWindow* window = FindOwnMovie(request->id)) window->TakeAddress(address);
     return;
   }
-  MovieWindow* window =
-      number >= 0 && number < static_cast<int>(windows_.size()) ? windows_[number] : nullptr;
-  if (window == nullptr || !window->IsPlaying()) {
-    window = nullptr;
-    for (MovieWindow* playing : windows_) {
-      if (playing->IsPlaying()) {
-        window = playing;
-        break;
-      }
-    }
-  }
-  if (window != nullptr) window->TakeAddress(address);
+  const bool named =
+      number >= 0 && number < static_cast<int>(windows_.size()) && windows_[number]->IsPlaying();
+  const auto playing = named ? windows_.begin() + number
+                             : std::find_if(windows_.begin(), windows_.end(),
+                                            [](const MovieWindow* window) { return window->IsPlaying(); });
+  if (playing != windows_.end()) (*playing)->TakeAddress(address);
 }
 
 void MovieStage::TakeFrameShown(uint64_t movie_id) {
-  MovieWindow* window = MovieWindow::FindByMovieId(movie_id);
-  if (window != nullptr && window->stage() == this) window->TakeFrameShown(movie_id);
+  if (MovieWindow* window = FindOwnMovie(movie_id)) window->TakeFrameShown(movie_id);
 }
 
-void MovieStage::FocusWindow(int number) {
-  view_->setFocus();
+MovieWindow* MovieStage::FindOwnMovie(uint64_t movie_id) const {
+  MovieWindow* window = MovieWindow::FindByMovieId(movie_id);
+  return window != nullptr && window->stage() == this ? window : nullptr;
+}
+
+void MovieStage::FocusWindow(int number, Qt::FocusReason reason) {
+  view_->setFocus(reason);
   if (HasPage()) RunOnPage(QStringLiteral("window.lumireadFocus(%1);").arg(number));
 }
 
 void MovieStage::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  view_->setFocus(event->reason());
-  if (HasPage()) RunOnPage(QStringLiteral("window.lumireadFocus(0);"));
+  FocusWindow(0, event->reason());
 }
 
 }  // namespace lumiread

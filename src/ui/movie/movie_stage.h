@@ -56,8 +56,10 @@ class MovieStage : public QWidget {
   // An address the page opened, heard as window number's (-1: not known).
   void TakeAddress(int number, const QString& address);
   void TakeFrameShown(uint64_t movie_id);
+  // The window of running movie movie_id when it is one of this stage's, or null.
+  MovieWindow* FindOwnMovie(uint64_t movie_id) const;
   // Gives the keyboard to window number's movie.
-  void FocusWindow(int number);
+  void FocusWindow(int number, Qt::FocusReason reason = Qt::OtherFocusReason);
 
   enum class Host { kNone, kLoading, kReady };
 
