@@ -396,10 +396,11 @@ void BM_PeakMemory(benchmark::State& state) {
   }
 }
 
-// The share of one core the process tree takes over 5 s on a still page, a second after it
-// showed: in all, in the program itself and in the engine's renderer processes, and how many
-// renderers run. Argument 0: the movie page waiting for a click (a stopped movie); 1: the
-// page with two button movies; 2: an HTML page.
+// The share of one core the process tree takes on a still page, a second after it showed: in
+// all, in the program itself and in the engine's renderer processes, and how many renderers
+// run. First argument 0: the movie page waiting for a click (a stopped movie); 1: the page with
+// two button movies; 2: an HTML page. Second: the seconds measured (the first five, or longer
+// for a page left still for a while).
 void BM_IdleCpu(benchmark::State& state) {
   const std::u16string pages[] = {kMoviePage, kIntroPage, kHtmlPage};
   const std::u16string& page = pages[state.range(0)];
@@ -414,7 +415,7 @@ void BM_IdleCpu(benchmark::State& state) {
     const std::map<pid_t, long> before = TreeCpuTicks();
     QElapsedTimer clock;
     clock.start();
-    RunEvents(5000);
+    RunEvents(int(state.range(1)) * 1000);
     const std::map<pid_t, long> after = TreeCpuTicks();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::map<std::string, long> by_kind;
@@ -439,7 +440,12 @@ void BM_IdleCpu(benchmark::State& state) {
 
 BENCHMARK(BM_PlayerMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareViewMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpu)
+    ->ArgsProduct({{0, 1, 2}, {5}})
+    ->Args({0, 20})
+    ->Args({1, 20})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

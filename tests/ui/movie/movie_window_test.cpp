@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -195,6 +196,38 @@ TEST_F(MovieWindowTest, AMovieStillForAWhileGoesOnByItself) {
   EXPECT_TRUE(testing::WaitForColour(stage_.get(), Centre(), QColor(kRed.red, kRed.green, kRed.blue),
                                      kPaintWaitMs, &seen))
       << seen.name().toStdString();
+}
+
+// Looks at sleeping movies grow further apart while they find nothing, but a movie a look has
+// found acting by itself is looked at every two seconds again: what it does next arrives about
+// when it does it, not a long sleep later.
+TEST_F(MovieWindowTest, AMovieFoundActingByItselfIsLookedAtOften) {
+  constexpr uint8_t kFramesPerSecond = 12;
+  constexpr int kFirstActSeconds = 1;
+  constexpr int kSecondActSeconds = 10;
+  SwfWriter movie(200, 150, 8, kFramesPerSecond);
+  movie.SetBackground(kGreen);
+  for (int frame = 0; frame < kFirstActSeconds * kFramesPerSecond; ++frame) movie.ShowFrame();
+  movie.DoAction(SwfActions().GetUrl("fscmd%3Afirst"));
+  movie.ShowFrame();
+  for (int frame = 0; frame < (kSecondActSeconds - kFirstActSeconds) * kFramesPerSecond; ++frame) {
+    movie.ShowFrame();
+  }
+  movie.DoAction(SwfActions().GetUrl("fscmd%3Asecond").Stop());
+  movie.ShowFrame();
+  files_["movie.swf"] = movie.Finish();
+  QElapsedTimer clock;
+  std::vector<qint64> arrived;
+  QObject::connect(window_, &MovieWindow::CommandSent,
+                   [&](const std::string&) { arrived.push_back(clock.elapsed()); });
+  clock.start();
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(WaitForCommands(2));
+  EXPECT_EQ(commands_, (std::vector<std::string>{"first", "second"}));
+  // Nine seconds apart in the movie. Looks two seconds apart make that at most eleven; looks
+  // grown to four and then eight seconds apart would make it about fourteen.
+  const qint64 apart = arrived.at(1) - arrived.at(0);
+  EXPECT_LT(apart, (kSecondActSeconds - kFirstActSeconds + 3) * 1000) << apart << " ms";
 }
 
 TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
