@@ -57,24 +57,8 @@ class Progress {
 
 }  // namespace
 
-BookMakerCommands::BookMakerCommands(CLI::App& app) {
-  make_ = app.add_subcommand("make", "convert a readable book source into the book's encodings and pack it");
-  make_->add_option("SRC_DIR", source_, "the book's source: the folder holding book/ (and title/)")
-      ->required();
-  make_->add_option("OUT", out_, "the book file to write, such as mybook.vfs")->required();
-  check_ = app.add_subcommand("check", "report broken pages, links, moves, files and settings of a book");
-  check_->add_option("BOOK_OR_SRC_DIR", source_, "a packed book, or a book source folder")->required();
-  check_->add_flag("--json", json_, "print a JSON list of {level, kind, path, detail}");
-  for (CLI::App* command : {make_, check_}) {
-    command->add_option("--key", key_hex_,
-                        "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
-  }
-}
-
-int BookMakerCommands::Run() const { return make_->parsed() ? RunMake() : RunCheck(); }
-
-int BookMakerCommands::RunMake() const {
-  const std::optional<ArchiveKey> key = ResolveArchiveKey(key_hex_);
+int RunMake(const BookMakerOptions& options) {
+  const std::optional<ArchiveKey> key = ResolveArchiveKey(options.key_hex);
   if (!key) {
     std::fprintf(stderr, "lumiread-book: the archive key must be 64 hexadecimal digits\n");
     return kUsageError;
@@ -82,19 +66,19 @@ int BookMakerCommands::RunMake() const {
   BookImage image;
   std::vector<Finding> findings;
   Progress converting("converting");
-  const bool read = ReadSourceBook(source_, &image, &findings, std::ref(converting), out_);
+  const bool read = ReadSourceBook(options.source, &image, &findings, std::ref(converting), options.out);
   const BookNode* book = image.Find(u"book");
   if (read && (book == nullptr || !book->folder)) {
     std::error_code code;
-    const bool nested = fs::is_directory(fs::path(source_) / "root" / "book", code);
+    const bool nested = fs::is_directory(fs::path(options.source) / "root" / "book", code);
     findings.push_back(
-        {FindingLevel::kError, FindingKind::kSource, source_,
-         nested ? "no book/ folder here: the book's root is " + (fs::path(source_) / "root").string()
+        {FindingLevel::kError, FindingKind::kSource, options.source,
+         nested ? "no book/ folder here: the book's root is " + (fs::path(options.source) / "root").string()
                 : "no book/ folder: a book source holds book/info.txt and book/content.txt"});
   }
   PrintFindings(findings, stderr);
   if (HasErrors(findings)) {
-    std::fprintf(stderr, "lumiread-book: %s not made (%s)\n", out_.c_str(), Summary(findings).c_str());
+    std::fprintf(stderr, "lumiread-book: %s not made (%s)\n", options.out.c_str(), Summary(findings).c_str());
     return kBookErrors;
   }
   std::string archive, message;
@@ -105,40 +89,40 @@ int BookMakerCommands::RunMake() const {
     return kUsageError;
   }
   // The whole book goes to a temporary file that is renamed over OUT: never a half-written book.
-  if (!WriteFileAtomically(out_, archive.data(), archive.size())) {
-    std::fprintf(stderr, "lumiread-book: cannot write %s\n", out_.c_str());
+  if (!WriteFileAtomically(options.out, archive.data(), archive.size())) {
+    std::fprintf(stderr, "lumiread-book: cannot write %s\n", options.out.c_str());
     return kUsageError;
   }
   // The temporary file was private to its writer; a book is for everyone who may read the folder.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::chmod(out_.c_str(), 0666 & ~mask);
-  std::printf("%s: %zu files, %zu bytes\n", out_.c_str(), files, archive.size());
+  ::chmod(options.out.c_str(), 0666 & ~mask);
+  std::printf("%s: %zu files, %zu bytes\n", options.out.c_str(), files, archive.size());
   return 0;
 }
 
-int BookMakerCommands::RunCheck() const {
+int RunCheck(const BookMakerOptions& options) {
   BookImage image;
   std::vector<Finding> findings;
   std::error_code code;
-  const bool is_source = fs::is_directory(source_, code);
+  const bool is_source = fs::is_directory(options.source, code);
   if (is_source) {
-    ReadSourceBook(source_, &image, &findings);
+    ReadSourceBook(options.source, &image, &findings);
   } else {
-    const std::optional<ArchiveKey> key = ResolveArchiveKey(key_hex_);
+    const std::optional<ArchiveKey> key = ResolveArchiveKey(options.key_hex);
     if (!key) {
       std::fprintf(stderr, "lumiread-book: the archive key must be 64 hexadecimal digits\n");
       return kUsageError;
     }
-    if (!ReadPackedBook(source_, *key, &image, &findings)) {
+    if (!ReadPackedBook(options.source, *key, &image, &findings)) {
       PrintFindings(findings, stderr);
       return kNotArchive;
     }
   }
   const std::vector<Finding> book =
-      CheckBook(image, is_source ? std::string() : fs::absolute(source_).parent_path().string());
+      CheckBook(image, is_source ? std::string() : fs::absolute(options.source).parent_path().string());
   findings.insert(findings.end(), book.begin(), book.end());
-  if (json_) {
+  if (options.json) {
     nlohmann::json out = nlohmann::json::array();
     for (const Finding& f : findings) {
       out.push_back({{"level", FindingLevelName(f.level)},
@@ -149,7 +133,7 @@ int BookMakerCommands::RunCheck() const {
     std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     PrintFindings(findings, stdout);
-    std::fprintf(stderr, "%s: %s\n", source_.c_str(), Summary(findings).c_str());
+    std::fprintf(stderr, "%s: %s\n", options.source.c_str(), Summary(findings).c_str());
   }
   return HasErrors(findings) ? kBookErrors : 0;
 }

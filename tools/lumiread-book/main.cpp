@@ -76,6 +76,7 @@ struct Options {
   std::string html_out;
   bool turn_off_mode = false;
   std::optional<bool> admin;
+  std::string work_area = "1920x1080";
 };
 
 // The program around navigation when no window exists: the page is "assembled" as
@@ -434,17 +435,48 @@ int Main(int argc, char** argv) {
   menu->add_flag("--admin,!--no-admin", options.admin,
                  "the user counts as an administrator or not (default: whether the tool runs as root)");
   CLI::App* title = common(app.add_subcommand("title", "what the title screen shows for the book"));
-  const TitleCommand title_command(*title);
-  const BookMakerCommands maker(app);
-  const SearchCommand search(app);
+  title->add_option("--work-area", options.work_area, "the desktop's work area as WIDTHxHEIGHT")
+      ->capture_default_str();
+
+  // The commands of other files take plain options: the tool's whole command line is read here.
+  BookMakerOptions maker;
+  CLI::App* make =
+      app.add_subcommand("make", "convert a readable book source into the book's encodings and pack it");
+  make->add_option("SRC_DIR", maker.source, "the book's source: the folder holding book/ (and title/)")
+      ->required();
+  make->add_option("OUT", maker.out, "the book file to write, such as mybook.vfs")->required();
+  CLI::App* check =
+      app.add_subcommand("check", "report broken pages, links, moves, files and settings of a book");
+  check->add_option("BOOK_OR_SRC_DIR", maker.source, "a packed book, or a book source folder")->required();
+  check->add_flag("--json", maker.json, "print a JSON list of {level, kind, path, detail}");
+  for (CLI::App* command : {make, check}) {
+    command->add_option("--key", maker.key_hex,
+                        "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+  }
+
+  SearchOptions search_options;
+  CLI::App* search = app.add_subcommand("search",
+                                        "the entries whose title or page holds every word of the query, "
+                                        "best first (exit 9: no index could be had)");
+  search
+      ->add_option("BOOK", search_options.book,
+                   "a .vfs file, the first file of a volume set, or a program file")
+      ->required();
+  search->add_option("QUERY", search_options.query, "words; letter case and word endings do not matter")
+      ->required();
+  search->add_option("--key", search_options.key_hex,
+                     "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+  search->add_option("--limit", search_options.limit, "the most hits to print")->capture_default_str();
+  search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? 0 : kUsageError;
   }
-  if (maker.parsed()) return maker.Run();
-  if (search.parsed()) return search.Run();
+  if (make->parsed()) return RunMake(maker);
+  if (check->parsed()) return RunCheck(maker);
+  if (search->parsed()) return RunSearch(search_options);
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);
@@ -452,7 +484,7 @@ int Main(int argc, char** argv) {
   if (nav->parsed()) status = RunNav(options);
   if (page->parsed()) status = RunPage(options);
   if (menu->parsed()) status = RunMenu(options);
-  if (title->parsed()) status = title_command.Run(options.book, options.json);
+  if (title->parsed()) status = RunTitle(options.book, options.work_area, options.json);
   ReleaseBookArchive();
   ReleaseUserFolders();
   return status;

@@ -54,27 +54,14 @@ int Search(const std::string& query, size_t limit, bool json) {
 
 }  // namespace
 
-SearchCommand::SearchCommand(CLI::App& app)
-    : command_(app.add_subcommand("search",
-                                  "the entries whose title or page holds every word of the query, "
-                                  "best first (exit 9: no index could be had)")) {
-  command_->add_option("BOOK", book_, "a .vfs file, the first file of a volume set, or a program file")
-      ->required();
-  command_->add_option("QUERY", query_, "words; letter case and word endings do not matter")->required();
-  command_->add_option("--key", key_hex_,
-                       "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
-  command_->add_option("--limit", limit_, "the most hits to print")->capture_default_str();
-  command_->add_flag("--json", json_, "print a JSON list of {path, title, snippet}");
-}
-
-int SearchCommand::Run() const {
-  SetBookArchivePath(book_);
-  SetBookArchiveKeyHex(key_hex_);
+int RunSearch(const SearchOptions& options) {
+  SetBookArchivePath(options.book);
+  SetBookArchiveKeyHex(options.key_hex);
   if (GetBookArchive() == nullptr) {
-    std::cerr << "lumiread-book: " << book_ << ": cannot mount the book archive\n";
+    std::cerr << "lumiread-book: " << options.book << ": cannot mount the book archive\n";
     return static_cast<int>(VfsError::kNotArchive);
   }
-  const int status = Search(query_, limit_, json_);
+  const int status = Search(options.query, options.limit, options.json);
   ReleaseBookArchive();
   return status;
 }

@@ -2,30 +2,23 @@
 // stored index as the player does.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstddef>
 #include <string>
 
 namespace lumiread {
 
-class SearchCommand {
- public:
-  // Adds the subcommand to the tool's command line.
-  explicit SearchCommand(CLI::App& app);
-
-  bool parsed() const { return command_->parsed(); }
-  // Prints the hits best first and returns the exit status: 0 done (also with no hits), 1 wrong
-  // usage or a query without words, 2 not a book archive, 5 no contents file, 9 no index could be
-  // had (the cache folder cannot be written, or memory ran out).
-  int Run() const;
-
- private:
-  CLI::App* command_;
-  std::string book_;
-  std::string key_hex_;
-  std::string query_;
-  size_t limit_ = 50;
-  bool json_ = false;
+// The search command's arguments, as the tool's command line reads them.
+struct SearchOptions {
+  std::string book;
+  std::string key_hex;
+  std::string query;
+  size_t limit = 50;
+  bool json = false;
 };
+
+// Prints the hits best first and returns the exit status: 0 done (also with no hits), 1 wrong
+// usage or a query without words, 2 not a book archive, 5 no contents file, 9 no index could be
+// had (the cache folder cannot be written, or memory ran out).
+int RunSearch(const SearchOptions& options);
 
 }  // namespace lumiread

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "text/text_codec.h"
+#include "ui/model/geometry.h"
 #include "ui/model/title_book.h"
 #include "ui/model/title_layout.h"
 #include "vfs/book_archive.h"
@@ -87,15 +88,10 @@ void PrintText(const json& out) {
 
 }  // namespace
 
-TitleCommand::TitleCommand(CLI::App& command) {
-  command.add_option("--work-area", work_area_, "the desktop's work area as WIDTHxHEIGHT")
-      ->capture_default_str();
-}
-
-int TitleCommand::Run(const std::string& book_path, bool json_out) const {
-  const std::optional<Size> work_area = ParseWorkArea(work_area_);
+int RunTitle(const std::string& book_path, const std::string& work_area_text, bool json_out) {
+  const std::optional<Size> work_area = ParseWorkArea(work_area_text);
   if (!work_area) {
-    std::cerr << "lumiread-book: --work-area " << work_area_
+    std::cerr << "lumiread-book: --work-area " << work_area_text
               << ": expected WIDTHxHEIGHT, such as 1920x1080\n";
     return 1;
   }
