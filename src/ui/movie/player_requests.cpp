@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QWebEngineUrlRequestJob>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -48,8 +50,20 @@ void ServePlayerFile(QWebEngineUrlRequestJob* job, const QString& file) {
   static QHash<QString, QByteArray> cache;
   auto it = cache.find(file);
   if (it == cache.end()) {
-    const FileBuffer content = ReadWholeFile(PlayerFilesFolder() + file.toStdString());
-    if (!content.valid()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const std::string path = PlayerFilesFolder() + file.toStdString();
+    const FileBuffer content = ReadWholeFile(path);
+    if (!content.valid()) {
+      // Without its files no movie plays, and the windows only stay empty: say which is missing.
+      static QSet<QString> told;
+      if (!told.contains(file)) {
+        told.insert(file);
+        std::fprintf(stderr,
+                     "lumiread: the movie player's file %s cannot be read, so movies cannot play "
+                     "(a build copies the player from node_modules, which scripts/setup fills)\n",
+                     path.c_str());
+      }
+      return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
     it = cache.insert(file, QByteArray(reinterpret_cast<const char*>(content.data()),
                                        static_cast<qsizetype>(content.size())));
   }
