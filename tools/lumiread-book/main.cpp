@@ -400,16 +400,18 @@ int RunMenu(const Options& options) {
   return 0;
 }
 
+// Help texts of options that several commands take.
+constexpr const char* kBookHelp = "a .vfs file, the first file of a volume set, or a program file";
+constexpr const char* kKeyHelp =
+    "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)";
+
 int Main(int argc, char** argv) {
   CLI::App app{"The book model of a Lumiread book without a window"};
   app.require_subcommand(1);
   Options options;
   auto common = [&](CLI::App* command) {
-    command
-        ->add_option("BOOK", options.book, "a .vfs file, the first file of a volume set, or a program file")
-        ->required();
-    command->add_option("--key", options.key_hex,
-                        "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+    command->add_option("BOOK", options.book, kBookHelp)->required();
+    command->add_option("--key", options.key_hex, kKeyHelp);
     command->add_flag("--json", options.json, "print JSON");
     return command;
   };
@@ -450,22 +452,17 @@ int Main(int argc, char** argv) {
   check->add_option("BOOK_OR_SRC_DIR", maker.source, "a packed book, or a book source folder")->required();
   check->add_flag("--json", maker.json, "print a JSON list of {level, kind, path, detail}");
   for (CLI::App* command : {make, check}) {
-    command->add_option("--key", maker.key_hex,
-                        "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+    command->add_option("--key", maker.key_hex, kKeyHelp);
   }
 
   SearchOptions search_options;
   CLI::App* search = app.add_subcommand("search",
                                         "the entries whose title or page holds every word of the query, "
                                         "best first (exit 9: no index could be had)");
-  search
-      ->add_option("BOOK", search_options.book,
-                   "a .vfs file, the first file of a volume set, or a program file")
-      ->required();
+  search->add_option("BOOK", search_options.book, kBookHelp)->required();
   search->add_option("QUERY", search_options.query, "words; letter case and word endings do not matter")
       ->required();
-  search->add_option("--key", search_options.key_hex,
-                     "archive key as 64 hex digits (default: $LUMIREAD_ARCHIVE_KEY, else built in)");
+  search->add_option("--key", search_options.key_hex, kKeyHelp);
   search->add_option("--limit", search_options.limit, "the most hits to print")->capture_default_str();
   search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
   try {
