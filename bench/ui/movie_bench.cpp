@@ -6,6 +6,7 @@
 // engine's paint arrives.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,13 +16,13 @@
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,25 +288,19 @@ TreeMemory MeasureTree() {
   return total;
 }
 
-// The CPU time the process tree has used so far (user and system, in clock ticks), by process.
-std::map<pid_t, long> TreeCpuTicks() {
-  std::map<pid_t, long> ticks;
+// The CPU time the process tree has used so far, in nanoseconds, by process. The process's
+// CPU clock counts exactly, threads that ended included; /proc's clock ticks round each
+// process's time down to 10 ms, which over a few idle seconds of half a dozen processes is
+// a spread of tenths of a percent.
+std::map<pid_t, std::int64_t> TreeCpuNanoseconds() {
+  std::map<pid_t, std::int64_t> used;
   for (const pid_t pid : TreeProcesses()) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    // After the name: state, then fields 4..13, then utime and stime (fields 14 and 15).
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::atol(field.c_str());
-      if (i == 15) stime = std::atol(field.c_str());
-    }
-    ticks[pid] = utime + stime;
+    clockid_t clock{};
+    timespec time{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) continue;
+    used[pid] = std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   }
-  return ticks;
+  return used;
 }
 
 void Print(const TreeMemory& m) {
@@ -412,25 +407,25 @@ void BM_IdleCpu(benchmark::State& state) {
   }
   RunEvents(1000);
   for (auto _ : state) {
-    const std::map<pid_t, long> before = TreeCpuTicks();
+    const std::map<pid_t, std::int64_t> before = TreeCpuNanoseconds();
     QElapsedTimer clock;
     clock.start();
     RunEvents(int(state.range(1)) * 1000);
-    const std::map<pid_t, long> after = TreeCpuTicks();
+    const std::map<pid_t, std::int64_t> after = TreeCpuNanoseconds();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    std::map<std::string, long> by_kind;
+    std::map<std::string, std::int64_t> by_kind;
     int renderers = 0;
     for (const auto& [pid, t] : after) {
       const std::string kind = ProcessKind(pid);
       by_kind[kind] += t - (before.count(pid) ? before.at(pid) : 0);
       renderers += kind == "renderer";
     }
-    const auto percent = [&](long ticks) {
-      return 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+    const auto percent = [&](std::int64_t nanoseconds) {
+      return 100.0 * double(nanoseconds) / 1e9 / seconds;
     };
-    long ticks = 0;
-    for (const auto& [kind, t] : by_kind) ticks += t;
-    state.counters["core_percent"] = percent(ticks);
+    std::int64_t all = 0;
+    for (const auto& [kind, t] : by_kind) all += t;
+    state.counters["core_percent"] = percent(all);
     state.counters["program_percent"] = percent(by_kind["program"]);
     state.counters["renderer_percent"] = percent(by_kind["renderer"]);
     state.counters["processes"] = double(after.size());
