@@ -1,5 +1,7 @@
 #include "swf_writer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -261,6 +263,19 @@ std::string SwfWriter::Finish() const {
   movie += static_cast<char>(version_);
   PutU32(movie, static_cast<uint32_t>(8 + body.size()));
   return movie + body;
+}
+
+std::string CompressMovie(std::string_view movie) {
+  if (movie.size() < 8 || movie.substr(0, 3) != "FWS") return {};
+  const std::string_view body = movie.substr(8);
+  uLongf size = compressBound(static_cast<uLong>(body.size()));
+  std::string compressed(size, '\0');
+  if (compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
+               reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size())) != Z_OK) {
+    return {};
+  }
+  compressed.resize(size);
+  return "CWS" + std::string(movie.substr(3, 5)) + compressed;
 }
 
 }  // namespace lumiread

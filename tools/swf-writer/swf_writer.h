@@ -72,8 +72,10 @@ class SwfWriter {
   // The movie file: header, the tags so far and the end tag.
   std::string Finish() const;
 
- private:
+  // Adds any tag as it is given (short or long form by its length), for readers' tests.
   void Tag(uint16_t code, std::string_view body);
+
+ private:
   // Defines the rectangle's shape; returns its character id.
   uint16_t DefineRectangle(SwfRgb colour, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
   void Place(uint16_t id);
@@ -87,5 +89,9 @@ class SwfWriter {
   uint16_t next_depth_ = 1;
   std::string tags_;
 };
+
+// The movie as a compressed one ("CWS"): the same header, the rest compressed by zlib.
+// An empty string for what is not a plain movie of at least a header.
+std::string CompressMovie(std::string_view movie);
 
 }  // namespace lumiread

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ui/model/movie_sound.h"
 #include "ui/movie/movie_address.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/player_page.h"
@@ -89,8 +90,11 @@ bool MovieWindow::Play(std::string_view name, std::string_view flashvars) {
   movie_name_ = name;
   flashvars_ = flashvars;
   movie_ = std::move(movie);
-  const PlayerPageMovie next{
-      .movie = MovieUrl(movie_id_, name), .base = MovieFolderUrl(movie_id_, name), .flashvars = flashvars};
+  silent_ = !MayMakeSound(movie_.view());
+  const PlayerPageMovie next{.movie = MovieUrl(movie_id_, name),
+                             .base = MovieFolderUrl(movie_id_, name),
+                             .flashvars = flashvars,
+                             .silent = silent_};
   // The page plays the movie in a fresh player without loading anew.
   stage_->RunOnPage(QStringLiteral("window.lumireadPlay(%1, %2);")
                         .arg(number_)
@@ -117,7 +121,13 @@ void MovieWindow::Replay() {
 
 PageFile MovieWindow::ReadMovieFile(std::string_view name) {
   if (movie_.valid() && name == movie_name_) return std::move(movie_);
-  return loader_ ? loader_(name) : PageFile{};
+  PageFile file = loader_ ? loader_(name) : PageFile{};
+  // A movie that loads a sound, or another movie with sounds, may sound from now on.
+  if (silent_ && file.valid() && MayMakeSound(file.view())) {
+    silent_ = false;
+    if (stage_->HasPage()) stage_->RunOnPage(QStringLiteral("window.lumireadMaySound(%1);").arg(number_));
+  }
+  return file;
 }
 
 void MovieWindow::TakeCommand(std::string_view command) {

@@ -120,6 +120,7 @@ class MovieWindow : public QObject {
   std::string movie_name_;     // the running movie's name
   std::string flashvars_;      // and its flashvars
   bool replayed_ = false;      // it was started again after its renderer ended
+  bool silent_ = false;        // it cannot make a sound, nor any file it asked for
   PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
   bool frame_shown_ = false;   // the running movie's first frame is on screen
   QTimer frame_budget_timer_;  // from LoadMovie to the first frame

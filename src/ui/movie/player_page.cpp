@@ -64,8 +64,8 @@ std::string PlayerOptions(const PlayerPageMovie& movie) {
       {"preferredRenderer", "canvas"},
       {"showSwfDownload", false},
   };
-  QString options =
-      QString::fromUtf8(QJsonDocument(QJsonObject{{"load", load}}).toJson(QJsonDocument::Compact));
+  QString options = QString::fromUtf8(
+      QJsonDocument(QJsonObject{{"load", load}, {"silent", movie.silent}}).toJson(QJsonDocument::Compact));
   // JSON may hold "</script>" inside a string; the escape keeps the HTML parser out of it.
   options.replace(u'<', QStringLiteral("\\u003c"));
   return options.toStdString();

@@ -11,6 +11,7 @@ struct PlayerPageMovie {
   QUrl movie;                  // the SWF
   QUrl base;                   // the folder its relative requests resolve against
   std::string_view flashvars;  // "a=1&b=2" as page assembly composes them (ReadFlashvars)
+  bool silent = false;         // the movie cannot make a sound (MayMakeSound)
 };
 
 // The options the page's lumireadPlay(options) takes for movie: JSON, safe inside a script
@@ -20,8 +21,9 @@ std::string PlayerOptions(const PlayerPageMovie& movie);
 // The page's HTML (UTF-8), black and empty. Its scripts, by window number:
 // lumireadPlace(number, x, y, width, height, shown) places a window (width -1: the whole page);
 // lumireadPlay(number, options) ends the window's running movie and plays another;
-// lumireadStop(number) ends it; lumireadFocus(number) gives it the keyboard. A player plays at
-// once with sound, letterboxed, without splash screen, unmute overlay or context menu, and may
+// lumireadStop(number) ends it; lumireadFocus(number) gives it the keyboard;
+// lumireadMaySound(number) tells that the window's movie asked for a file that can make a sound. A player
+// plays at once with sound, letterboxed, without splash screen, unmute overlay or context menu, and may
 // navigate the page (the movie's getURL).
 std::string PlayerPageHtml();
 

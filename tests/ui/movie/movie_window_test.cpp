@@ -230,6 +230,47 @@ TEST_F(MovieWindowTest, AMovieFoundActingByItselfIsLookedAtOften) {
   EXPECT_LT(apart, (kSecondActSeconds - kFirstActSeconds + 3) * 1000) << apart << " ms";
 }
 
+// A look at sleeping movies wakes their sound only when one of them can make a sound: a movie
+// without sounds that asks for none stays quiet, and asking for a sound file changes that.
+TEST_F(MovieWindowTest, LooksWakeTheSoundOnlyOfMoviesThatCanMakeOne) {
+  files_["voice.mp3"] = std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+  files_["quiet.swf"] = MovieOf({SwfActions().GetUrl("fscmd%3Ashown")});
+  files_["loads.swf"] =
+      MovieOf({SwfActions().LoadVariables("voice.mp3"), SwfActions().GetUrl("fscmd%3Ashown")});
+  QWebEnginePage* page = window_->page();
+  // The resumes of the sound counted from when the movie is asleep (its frames no longer run)
+  // until its first look has come and gone.
+  const auto resumes_while_asleep = [&](const char* movie) {
+    commands_.clear();
+    EXPECT_TRUE(window_->LoadMovie(movie, ""));
+    EXPECT_TRUE(WaitForCommands(1));
+    EXPECT_EQ(
+        AnswerOnceSet(page, "performance.now() - window.lumireadSlots[0].lastFrame > 300 ? 'asleep' : ''"),
+        "asleep");
+    EXPECT_TRUE(testing::EvaluateScript(page, "window.lumireadResumes = 0", kWaitMs));
+    testing::RunEventLoopFor(3000);  // the first look comes 2 s into the sleep
+    return testing::EvaluateScript(page, "window.lumireadResumes", kWaitMs).value_or(-1).toInt();
+  };
+  // Every resume of a player's sound goes through the context's prototype.
+  ASSERT_TRUE(window_->LoadMovie("quiet.swf", ""));
+  ASSERT_TRUE(WaitForCommands(1));
+  ASSERT_TRUE(testing::EvaluateScript(page, R"(
+      (function () {
+        const prototype = window.AudioContext.prototype;
+        const resume = prototype.resume;
+        window.lumireadResumes = 0;
+        prototype.resume = function () {
+          ++window.lumireadResumes;
+          return resume.apply(this, arguments);
+        };
+        return true;
+      })())",
+                                      kWaitMs));
+  EXPECT_EQ(resumes_while_asleep("quiet.swf"), 0);
+  EXPECT_GE(resumes_while_asleep("loads.swf"), 1);
+  EXPECT_THAT(requested_, ::testing::Contains("voice.mp3"));
+}
+
 TEST_F(MovieWindowTest, FilesAndFlashvarsReachTheMovie) {
   struct Case {
     const char* movie;
