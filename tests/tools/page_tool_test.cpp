@@ -64,6 +64,8 @@ TEST_F(PageToolTest, MoviePageWithSensorSessionAndButtons) {
   EXPECT_EQ(page["bt"],
             json::array({"&bt0_bt=1&bt0_gourl=go://next/&bts=5", "&bt0_bt=1&bt0_gourl=go://next/&bts=10"}));
   EXPECT_EQ(page["settings"]["base-swf"], "true");
+  // The book's movies are a few bytes after the signature: damaged, so they may sound.
+  EXPECT_EQ(page["sound"], json({{"swf", "may"}, {"bt", "may"}}));
 }
 
 TEST_F(PageToolTest, SmallFieldTriesDataHtmFirst) {

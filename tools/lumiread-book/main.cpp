@@ -23,6 +23,7 @@
 #include "text/text_codec.h"
 #include "ui/model/content_width_model.h"
 #include "ui/model/menu_model.h"
+#include "ui/model/movie_sound.h"
 #include "ui/model/window_mode.h"
 #include "vfs/book_archive.h"
 #include "vfs/vfs_error.h"
@@ -229,10 +230,14 @@ int RunNav(const Options& options) {
 class ToolPageView : public PageView {
  public:
   bool HasHtmlView() const override { return true; }
-  void LoadMainMovie(const std::string&, const std::string& flashvars) override {
+  void LoadMainMovie(const std::string& name, const std::string& flashvars) override {
+    main_movie = name;
     main_flashvars = flashvars;
   }
-  void LoadLeftButtonMovie(const std::string&, const std::string& flashvars) override { left = flashvars; }
+  void LoadLeftButtonMovie(const std::string& name, const std::string& flashvars) override {
+    button_movie = name;
+    left = flashvars;
+  }
   void LoadRightButtonMovie(const std::string&, const std::string& flashvars) override { right = flashvars; }
   void SetAspectRatio(int, int) override {}
   void SetButtonLayout(bool) override {}
@@ -241,7 +246,7 @@ class ToolPageView : public PageView {
   void StopMainMovie() override {}
   bool NavigateHtml(const std::string&) override { return true; }
 
-  std::string main_flashvars, left, right;
+  std::string main_movie, main_flashvars, button_movie, left, right;
 };
 
 class ToolPageFrame : public PageFrame {
@@ -295,6 +300,15 @@ int RunPage(const Options& options) {
   }
   assembler.AssemblePage(entry);
   const std::optional<std::string> html = ReadExposedFile(state.page_path);
+  // Whether each movie the page loads can make a sound, as its window decides for its looks.
+  const auto sound_of = [&](const std::string& movie) -> std::string {
+    if (movie.empty()) return {};
+    const PageFile file = assembler.ReadPageFile(movie);
+    if (!file.valid()) return "missing";
+    return MayMakeSound(file.view()) ? "may" : "none";
+  };
+  const std::string movie_sound = sound_of(view.main_movie);
+  const std::string button_sound = sound_of(view.button_movie);
   // The player withdraws every placeholder at exit, and the remover has deleted them before the
   // run folder goes with the user folders.
   WithdrawAll();
@@ -319,6 +333,7 @@ int RunPage(const Options& options) {
                       {"swf", U8(state.movie_swf_name)},
                       {"flashvars", view.main_flashvars},
                       {"bt", {left, right}},
+                      {"sound", {{"swf", movie_sound}, {"bt", button_sound}}},
                       {"page_file", state.page_path},
                       {"error", failure.name}};
     // Flashvars are 8-bit text: bytes that are not UTF-8 show as U+FFFD.
@@ -334,6 +349,8 @@ int RunPage(const Options& options) {
             << "flashvars\t" << view.main_flashvars << "\n"
             << "bt-left\t" << left << "\n"
             << "bt-right\t" << right << "\n"
+            << "swf-sound\t" << movie_sound << "\n"
+            << "bt-sound\t" << button_sound << "\n"
             << "page_file\t" << state.page_path << "\n";
   if (failure.status != 0) std::cout << "error\t" << failure.name << "\n";
   return failure.status;
