@@ -32,55 +32,40 @@ constexpr unsigned kDefineSprite = 39;
 // A movie larger than this once inflated is not read through: it may sound.
 constexpr size_t kLargestMovie = 64u << 20;
 
-class TagReader {
- public:
-  explicit TagReader(std::string_view bytes) : bytes_(bytes) {}
+uint32_t LoadU16(std::string_view bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+uint32_t LoadU32(std::string_view bytes, size_t at) {
+  return LoadU16(bytes, at) | LoadU16(bytes, at + 2) << 16;
+}
 
-  // Reads the tags from the reader's position to their end tag (or the end of the bytes, for
-  // the movie's own list); false when one of them may sound or the list is damaged.
-  bool Silent(int depth) {
-    while (position_ < bytes_.size()) {
-      if (bytes_.size() - position_ < 2) return false;
-      const unsigned header = U16();
-      const unsigned code = header >> 6;
-      size_t length = header & 0x3f;
-      if (length == 0x3f) {
-        if (bytes_.size() - position_ < 4) return false;
-        length = U32();
-      }
-      if (length > bytes_.size() - position_) return false;
-      if (code == kEndTag) {
-        position_ += length;
-        return true;
-      }
-      if (SoundTag(code)) return false;
-      if (code == kDefineSprite) {
-        // A clip's own tags follow its id and frame count; clips do not nest.
-        if (length < 4 || depth > 0) return false;
-        TagReader clip(bytes_.substr(position_ + 4, length - 4));
-        if (!clip.Silent(depth + 1)) return false;
-      }
-      position_ += length;
+// Whether a list of tags is silent: none of them may sound, clips' tags included, and the list
+// is whole. A clip's list ends at its end tag; the movie's may also end with the bytes.
+bool TagsSilent(std::string_view tags, bool in_clip) {
+  size_t position = 0;
+  while (position < tags.size()) {
+    if (tags.size() - position < 2) return false;
+    const uint32_t header = LoadU16(tags, position);
+    position += 2;
+    const unsigned code = header >> 6;
+    size_t length = header & 0x3f;
+    if (length == 0x3f) {
+      if (tags.size() - position < 4) return false;
+      length = LoadU32(tags, position);
+      position += 4;
     }
-    // The movie's list may end without its end tag; a clip's may not.
-    return depth == 0;
+    if (length > tags.size() - position) return false;
+    if (code == kEndTag) return true;
+    if (SoundTag(code)) return false;
+    // A clip's own tags follow its id and frame count; clips do not nest.
+    if (code == kDefineSprite &&
+        (in_clip || length < 4 || !TagsSilent(tags.substr(position + 4, length - 4), true))) {
+      return false;
+    }
+    position += length;
   }
-
- private:
-  unsigned U16() {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + position_);
-    position_ += 2;
-    return p[0] | (p[1] << 8);
-  }
-  size_t U32() {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + position_);
-    position_ += 4;
-    return size_t(p[0]) | (size_t(p[1]) << 8) | (size_t(p[2]) << 16) | (size_t(p[3]) << 24);
-  }
-
-  std::string_view bytes_;
-  size_t position_ = 0;
-};
+  return !in_clip;
+}
 
 // The movie's bytes after its 8-byte header, inflated up to the length its header gives; false
 // when they cannot be. A movie cut short is read as far as it goes, as the player plays it.
@@ -106,9 +91,7 @@ bool Inflate(std::string_view compressed, size_t expected, std::string& out) {
 }
 
 bool MovieMaySound(std::string_view file) {
-  const auto* header = reinterpret_cast<const unsigned char*>(file.data());
-  const size_t length =
-      size_t(header[4]) | (size_t(header[5]) << 8) | (size_t(header[6]) << 16) | (size_t(header[7]) << 24);
+  const size_t length = LoadU32(file, 4);
   std::string inflated;
   std::string_view body = file.substr(8);
   if (file[0] == 'C') {
@@ -121,8 +104,7 @@ bool MovieMaySound(std::string_view file) {
   const unsigned bits = static_cast<unsigned char>(body[0]) >> 3;
   const size_t skip = (5 + 4 * bits + 7) / 8 + 4;
   if (body.size() < skip) return true;
-  TagReader tags(body.substr(skip));
-  return !tags.Silent(0);
+  return !TagsSilent(body.substr(skip), false);
 }
 
 bool StartsWith(std::string_view file, std::string_view prefix) {
