@@ -65,10 +65,12 @@ class OnTitleReady : public QObject {
 
  private:
   void Handle(TitleDialog* dialog) {
-    QPointer<TitleDialog> alive(dialog);
     handle_(dialog);
-    // A check that failed half-way leaves the dialog open: the run must still end.
-    if (alive && alive->isVisible()) alive->reject();
+    // A check that failed half-way leaves the dialog open: the run must still end. A handler
+    // may go on in the dialog's loop after it returns, and gets the time a wait has.
+    QTimer::singleShot(kTimeoutMs, dialog, [dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
   }
 
   std::function<void(TitleDialog*)> handle_;
@@ -161,23 +163,29 @@ TEST_F(TitleTest, SampleTitleShowsItsPageAndStartOpensTheBook) {
     EXPECT_TRUE(HasColour(shot, QColor(192, 64, 0), 30, 66));
     EXPECT_TRUE(HasColour(shot, QColor(32, 80, 160), 88, 112));
 
-    // The page cannot be operated: a click on the engine's widget never reaches it.
-    testing::EvaluateScript(
-        dialog->page_view()->page(),
-        QStringLiteral("window.clicks = 0;"
-                       "document.addEventListener('mousedown', () => ++window.clicks); 0"),
-        kTimeoutMs);
-    QWidget* input = dialog->page_view()->focusProxy();
-    QTest::mouseClick(input != nullptr ? input : dialog->page_view(), Qt::LeftButton, {}, QPoint(100, 100));
-    testing::RunEventLoopFor(200);
-    const std::optional<QVariant> clicks =
-        testing::EvaluateScript(dialog->page_view()->page(), QStringLiteral("window.clicks"), kTimeoutMs);
-    ASSERT_TRUE(clicks.has_value());
-    EXPECT_EQ(clicks->toInt(), 0);
-    EXPECT_EQ(dialog->focusWidget(), start) << "the content never takes the keyboard";
-
-    checked = true;
-    start->click();
+    // The page cannot be operated: a click on the engine's widget never reaches it. The page's
+    // answers are taken in the dialog's own loop: an answer awaited in a loop nested in it, begun
+    // as the page finished loading, was seen to arrive only once that nested loop had ended.
+    QPointer<TitleDialog> alive(dialog);
+    page->runJavaScript(
+        QStringLiteral("window.clicks = 0; document.addEventListener('mousedown', () => ++window.clicks); 0"),
+        [&, alive, page, start](const QVariant& counting) {
+          if (alive.isNull()) return;
+          EXPECT_TRUE(counting.isValid());
+          QWidget* input = alive->page_view()->focusProxy();
+          QTest::mouseClick(input != nullptr ? input : alive->page_view(), Qt::LeftButton, {},
+                            QPoint(100, 100));
+          QTimer::singleShot(200, alive, [&, alive, page, start] {
+            page->runJavaScript(
+                QStringLiteral("String(window.clicks)"), [&, alive, start](const QVariant& clicks) {
+                  if (alive.isNull()) return;
+                  EXPECT_EQ(clicks.toString().toStdString(), "0") << "clicks that reached the page";
+                  EXPECT_EQ(alive->focusWidget(), start) << "the content never takes the keyboard";
+                  checked = true;
+                  start->click();
+                });
+          });
+        });
   });
   StartPlayer({}, MessageOutput::kBoxes);
   EXPECT_TRUE(on_shown.seen());
