@@ -95,8 +95,11 @@ TEST_F(HookitTest, ReplacesAndRestoresSlotsInTargetModulesOnly) {
   EXPECT_EQ(lazy_.read(fd, &byte, 1), 1);
   EXPECT_EQ(now_.read(fd, &byte, 1), 1);
   ::close(fd);
+  // That call may have bound the lazy slot (whether it was bound before depends on the linker
+  // that made the module); unhooking again leaves it as it is.
+  const uintptr_t lazy_called = *lazy_slot;
   UnhookAll();
-  EXPECT_EQ(*lazy_slot, lazy_before);
+  EXPECT_EQ(*lazy_slot, lazy_called);
 }
 
 TEST_F(HookitTest, LazyCallSlotsAreFoundByName) {
