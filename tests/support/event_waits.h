@@ -96,7 +96,9 @@ inline void RunEventLoopFor(int ms) {
 }
 
 // Runs the event loop until the page answers expression (runJavaScript's callback); its value,
-// or nothing when the time is up first. A promise is not awaited.
+// or nothing when the time is up first. A promise is not awaited. Called from a loop nested in
+// one that handled the page's load as it finished (a dialog's loop running the test's checks),
+// the answer was seen to arrive only once this loop had ended: take such answers in that loop.
 inline std::optional<QVariant> EvaluateScript(QWebEnginePage* page, const QString& expression,
                                               int timeout_ms) {
   struct Answer {
