@@ -14,7 +14,7 @@ set(LUMIREAD_TEST_DEFINITIONS
 include(LumireadPch)
 
 # LLVM's linker where the machine has it: it links a window test program in a tenth of the
-# time GNU ld takes (0.4 against 2.9 s), and the build links some thirty of them.
+# time GNU ld takes (0.4 against 2.9 s), and the dev build links some sixty programs.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld LUMIREAD_HAVE_LLD)
 if(LUMIREAD_HAVE_LLD)
