@@ -2,11 +2,11 @@
 // code that finds a book appended to one.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumiread {
@@ -28,34 +28,34 @@ struct PeShape {
 };
 
 inline std::string PeProgram(const PeShape& shape) {
-  auto put16 = [](std::string& s, size_t at, uint16_t v) {
-    if (at + 2 > s.size()) s.resize(at + 2);
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
+  // Fields that would lie past the end of the file are left out, as if written and cut off,
+  // so a header placed near 4 GiB costs nothing.
+  std::string file(shape.length, '\0');
+  auto put = [&file](size_t at, std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size() && at + i < file.size(); ++i) file[at + i] = bytes[i];
   };
-  auto put32 = [&](std::string& s, size_t at, uint32_t v) {
-    put16(s, at, static_cast<uint16_t>(v));
-    put16(s, at + 2, static_cast<uint16_t>(v >> 16));
+  auto put16 = [&put](size_t at, uint16_t v) {
+    const char bytes[] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    put(at, std::string_view(bytes, 2));
   };
-  std::string file(64, '\0');
-  file[0] = 'M';
-  file[1] = 'Z';
-  put32(file, 0x3C, shape.pe_offset);
+  auto put32 = [&put16](size_t at, uint32_t v) {
+    put16(at, static_cast<uint16_t>(v));
+    put16(at + 2, static_cast<uint16_t>(v >> 16));
+  };
+  put(0, "MZ");
+  put32(0x3C, shape.pe_offset);
   const size_t pe = shape.pe_offset;
-  if (file.size() < pe + 24) file.resize(pe + 24);
-  file.replace(pe, 4, std::string("PE\0\0", 4));
-  put16(file, pe + 4, 0x14C);  // i386
-  put16(file, pe + 6, shape.section_count.value_or(static_cast<uint16_t>(shape.sections.size())));
-  put16(file, pe + 20, shape.optional_size);
+  put(pe, std::string_view("PE\0\0", 4));
+  put16(pe + 4, 0x14C);  // i386
+  put16(pe + 6, shape.section_count.value_or(static_cast<uint16_t>(shape.sections.size())));
+  put16(pe + 20, shape.optional_size);
   size_t at = pe + 24 + shape.optional_size;
   for (const PeSection& section : shape.sections) {
-    file.resize(std::max(file.size(), at + 40));
-    file.replace(at, 5, ".text");
-    put32(file, at + 16, section.raw_size);
-    put32(file, at + 20, section.raw_offset);
+    put(at, ".text");
+    put32(at + 16, section.raw_size);
+    put32(at + 20, section.raw_offset);
     at += 40;
   }
-  file.resize(shape.length, '\0');
   return file;
 }
 
