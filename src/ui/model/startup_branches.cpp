@@ -8,6 +8,11 @@ StartupBranch DecideStartupBranch(const StartupFacts& facts) {
   return facts.pkexec_found ? StartupBranch::kRestartElevated : StartupBranch::kExplainNoElevation;
 }
 
+DisplayChoice DecideDisplay(const DisplayFacts& facts) {
+  if (facts.display || facts.platform_named) return DisplayChoice::kAsConfigured;
+  return facts.screenshot ? DisplayChoice::kOffscreen : DisplayChoice::kNoDisplay;
+}
+
 std::vector<std::string> ElevatedRestartArguments(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& display, const std::string& xauthority) {

@@ -33,4 +33,21 @@ std::vector<std::string> ElevatedRestartArguments(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& display, const std::string& xauthority);
 
+// Where the player draws. A picture (--screenshot) needs no screen, so without a display it
+// is drawn offscreen. A window needs one: without a display, and with no platform named in
+// QT_QPA_PLATFORM (a board's framebuffer, say), the run ends with a message.
+enum class DisplayChoice : uint8_t {
+  kAsConfigured,  // a display, or a platform named: Qt chooses as usual
+  kOffscreen,     // a picture without a display
+  kNoDisplay,     // a window without a display: say so and end
+};
+
+struct DisplayFacts {
+  bool screenshot = false;      // --screenshot
+  bool display = false;         // DISPLAY or WAYLAND_DISPLAY is set
+  bool platform_named = false;  // QT_QPA_PLATFORM is set
+};
+
+DisplayChoice DecideDisplay(const DisplayFacts& facts);
+
 }  // namespace lumiread

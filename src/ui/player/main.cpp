@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "app/command_line.h"
+#include "ui/model/startup_branches.h"
 #include "ui/player/player_app.h"
 #include "ui/player/quit_signals.h"
 #include "ui/player/screenshot_writer.h"
@@ -39,6 +41,25 @@ int main(int argc, char** argv) {
   Anchor(command_line.book_path, start_folder);
   Anchor(command_line.screenshot, start_folder);
   const bool headless = !command_line.screenshot.empty();
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  switch (lumiread::DecideDisplay({.screenshot = headless,
+                                   .display = set("DISPLAY") || set("WAYLAND_DISPLAY"),
+                                   .platform_named = set("QT_QPA_PLATFORM")})) {
+    case lumiread::DisplayChoice::kAsConfigured:
+      break;
+    case lumiread::DisplayChoice::kOffscreen:
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      break;
+    case lumiread::DisplayChoice::kNoDisplay:
+      std::fputs(
+          "lumiread: no display to show the book on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+          "--screenshot OUT.png writes a picture of its first page instead\n",
+          stderr);
+      return 1;
+  }
 
   lumiread::RegisterRunFolderScheme();
   // Before the engine starts, whichever window makes the first profile.

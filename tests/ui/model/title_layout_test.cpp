@@ -247,5 +247,23 @@ TEST(StartupBranchesTest, InstallWinsAndAdminNeedsPkexec) {
                                       "/admin", "a b.vfs"}));
 }
 
+TEST(StartupBranchesTest, APictureNeedsNoDisplayAndAWindowDoes) {
+  struct Case {
+    DisplayFacts facts;
+    DisplayChoice choice;
+  } cases[] = {
+      {{.display = true}, DisplayChoice::kAsConfigured},
+      {{.screenshot = true, .display = true}, DisplayChoice::kAsConfigured},
+      {{.platform_named = true}, DisplayChoice::kAsConfigured},
+      {{.screenshot = true, .platform_named = true}, DisplayChoice::kAsConfigured},
+      {{.screenshot = true}, DisplayChoice::kOffscreen},
+      {{}, DisplayChoice::kNoDisplay},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideDisplay(c.facts), c.choice)
+        << c.facts.screenshot << c.facts.display << c.facts.platform_named;
+  }
+}
+
 }  // namespace
 }  // namespace lumiread
