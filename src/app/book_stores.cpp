@@ -57,7 +57,9 @@ SettingsStore& GetUserConfig() {
   return config;
 }
 
-bool SaveUserConfig() { return SaveToDisk(GetUserConfig(), UserConfigPath()); }
+// What is held is saved as it is: loading the file again first would put its older values back
+// over changes made since (the store is loaded again while its file is missing).
+bool SaveUserConfig() { return SaveToDisk(TheStores().user_config, UserConfigPath()); }
 
 std::string BookFileStem() { return BookFileStem(GetBookInfo().GetString(u"disktitle", u"Lumiread")); }
 
@@ -69,7 +71,7 @@ SettingsStore& GetBookState() {
   return state;
 }
 
-bool SaveBookState() { return SaveStateFile(GetBookState(), BookStatePath(), SettingsKey()); }
+bool SaveBookState() { return SaveStateFile(TheStores().book_state, BookStatePath(), SettingsKey()); }
 
 void ResetBookStoresForTest() { StoresSlot().reset(); }
 
