@@ -33,6 +33,7 @@
 #include "offscreen_run.h"
 #include "support/event_waits.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -133,16 +134,19 @@ struct Player {
         QObject::connect(movie, &MovieWindow::FrameShown, [&] { shown = true; });
     testing::SignalWait wait;
     Await(wait.On(movie, &MovieWindow::FrameShown)
-              .Until([&] { return frame().assembled_entry() == node && movie->IsPlaying() && shown; },
+              .Until([&] { return frame().page().assembled_entry() == node && movie->IsPlaying() && shown; },
                      kTimeoutMs));
     QObject::disconnect(c);
     if (probe) AwaitFirstFrame(movie->stage(), movie->geometry());
   }
   void AwaitHtml(ContentNode* node) {
     testing::SignalWait wait;
-    Await(wait.On(&frame(), &MainWindow::DocumentShown)
-              .Until([&] { return frame().assembled_entry() == node && frame().page_document_shown(); },
-                     kTimeoutMs));
+    Await(wait.On(&frame().page(), &PageController::DocumentShown)
+              .Until(
+                  [&] {
+                    return frame().page().assembled_entry() == node && frame().page().page_document_shown();
+                  },
+                  kTimeoutMs));
   }
   CommandLine command_line;
   std::unique_ptr<PlayerApp> app;

@@ -24,6 +24,7 @@
 #include "folders/user_folders.h"
 #include "offscreen_run.h"
 #include "support/event_waits.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -68,12 +69,12 @@ struct Player {
   // Waits until the window shows the page of node (any page when null).
   void WaitForDocument(const ContentNode* node = nullptr) {
     testing::SignalWait wait;
-    Await(wait.On(&frame(), &MainWindow::DocumentShown)
+    Await(wait.On(&frame().page(), &PageController::DocumentShown)
               .OnEvent(&frame(), QEvent::Show)
               .Until(
                   [&] {
-                    return (node == nullptr || frame().assembled_entry() == node) &&
-                           frame().page_document_shown() && frame().isVisible();
+                    return (node == nullptr || frame().page().assembled_entry() == node) &&
+                           frame().page().page_document_shown() && frame().isVisible();
                   },
                   kTimeoutMs));
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "text/text_codec.h"
-#include "ui/model/escaped_text.h"
+#include "ui/web/escaped_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumiread;

@@ -1,6 +1,6 @@
 // Whether arbitrary bytes may make a sound, read as a movie's file: never a crash, and a
 // plain movie gets the same answer as the same movie compressed.
-#include "ui/model/movie_sound.h"
+#include "ui/movie/movie_sound.h"
 
 #include <cstddef>
 #include <cstdint>

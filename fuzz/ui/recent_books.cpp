@@ -1,6 +1,6 @@
 // The recent-books file from arbitrary bytes: at most the cap of distinct absolute one-line
 // paths, and what is kept is written back and read again unchanged.
-#include "ui/model/recent_books.h"
+#include "ui/open/recent_books.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The title screen's settings file ("/title/info.txt", UTF-16LE as the archive holds it) from
 // arbitrary bytes, laid out for a range of machines: the window never passes a work area that
 // bounds it, and no rectangle has a negative size or leaves the client area.
-#include "ui/model/title_layout.h"
+#include "ui/title/title_layout.h"
 
 #include <cstddef>
 #include <cstdint>

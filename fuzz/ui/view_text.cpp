@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "text/text_codec.h"
-#include "ui/model/content_types.h"
-#include "ui/model/element_value.h"
+#include "ui/web/content_types.h"
+#include "ui/web/element_value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumiread;

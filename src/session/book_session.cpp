@@ -50,4 +50,9 @@ PageServices BookSession::PageServicesFor(VfsArchive& archive, const SettingsSto
                       navigation_, host_, view,        frame,        std::move(run_folder)};
 }
 
+bool BookSession::OpenMarks(const std::string& path, MarksError* error) {
+  marks_store_ = MarksStore::Open(path, error);
+  return marks_store_ != nullptr;
+}
+
 }  // namespace lumiread

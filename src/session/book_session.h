@@ -15,6 +15,8 @@
 #include "book/navigation.h"
 #include "book/navigation_host.h"
 #include "book/page_sound.h"
+#include "marks/book_marks.h"
+#include "marks/marks_store.h"
 #include "page/page_assembler.h"
 #include "page/page_state.h"
 #include "stats/answer_journal.h"
@@ -62,6 +64,18 @@ class BookSession {
   const std::vector<AnswerLog>& earlier_logs() const { return earlier_logs_; }
   // The open history, null when there is none.
   const AnswerJournal* journal() const { return journal_.get(); }
+  // Keeps the reader's marks of the book in the marks file at path (MarksStore::Open; a file
+  // that cannot be read is set aside, marks_store()->set_aside() says where). False when the
+  // file can be neither read nor made; this run's marks are then kept only while the session
+  // lasts.
+  bool OpenMarks(const std::string& path, MarksError* error = nullptr);
+  // The marks: the stored ones, or this run's alone when there is no store.
+  BookMarks& marks() { return marks_store_ ? marks_store_->marks() : unstored_marks_; }
+  const BookMarks& marks() const { return marks_store_ ? marks_store_->marks() : unstored_marks_; }
+  // The open marks file, null when there is none.
+  const MarksStore* marks_store() const { return marks_store_.get(); }
+  // Writes the marks to their file; true when there is no file to keep them in.
+  bool SaveMarks(MarksError* error = nullptr) { return !marks_store_ || marks_store_->Save(error); }
   // The page being shown; page assembly fills it, the address handler shares its exchange.
   PageState& page() { return page_; }
   AddressHandler& addresses() { return addresses_; }
@@ -78,6 +92,8 @@ class BookSession {
   std::unique_ptr<AnswerJournal> journal_;
   std::vector<HistoryRecord> history_;
   std::vector<AnswerLog> earlier_logs_;
+  std::unique_ptr<MarksStore> marks_store_;
+  BookMarks unstored_marks_;
   PageState page_;
   AddressHandler addresses_;
 };

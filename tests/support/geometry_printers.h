@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 

@@ -8,12 +8,16 @@
 
 #include "support/book_image.h"
 #include "support/run_command.h"
+#include "ui/commands/command_table.h"
 
 namespace lumiread {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// A command's number as the tool prints it.
+std::string Id(CommandId id) { return std::to_string(static_cast<int>(id)); }
 
 class MenuToolTest : public ::testing::Test {
  protected:
@@ -43,7 +47,7 @@ class MenuToolTest : public ::testing::Test {
   fs::path folder_;
 };
 
-// The command ids of a JSON bar, "-" for separators and popups in brackets.
+// The command ids of a JSON bar by name, "-" for separators and popups in brackets.
 std::string Shape(const json& entries) {
   std::string out;
   for (const json& entry : entries) {
@@ -54,7 +58,7 @@ std::string Shape(const json& entries) {
       EXPECT_TRUE(entry["id"].is_null());
       out += '[' + Shape(entry["items"]) + ']';
     } else {
-      out += std::to_string(entry["id"].get<int>());
+      out += CommandName(static_cast<CommandId>(entry["id"].get<int>()));
     }
   }
   return out;
@@ -65,7 +69,7 @@ TEST_F(MenuToolTest, JsonBarFollowsTheBookAndTheFlags) {
   testing::CommandResult r = Run("--json --no-admin '" + book + "'");
   ASSERT_EQ(r.status, 0);
   json bar = json::parse(r.out);
-  EXPECT_EQ(Shape(bar), "[32824 32814] [32772 32773 32799 - 32821] 32811");
+  EXPECT_EQ(Shape(bar), "[full-screen hide-content] [instruction about series - restart-admin] main-series");
   EXPECT_EQ(bar[0]["label"], "&Вид");
   EXPECT_EQ(bar[0]["items"][0]["label"], "На весь &экран\tF11");
   EXPECT_EQ(bar[0]["items"][1]["checked"], true);  // the contents start hidden
@@ -73,7 +77,8 @@ TEST_F(MenuToolTest, JsonBarFollowsTheBookAndTheFlags) {
 
   r = Run("--json --admin --turnoffmode '" + book + "'");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(Shape(json::parse(r.out)), "[32824 32814 - 32833] [32772 32773 32799 -] 32811");
+  EXPECT_EQ(Shape(json::parse(r.out)),
+            "[full-screen hide-content - turn-off] [instruction about series -] main-series");
 }
 
 TEST_F(MenuToolTest, UkrainianMenuWithMarksAndBookLabels) {
@@ -84,7 +89,8 @@ TEST_F(MenuToolTest, UkrainianMenuWithMarksAndBookLabels) {
   ASSERT_EQ(r.status, 0);
   const json bar = json::parse(r.out);
   ASSERT_EQ(Shape(bar),
-            "[32824 32814] [32837 32838 32839 - 32840 32841 32842 32843 32844] 32815 32812 32811");
+            "[full-screen hide-content] [audio-open audio-start audio-stop - volume-20 volume-40 volume-60 "
+            "volume-80 volume-100] main-page-size main-content main-series");
   EXPECT_EQ(bar[0]["items"][0]["label"], "На весь &екран\tF11");
   EXPECT_EQ(bar[1]["items"][8]["checked"], true);  // volume 100 when never stored
   EXPECT_EQ(bar[2]["label"], "&Уменьшить поле");
@@ -96,10 +102,10 @@ TEST_F(MenuToolTest, TextListingAndABookWithoutMenu) {
   std::string book = WriteBook(u"menu-tutor=false\r\n");
   testing::CommandResult r = Run("--no-admin '" + book + "'");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "&Помощь\n  &Инструкция...\\tF1\t32772\n  &О программе...\t32773\n"
-            "  Книги &серии...\t32799\n  -\n  Перезапустить от имени &администратора\t32821\n"
-            "Книги &серии\t32811\n");
+  EXPECT_EQ(r.out, "&Помощь\n  &Инструкция...\\tF1\t" + Id(CommandId::kInstruction) +
+                       "\n  &О программе...\t" + Id(CommandId::kAbout) + "\n  Книги &серии...\t" +
+                       Id(CommandId::kSeries) + "\n  -\n  Перезапустить от имени &администратора\t" +
+                       Id(CommandId::kRestartAdmin) + "\nКниги &серии\t" + Id(CommandId::kMainSeries) + "\n");
 
   book = WriteBook(u"menu=false\r\n");
   r = Run("--json '" + book + "'");
@@ -116,7 +122,9 @@ TEST_F(MenuToolTest, UnexpectedBookValuesLeaveAUsableMenu) {
   ASSERT_EQ(r.status, 0);
   const json bar = json::parse(r.out);
   // Any value but the false ones counts as true; an empty value keeps the default.
-  EXPECT_EQ(Shape(bar), "[32824 32814 - 32826] [32772 32773 32799 - 32821] 32810 32811");
+  EXPECT_EQ(
+      Shape(bar),
+      "[full-screen hide-content - exit] [instruction about series - restart-admin] main-return main-series");
   EXPECT_EQ(bar[2]["label"], "В&ернуться");
   EXPECT_LE(bar[3]["label"].get<std::string>().size(), 400u);
   EXPECT_FALSE(bar[3]["label"].get<std::string>().empty());

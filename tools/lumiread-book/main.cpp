@@ -21,10 +21,11 @@
 #include "redirect/run_file_reader.h"
 #include "session/book_session.h"
 #include "text/text_codec.h"
-#include "ui/model/content_width_model.h"
-#include "ui/model/menu_model.h"
-#include "ui/model/movie_sound.h"
-#include "ui/model/window_mode.h"
+#include "ui/commands/menu_model.h"
+#include "ui/kiosk/hardware_info.h"
+#include "ui/layout/content_width_model.h"
+#include "ui/layout/window_mode.h"
+#include "ui/movie/movie_sound.h"
 #include "vfs/book_archive.h"
 #include "vfs/vfs_error.h"
 
@@ -367,7 +368,8 @@ json MenuJson(const std::vector<MenuEntry>& entries) {
                      {"checked", entry.checked},
                      {"items", MenuJson(entry.items)}});
     } else {
-      out.push_back({{"label", U8(entry.label)}, {"id", entry.id}, {"checked", entry.checked}});
+      out.push_back(
+          {{"label", U8(entry.label)}, {"id", static_cast<int>(entry.id)}, {"checked", entry.checked}});
     }
   }
   return out;
@@ -383,7 +385,7 @@ void PrintMenu(const std::vector<MenuEntry>& entries, int depth) {
       continue;
     }
     for (char c : U8(entry.label)) line += c == '\t' ? std::string("\\t") : std::string(1, c);
-    if (entry.kind == MenuEntry::Kind::kItem) line += "\t" + std::to_string(entry.id);
+    if (entry.kind == MenuEntry::Kind::kItem) line += "\t" + std::to_string(static_cast<int>(entry.id));
     if (entry.checked) line += "\t*";
     std::cout << line << "\n";
     if (entry.kind == MenuEntry::Kind::kPopup) PrintMenu(entry.items, depth + 1);

@@ -6,9 +6,9 @@
 
 #include "app/command_line.h"
 #include "text/text_codec.h"
-#include "ui/model/geometry.h"
-#include "ui/model/title_book.h"
-#include "ui/model/title_layout.h"
+#include "ui/geometry/geometry.h"
+#include "ui/title/title_book.h"
+#include "ui/title/title_layout.h"
 #include "vfs/book_archive.h"
 
 namespace lumiread {

@@ -1,27 +1,70 @@
-#include "ui/model/menu_model.h"
+#include "ui/commands/menu_model.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <tuple>
+#include <span>
 #include <utility>
 
 #include "app/settings_store.h"
-#include "ui/model/content_width_model.h"
+#include "ui/layout/content_width_model.h"
+#include "ui/layout/font_zoom.h"
 
 namespace lumiread {
 namespace {
 
 using Kind = MenuEntry::Kind;
 
-MenuEntry Item(std::u16string label, int id) { return {Kind::kItem, std::move(label), id, false, {}}; }
-MenuEntry Separator() { return {Kind::kSeparator, {}, 0, false, {}}; }
-MenuEntry Popup(std::u16string label, std::vector<MenuEntry> items) {
-  return {Kind::kPopup, std::move(label), 0, false, std::move(items)};
+// One place of a popup's layout: the items of a group, a popup inside it, or a separator. A
+// separator that needs an entry above (below) it is left out when no item or popup above
+// (below) it in the same popup is kept.
+struct Slot {
+  enum class Type { kGroup, kPopup, kSeparator };
+  Type type;
+  MenuGroup group = MenuGroup::kBar;
+  PopupId popup = PopupId::kBook;
+  bool needs_above = false;
+  bool needs_below = false;
+};
+
+constexpr Slot Group(MenuGroup group) { return {Slot::Type::kGroup, group}; }
+constexpr Slot Inner(PopupId popup) { return {Slot::Type::kPopup, MenuGroup::kBar, popup}; }
+constexpr Slot Separator(bool needs_above = false, bool needs_below = false) {
+  return {Slot::Type::kSeparator, MenuGroup::kBar, PopupId::kBook, needs_above, needs_below};
 }
 
-// The resource label of the series items; a book names its series with "menu-advertisement".
-constexpr std::u16string_view kSeriesLabel = u"Книги &серии";
+using G = MenuGroup;
+
+constexpr Slot kBarLayout[] = {Inner(PopupId::kBook), Inner(PopupId::kView), Inner(PopupId::kAudio),
+                               Inner(PopupId::kHelp), Group(G::kBar)};
+constexpr Slot kBookLayout[] = {Group(G::kBookSearch), Separator(),          Group(G::kBookHistory),
+                                Separator(),           Group(G::kBookMarks), Separator(),
+                                Group(G::kBookFiles),  Separator(),          Group(G::kBookExit)};
+// The separator after the input surfaces goes with them; the one before shut-down and exit
+// goes with those two, or when nothing is left above it.
+constexpr Slot kViewLayout[] = {Group(G::kViewSurfaces), Separator(true),          Group(G::kViewSettings),
+                                Inner(PopupId::kFont),   Inner(PopupId::kParents), Group(G::kViewOptions),
+                                Separator(true, true),   Group(G::kViewLeave)};
+constexpr Slot kFontLayout[] = {Group(G::kFontLevels)};
+constexpr Slot kParentsLayout[] = {Group(G::kParents)};
+constexpr Slot kAudioLayout[] = {Group(G::kAudioPlayer), Separator(), Group(G::kAudioVolume)};
+constexpr Slot kHelpLayout[] = {Group(G::kHelpPages), Separator(), Group(G::kHelpAdministrator)};
+
+std::span<const Slot> LayoutOf(PopupId popup) {
+  switch (popup) {
+    case PopupId::kBook:
+      return kBookLayout;
+    case PopupId::kView:
+      return kViewLayout;
+    case PopupId::kFont:
+      return kFontLayout;
+    case PopupId::kParents:
+      return kParentsLayout;
+    case PopupId::kAudio:
+      return kAudioLayout;
+    case PopupId::kHelp:
+      return kHelpLayout;
+  }
+  return {};
+}
 
 // A book's label is cut to this many characters and loses its control characters, so that a
 // huge or multi-line text still leaves a usable bar.
@@ -34,184 +77,171 @@ std::u16string BookLabel(std::u16string_view text) {
   return label;
 }
 
-MenuEntry* FindIn(std::vector<MenuEntry>& entries, int id) {
-  for (MenuEntry& entry : entries) {
+class MenuBuilder {
+ public:
+  MenuBuilder(const SettingsStore& book_info, const MenuEnvironment& environment)
+      : book_info_(book_info),
+        environment_(environment),
+        ukrainian_(book_info.GetString(u"language", u"ru") == u"ua") {}
+
+  std::vector<MenuEntry> Build(std::span<const Slot> layout) const {
+    std::vector<MenuEntry> entries;
+    // Where each conditional separator went, to be decided once the popup is complete.
+    std::vector<std::pair<size_t, Slot>> separators;
+    for (const Slot& slot : layout) {
+      switch (slot.type) {
+        case Slot::Type::kGroup:
+          for (const CommandRow& row : CommandRows()) {
+            if (row.group == slot.group && Kept(row)) entries.push_back(Item(row));
+          }
+          break;
+        case Slot::Type::kPopup: {
+          const PopupRow& popup = FindPopup(slot.popup);
+          if (Keeps(popup.key, popup.key_default)) {
+            entries.push_back({Kind::kPopup,
+                               Label(popup.russian, popup.ukrainian),
+                               {},
+                               false,
+                               Build(LayoutOf(slot.popup))});
+          }
+          break;
+        }
+        case Slot::Type::kSeparator:
+          separators.emplace_back(entries.size(), slot);
+          entries.push_back({Kind::kSeparator, {}, {}, false, {}});
+          break;
+      }
+    }
+    // From the last, so that the positions of the earlier ones stay valid.
+    for (auto it = separators.rbegin(); it != separators.rend(); ++it) {
+      const auto [at, slot] = *it;
+      const auto is_entry = [](const MenuEntry& entry) { return entry.kind != Kind::kSeparator; };
+      const bool above =
+          std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(at), is_entry);
+      const bool below =
+          std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(at) + 1, entries.end(), is_entry);
+      if ((slot.needs_above && !above) || (slot.needs_below && !below))
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return entries;
+  }
+
+ private:
+  bool Keeps(std::u16string_view key, KeyDefault fallback) const {
+    if (key.empty()) return true;
+    const bool value =
+        fallback == KeyDefault::kOn || (fallback == KeyDefault::kTurnOffMode && environment_.turn_off_mode);
+    return book_info_.GetBool(key, value);
+  }
+
+  bool Kept(const CommandRow& row) const {
+    if (!Keeps(row.key, row.key_default)) return false;
+    switch (row.condition) {
+      case MenuCondition::kNone:
+        return true;
+      case MenuCondition::kNotInTurnOffMode:
+        return !environment_.turn_off_mode;
+      case MenuCondition::kHardwareInfo:
+        return environment_.hardware_info;
+      case MenuCondition::kNotAdministrator:
+        return !environment_.administrator;
+    }
+    return true;
+  }
+
+  std::u16string Label(std::u16string_view russian, std::u16string_view ukrainian) const {
+    return std::u16string(ukrainian_ && !ukrainian.empty() ? ukrainian : russian);
+  }
+
+  MenuEntry Item(const CommandRow& row) const {
+    std::u16string label(LabelOf(row, ukrainian_));
+    if (!row.book_label.empty()) {
+      const std::u16string text = book_info_.GetString(row.book_label);
+      if (!text.empty()) label = BookLabel(text) + std::u16string(row.book_label_suffix);
+    }
+    return {Kind::kItem, std::move(label), row.id, false, {}};
+  }
+
+  const SettingsStore& book_info_;
+  const MenuEnvironment& environment_;
+  bool ukrainian_;
+};
+
+const MenuEntry* FindIn(const std::vector<MenuEntry>& entries, CommandId id) {
+  for (const MenuEntry& entry : entries) {
     if (entry.kind == Kind::kItem && entry.id == id) return &entry;
     if (entry.kind == Kind::kPopup) {
-      if (MenuEntry* found = FindIn(entry.items, id)) return found;
+      if (const MenuEntry* found = FindIn(entry.items, id)) return found;
     }
   }
   return nullptr;
 }
 
-bool DeleteIn(std::vector<MenuEntry>& entries, int id) {
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (it->kind == Kind::kItem && it->id == id) {
-      entries.erase(it);
-      return true;
+void SetMarks(std::vector<MenuEntry>& entries, const MenuMarks& marks) {
+  for (MenuEntry& entry : entries) {
+    if (entry.kind == Kind::kPopup) SetMarks(entry.items, marks);
+    if (entry.kind != Kind::kItem) continue;
+    const CommandRow* row = FindCommand(entry.id);
+    if (row == nullptr) continue;
+    const CommandParameter& p = row->parameter;
+    switch (row->check) {
+      case CheckSource::kNone:
+        break;
+      case CheckSource::kVolume:
+        entry.checked = std::get<VolumeStep>(p).percent == marks.audio_volume;
+        break;
+      case CheckSource::kInputSurface:
+        entry.checked = std::get<InputSurface>(p).type == marks.sensor_type;
+        break;
+      case CheckSource::kPipkin:
+        entry.checked = marks.pipkin;
+        break;
+      case CheckSource::kLargeField:
+        entry.checked = marks.large_field;
+        break;
+      case CheckSource::kFullScreen:
+        entry.checked = marks.full_screen;
+        break;
+      case CheckSource::kFontLevel:
+        entry.checked = std::get<FontLevel>(p).level == marks.font_level;
+        break;
+      case CheckSource::kContentHidden:
+        entry.checked = marks.content_mode == kContentHidden;
+        break;
+      case CheckSource::kContentWide:
+        entry.checked = marks.content_mode == kContentWide;
+        break;
     }
-    if (it->kind == Kind::kPopup && DeleteIn(it->items, id)) return true;
+    switch (row->state_label) {
+      case StateLabel::kNone:
+        break;
+      case StateLabel::kLargeField:
+        entry.label = marks.large_field ? u"&Уменьшить поле" : u"&Увеличить поле";
+        break;
+      case StateLabel::kContent:
+        entry.label = ContentItemLabel(marks.next_content_index, marks.hidden_allowed, marks.ukrainian).text;
+        break;
+    }
   }
-  return false;
-}
-
-// Removes the entry at a position; nothing when the position is beyond the end.
-void DeleteAt(std::vector<MenuEntry>& entries, size_t position) {
-  if (position < entries.size()) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(position));
-}
-
-void Check(Menu& menu, int id, bool checked) {
-  if (MenuEntry* item = menu.Find(id)) item->checked = checked;
 }
 
 }  // namespace
 
-Menu Menu::Load(bool ukrainian) {
-  auto pick = [ukrainian](std::u16string_view russian, std::u16string_view ukrainian_text) {
-    return std::u16string(ukrainian ? ukrainian_text : russian);
+bool Menu::HasItems() const {
+  const auto has_items = [](const auto& self, const std::vector<MenuEntry>& entries) -> bool {
+    return std::any_of(entries.begin(), entries.end(), [&self](const MenuEntry& entry) {
+      return entry.kind == Kind::kItem || (entry.kind == Kind::kPopup && self(self, entry.items));
+    });
   };
-  const std::u16string series(kSeriesLabel);
-  Menu menu;
-  menu.bar_ = {
-      Popup(u"&Книга", {Item(u"&Поиск\tCtrl+F", kCmdSearch),
-                        Separator(),
-                        Item(u"Вперёд\tCtrl+Right", kCmdForward),
-                        Item(u"Назад\tCtrl+Left", kCmdBack),
-                        Separator(),
-                        Item(u"Создать папку", kCmdNewFolder),
-                        Item(u"Удалить\tDel", kCmdDelete),
-                        Item(u"Сделать закладку\tCtrl+B", kCmdBookmark),
-                        Item(u"Сделать пометку\tCtrl+W", kCmdMark),
-                        Item(u"Удалить пометку", kCmdDeleteMark),
-                        Item(u"Добавить в конспект\tCtrl+E", kCmdAddToSummary),
-                        Item(u"&Конспект...", kCmdSummary),
-                        Item(u"&Заметки...", kCmdNotes),
-                        Item(u"Копировать\tCtrl+C", kCmdCopy),
-                        Separator(),
-                        Item(u"Загрузить пометки...\tCtrl+O", kCmdLoadMarks),
-                        Item(u"Сохранить пометки...\tCtrl+S", kCmdSaveMarks),
-                        Item(u"Печать...\tCtrl+P", kCmdPrint),
-                        Separator(),
-                        Item(u"В&ыход\tAtl+F4", kCmdBookExit)}),
-      Popup(
-          u"&Вид",
-          {Item(u"К&омпьютер", kCmdSensorComputer), Item(u"Интерактивный с&тол/пол", kCmdSensorTable),
-           Item(u"Интерактивная &доска/стена", kCmdSensorBoard), Separator(), Item(u"&Пипкин", kCmdPipkin),
-           Item(u"&Большое поле\tF10", kCmdPageSize),
-           Item(pick(u"На весь &экран\tF11", u"На весь &екран\tF11"), kCmdFullScreen),
-           Item(pick(u"&Скрыть содержание\tCtrl+Z", u"Скрити &зміст\tCtrl+Z"), kCmdHideContent),
-           Item(pick(u"&Развернуть содержание\tCtrl+Z", u"Показати &зміст\tCtrl+Z"), kCmdWideContent),
-           Item(u"Скрыть &меню", kCmdHideMenu),
-           Item(pick(u"&Вернуться\tCtrl+Q", u"&Повернутися\tCtrl+Q"), kCmdReturn),
-           Popup(u"Размер &шрифта",
-                 {Item(u"Самый к&рупный\tCtrl+5", kCmdFontLargest), Item(u"&Крупный\tCtrl+4", kCmdFontLarge),
-                  Item(u"&Средний\tCtrl+3", kCmdFontMedium), Item(u"&Мелкий\tCtrl+2", kCmdFontSmall),
-                  Item(u"Самый м&елкий\tCtrl+1", kCmdFontSmallest)}),
-           Popup(u"&Родители",
-                 {Item(u"&Статистика", kCmdStatistics), Item(u"&Настройки...", kCmdParentOptions)}),
-           Item(u"&Настройки...", kCmdOptions), Separator(), Item(u"Выключение", kCmdTurnOff),
-           Item(pick(u"В&ыход\tAlt+F4", u"В&ихід\tAlt+F4"), kCmdExit)}),
-      Popup(u"&Аудио", {Item(u"&Открыть...", kCmdAudioOpen), Item(u"&Запуск", kCmdAudioStart),
-                        Item(u"&Стоп", kCmdAudioStop), Separator(), Item(u"Громкость &20%", kCmdVolume20),
-                        Item(u"Громкость &40%", kCmdVolume40), Item(u"Громкость &60%", kCmdVolume60),
-                        Item(u"Громкость &80%", kCmdVolume80), Item(u"Громкость 1&00%", kCmdVolume100)}),
-      Popup(pick(u"&Помощь", u"&Допомога"),
-            {Item(pick(u"&Инструкция...\tF1", u"&Інструкція...\tF1"), kCmdInstruction),
-             Item(pick(u"&Лицензия...", u"&Ліцензія..."), kCmdLicence),
-             Item(pick(u"&О программе...", u"&Про програму..."), kCmdAbout),
-             Item(series + u"...", kCmdSeries), Item(u"О&б оборудовании...", kCmdHardware), Separator(),
-             Item(pick(u"Перезапустить от имени &администратора", u"Перезапустити від імені &адміністратора"),
-                  kCmdRestartAdmin)}),
-      Item(u"&Большое поле", kCmdMainPageSize),
-      Item(pick(u"Скрыть с&одержание", u"Скрити &зміст"), kCmdMainContent),
-      Item(u"В&ернуться", kCmdMainReturn),
-      Item(series, kCmdMainSeries),
-  };
-  return menu;
+  return has_items(has_items, bar_);
 }
 
-MenuEntry* Menu::Find(int id) { return FindIn(bar_, id); }
+MenuEntry* Menu::Find(CommandId id) { return const_cast<MenuEntry*>(FindIn(bar_, id)); }
 
-const MenuEntry* Menu::Find(int id) const { return FindIn(const_cast<std::vector<MenuEntry>&>(bar_), id); }
-
-bool Menu::Delete(int id) { return DeleteIn(bar_, id); }
-
-std::string HardwareInfoPath(const std::string& program_folder) { return program_folder + "/hardinfo"; }
+const MenuEntry* Menu::Find(CommandId id) const { return FindIn(bar_, id); }
 
 Menu BuildMenu(const SettingsStore& book_info, const MenuEnvironment& environment) {
-  auto key = [&book_info](std::u16string_view name, bool fallback) {
-    return book_info.GetBool(name, fallback);
-  };
-  Menu menu = Menu::Load(book_info.GetString(u"language", u"ru") == u"ua");
-  std::vector<MenuEntry>& view = menu.bar()[kViewPopup].items;
-
-  // Exit and shut-down: in the shut-down mode only the book's "menu-turnoff" decides.
-  const bool exit_deleted =
-      !(key(u"menu-exit", false) && !environment.turn_off_mode) && menu.Delete(kCmdExit);
-  const bool turn_off_deleted = !key(u"menu-turnoff", environment.turn_off_mode) && menu.Delete(kCmdTurnOff);
-  if (exit_deleted && turn_off_deleted) DeleteAt(view, 14);
-
-  // The View entries removed here are counted: when all of them went, the separator left at
-  // the top goes too.
-  int view_deleted = 0;
-  if (!key(u"menu-parents", false)) {
-    DeleteAt(view, 12);
-    ++view_deleted;
-  }
-  if (!key(u"menu-font", false)) {
-    DeleteAt(view, 11);
-    ++view_deleted;
-  }
-
-  if (!key(u"menu-main-pagesize", false)) menu.Delete(kCmdMainPageSize);
-  if (!key(u"menu-main-content", false)) menu.Delete(kCmdMainContent);
-  if (!key(u"menu-main-return", false)) menu.Delete(kCmdMainReturn);
-  if (!key(u"menu-main-advertisement", true)) menu.Delete(kCmdMainSeries);
-
-  int surfaces_deleted = 0;
-  for (const auto& [name, id] :
-       {std::pair{u"menu-sensor-computer", kCmdSensorComputer},
-        std::pair{u"menu-sensor-table", kCmdSensorTable}, std::pair{u"menu-sensor-board", kCmdSensorBoard}}) {
-    if (!key(name, false) && menu.Delete(id)) ++surfaces_deleted;
-  }
-  view_deleted += surfaces_deleted;
-  if (surfaces_deleted == 3) DeleteAt(view, 0);
-
-  for (const auto& [name, fallback, id] :
-       {std::tuple{u"menu-pipkin", false, kCmdPipkin}, std::tuple{u"menu-pagesize", false, kCmdPageSize},
-        std::tuple{u"menu-fullscreen", true, kCmdFullScreen},
-        std::tuple{u"menu-content", true, kCmdHideContent},
-        std::tuple{u"menu-content-wide", false, kCmdWideContent},
-        std::tuple{u"menu-hide", false, kCmdHideMenu}, std::tuple{u"menu-return", false, kCmdReturn},
-        std::tuple{u"menu-options", false, kCmdOptions}}) {
-    if (!key(name, fallback) && menu.Delete(id)) ++view_deleted;
-  }
-  if (view_deleted == 13) DeleteAt(view, 0);
-
-  // From the right, so that the positions stay valid.
-  std::vector<MenuEntry>& bar = menu.bar();
-  if (!key(u"menu-help", true)) DeleteAt(bar, kHelpPopup);
-  if (!key(u"menu-audio", false)) DeleteAt(bar, kAudioPopup);
-  if (!key(u"menu-tutor", true)) DeleteAt(bar, kViewPopup);
-  if (!key(u"menu-book", false)) DeleteAt(bar, kBookPopup);
-
-  const std::u16string series = book_info.GetString(u"menu-advertisement");
-  if (!series.empty()) {
-    if (MenuEntry* item = menu.Find(kCmdSeries)) item->label = BookLabel(series) + u"...";
-    if (MenuEntry* item = menu.Find(kCmdMainSeries)) item->label = BookLabel(series);
-  }
-  const std::u16string return_text = book_info.GetString(u"menu-main-return-text");
-  if (!return_text.empty()) {
-    if (MenuEntry* item = menu.Find(kCmdMainReturn)) item->label = BookLabel(return_text);
-  }
-
-  if (!key(u"menu-help-instruction", true)) menu.Delete(kCmdInstruction);
-  if (!key(u"menu-help-license", false)) menu.Delete(kCmdLicence);
-  if (!key(u"menu-help-about", true)) menu.Delete(kCmdAbout);
-  if (!key(u"menu-help-advertisement", true)) menu.Delete(kCmdSeries);
-  if (!(key(u"menu-help-hardware", false) && environment.hardware_info)) menu.Delete(kCmdHardware);
-  if (environment.administrator) menu.Delete(kCmdRestartAdmin);
-  return menu;
+  return Menu(MenuBuilder(book_info, environment).Build(kBarLayout));
 }
 
 void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book_info, MenuMarks& marks) {
@@ -228,176 +258,6 @@ void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) 
   marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }
 
-bool IsInertItem(int id) {
-  constexpr std::array kInert = {kCmdBookExit, kCmdForward, kCmdBack, kCmdNewFolder, kCmdDelete};
-  return std::find(kInert.begin(), kInert.end(), id) != kInert.end();
-}
-
-bool IsMarkableItem(int id) {
-  return VolumeOf(id) != 0 || SensorTypeOf(id) >= 0 || FontLevelOf(id) != 0 || id == kCmdPipkin ||
-         id == kCmdPageSize || id == kCmdFullScreen || id == kCmdHideContent || id == kCmdWideContent;
-}
-
-void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) {
-  for (int step = 0; step < 5; ++step)
-    Check(menu, kCmdVolume20 + step, marks.audio_volume == 20 * (step + 1));
-  for (int type = 0; type < 3; ++type) Check(menu, kCmdSensorComputer + type, marks.sensor_type == type);
-  Check(menu, kCmdPipkin, marks.pipkin);
-  Check(menu, kCmdPageSize, marks.large_field);
-  Check(menu, kCmdFullScreen, marks.full_screen);
-  for (int id = kCmdFontLargest; id <= kCmdFontSmallest; ++id)
-    Check(menu, id, FontLevelOf(id) == marks.font_level);
-  Check(menu, kCmdHideContent, marks.content_mode == kContentHidden);
-  Check(menu, kCmdWideContent, marks.content_mode == kContentWide);
-  if (MenuEntry* item = menu.Find(kCmdMainPageSize))
-    item->label = marks.large_field ? u"&Уменьшить поле" : u"&Увеличить поле";
-  if (MenuEntry* item = menu.Find(kCmdMainContent))
-    item->label = ContentItemLabel(marks.next_content_index, marks.hidden_allowed, marks.ukrainian).text;
-}
-
-std::vector<Accelerator> Accelerators() {
-  return {{u"Ctrl+1", kCmdFontSmallest},
-          {u"Ctrl+2", kCmdFontSmall},
-          {u"Ctrl+3", kCmdFontMedium},
-          {u"Ctrl+4", kCmdFontLarge},
-          {u"Ctrl+5", kCmdFontLargest},
-          {u"Ctrl+F", kCmdSearch},
-          {u"Ctrl+Q", kCmdReturn},
-          {u"Ctrl+Z", kCmdMainContent},
-          {u"F1", kCmdInstruction},
-          {u"F10", kCmdPageSize},
-          {u"F11", kCmdFullScreen},
-          // The marks keys: they change nothing outside the book's own marks.
-          {u"Ctrl+B", kCmdBookmark},
-          {u"Ctrl+W", kCmdMark},
-          {u"Ctrl+E", kCmdAddToSummary},
-          {u"Ctrl+C", kCmdCopy}};
-}
-
-std::u16string_view ItemShortcut(int id) {
-  if (id == kCmdLoadMarks) return u"Ctrl+O";
-  if (id == kCmdSaveMarks) return u"Ctrl+S";
-  if (id == kCmdPrint) return u"Ctrl+P";
-  return {};
-}
-
-int FontLevelOf(int id) {
-  return id >= kCmdFontLargest && id <= kCmdFontSmallest ? 5 - (id - kCmdFontLargest) : 0;
-}
-
-int FontZoomPercent(int level) {
-  constexpr std::array<int, 5> kZoom = {80, 90, 100, 115, 130};
-  return level >= 1 && level <= 5 ? kZoom[static_cast<size_t>(level - 1)] : 100;
-}
-
-int StoredFontLevel(const SettingsStore& user_config) {
-  const int level = user_config.GetInt(u"font-level", 3);
-  return level >= 1 && level <= 5 ? level : 3;
-}
-
-int VolumeOf(int id) { return id >= kCmdVolume20 && id <= kCmdVolume100 ? 20 * (id - kCmdVolume20 + 1) : 0; }
-
-int SensorTypeOf(int id) {
-  return id >= kCmdSensorComputer && id <= kCmdSensorBoard ? id - kCmdSensorComputer : -1;
-}
-
-CommandAction DecideCommand(int id, const SettingsStore& book_info, const CommandGuards& guards) {
-  using A = CommandAction;
-  if (FontLevelOf(id) != 0) return A::kFontLevel;
-  if (VolumeOf(id) != 0) return A::kVolume;
-  if (SensorTypeOf(id) >= 0) return A::kSetSensor;
-  switch (id) {
-    case kCmdSearch:
-      return book_info.GetBool(u"search", true) ? A::kToggleSearch : A::kNone;
-    case kCmdPipkin:
-      return A::kTogglePipkin;
-    case kCmdPageSize:
-    case kCmdMainPageSize:
-      return book_info.GetBool(u"allow-pagesize", true) ? A::kToggleLargeField : A::kNone;
-    case kCmdFullScreen:
-      return book_info.GetBool(u"allow-fullscreen", true) && !guards.title_bar_option ? A::kToggleFullScreen
-                                                                                      : A::kNone;
-    case kCmdHideContent:
-      return A::kHideContent;
-    case kCmdWideContent:
-      return A::kWideContent;
-    case kCmdMainContent:
-      return A::kCycleContent;
-    case kCmdHideMenu:
-      return A::kToggleMenu;
-    case kCmdReturn:
-    case kCmdMainReturn:
-      return book_info.GetBool(u"allow-return", false) ? A::kReturn : A::kNone;
-    case kCmdStatistics:
-      return A::kStatistics;
-    case kCmdPrint:
-      return A::kPrint;
-    case kCmdBookmark:
-      return A::kBookmark;
-    case kCmdMark:
-      return A::kMarkPassage;
-    case kCmdDeleteMark:
-      return A::kDeleteMark;
-    case kCmdAddToSummary:
-      return A::kAddToSummary;
-    case kCmdSummary:
-      return A::kSummary;
-    case kCmdNotes:
-      return A::kNotes;
-    case kCmdCopy:
-      return A::kCopy;
-    case kCmdLoadMarks:
-      return A::kLoadMarks;
-    case kCmdSaveMarks:
-      return A::kSaveMarks;
-    case kCmdParentOptions:
-      return A::kParentMessage;
-    case kCmdOptions:
-      return A::kOptionsDialog;
-    case kCmdTurnOff:
-      return A::kTurnOff;
-    case kCmdExit:
-      return A::kExit;
-    case kCmdAudioOpen:
-      return A::kAudioOpen;
-    case kCmdAudioStart:
-      return A::kAudioStart;
-    case kCmdAudioStop:
-      return A::kAudioStop;
-    case kCmdInstruction:
-      return A::kHelp;
-    case kCmdAbout:
-    case kCmdLicence:
-      return A::kHelpPage;
-    case kCmdSeries:
-    case kCmdMainSeries:
-      return A::kSeries;
-    case kCmdHardware:
-      return A::kHardware;
-    case kCmdRestartAdmin:
-      return A::kRestartAdmin;
-    default:
-      return A::kNone;
-  }
-}
-
-std::u16string_view HelpPageOf(int id) {
-  if (id == kCmdAbout) return u"About.htm";
-  if (id == kCmdLicence) return u"License.htm";
-  return {};
-}
-
-SeriesPlan PlanSeries(const SettingsStore& book_info) {
-  return {book_info.GetString(u"advertisement-link"), book_info.GetBool(u"advertisement-link-force", false)};
-}
-
-std::u16string HardwareInfoText(std::string_view bytes) {
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    text.push_back(
-        static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-  }
-  return text;
-}
+void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) { SetMarks(menu.bar_, marks); }
 
 }  // namespace lumiread

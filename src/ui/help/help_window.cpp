@@ -12,8 +12,8 @@
 #include <QWebEngineView>
 #include <vector>
 
-#include "ui/model/content_types.h"
 #include "ui/web/closed_profile.h"
+#include "ui/web/content_types.h"
 
 namespace lumiread {
 namespace {

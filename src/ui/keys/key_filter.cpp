@@ -1,4 +1,4 @@
-#include "ui/model/key_filter.h"
+#include "ui/keys/key_filter.h"
 
 #include "app/settings_store.h"
 

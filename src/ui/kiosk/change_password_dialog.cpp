@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 namespace lumiread {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/model/corner_gesture.h"
+#include "ui/kiosk/corner_gesture.h"
 
 namespace lumiread {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 

@@ -1,8 +1,6 @@
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 #include <algorithm>
-
-#include "ui/model/window_mode.h"
 
 namespace lumiread {
 
@@ -30,24 +28,6 @@ void PasswordAttempts::OnRight() {
 PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_view repeated) {
   if (entered != repeated) return PasswordChange::kMismatch;
   return entered.empty() ? PasswordChange::kRemove : PasswordChange::kSet;
-}
-
-bool MenuBarState::ApplyFlags(uint8_t flags) {
-  const auto chrome = static_cast<uint8_t>(flags & ~kChromeShowNow);
-  if (chrome_ != chrome) chosen_.reset();
-  chrome_ = chrome;
-  shown_ = built_ && chosen_.value_or((chrome & kChromeMenu) != 0);
-  return shown_;
-}
-
-std::optional<bool> MenuBarState::Toggled() const {
-  if (!hidden_menu_ || !built_) return std::nullopt;
-  return !shown_;
-}
-
-void MenuBarState::Set(bool shown) {
-  chosen_ = shown;
-  shown_ = built_ && shown;
 }
 
 namespace {
@@ -94,6 +74,14 @@ PowerOffResult LoginManagerErrorResult(std::string_view error_name) {
     if (error_name == name) return PowerOffResult::kUnreachable;
   }
   return PowerOffResult::kRefused;
+}
+
+std::vector<std::string> ElevatedRestartArguments(const std::string& program,
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::string& display, const std::string& xauthority) {
+  std::vector<std::string> out = {"env", "DISPLAY=" + display, "XAUTHORITY=" + xauthority, program};
+  out.insert(out.end(), arguments.begin(), arguments.end());
+  return out;
 }
 
 }  // namespace lumiread

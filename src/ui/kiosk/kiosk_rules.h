@@ -1,6 +1,6 @@
 // The kiosk's decisions without a toolkit: which actions wait for the adults' password,
-// how wrong passwords slow down the next try, the menu bar of a book with a hidden menu,
-// the layout of the adults' settings dialog, and how the computer is asked to switch off.
+// how wrong passwords slow down the next try, the layout of the adults' settings dialog, how
+// the computer is asked to switch off, and what starts the player again as the administrator.
 #pragma once
 
 #include <array>
@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 
@@ -49,32 +50,6 @@ class PasswordAttempts {
 // The new-password form: both fields empty take the password away.
 enum class PasswordChange { kSet, kRemove, kMismatch };
 PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_view repeated);
-
-// The menu bar of the window. The window mode attaches it or not by the menu flag; with
-// the book's "hidden-menu" the corner gesture and the hide-menu command show or hide it,
-// and that choice holds across layout changes until the chrome changes (full screen and
-// back), when the flags decide again.
-class MenuBarState {
- public:
-  // built: the window has a menu to show; hidden_menu: the book's "hidden-menu".
-  MenuBarState(bool built, bool hidden_menu) : built_(built), hidden_menu_(hidden_menu) {}
-
-  // A window mode with these chrome flags was applied: whether the bar shows now.
-  bool ApplyFlags(uint8_t flags);
-  // What the gesture or the command makes of the bar: true reveal, false hide; nullopt
-  // when the book has no hidden menu (nothing happens).
-  std::optional<bool> Toggled() const;
-  // The gesture's or the command's result, after the adult check of a reveal.
-  void Set(bool shown);
-  bool shown() const { return shown_; }
-
- private:
-  bool built_;
-  bool hidden_menu_;
-  bool shown_ = false;
-  std::optional<uint8_t> chrome_;  // the chrome flags last applied, without "show now"
-  std::optional<bool> chosen_;     // the gesture's choice under that chrome
-};
 
 // The adults' settings dialog ("Настройки"), in dialog units: a quarter of the font's
 // average character width across, an eighth of its height down.
@@ -133,5 +108,12 @@ PowerOffAnswer PowerOffComputer(PowerSwitch& power);
 // no answer in time or no such method is kUnreachable; any other error is the system's
 // refusal.
 PowerOffResult LoginManagerErrorResult(std::string_view error_name);
+
+// What pkexec is given to start program with arguments as the administrator: pkexec clears
+// the environment, so "env" passes the display on ("DISPLAY=...", "XAUTHORITY=...") and then
+// starts the program.
+std::vector<std::string> ElevatedRestartArguments(const std::string& program,
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::string& display, const std::string& xauthority);
 
 }  // namespace lumiread

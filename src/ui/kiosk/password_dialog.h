@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "parental/adult_password.h"
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 class QLabel;
 class QLineEdit;

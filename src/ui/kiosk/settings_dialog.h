@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 class QPushButton;
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 namespace lumiread {
 

@@ -1,4 +1,4 @@
-#include "ui/model/window_mode.h"
+#include "ui/layout/window_mode.h"
 
 #include "app/command_line.h"
 #include "app/settings_store.h"
@@ -35,10 +35,11 @@ ChromeDecision DecideChrome(const SettingsStore& book_info, CommandLine& command
   ChromeDecision decision;
   decision.build_menu = menu || book_info.GetBool(u"hidden-menu", false);
   decision.menu_resource = book_info.GetString(u"language", u"ru") == u"ua" ? 139 : 138;
-  decision.normal_flags = static_cast<uint8_t>(
-      (title_bar ? kChromeTitleBar : 0) | (menu ? kChromeMenu : 0) |
-      (book_info.GetBool(u"toolbar", false) ? kChromeToolBar : 0) | kChromeAlways |
-      (book_info.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) | (task_bar_shown ? kChromeTaskBar : 0));
+  decision.normal_flags =
+      static_cast<uint8_t>((title_bar ? kChromeTitleBar : 0) | (menu ? kChromeMenu : 0) |
+                           (book_info.GetBool(u"toolbar", false) ? kChromeToolBar : 0) | kChromeAlways |
+                           (book_info.GetBool(u"statusbar", false) ? kChromeStatusBar : 0) |
+                           (task_bar_shown ? kChromeTaskBar : 0));
   return decision;
 }
 
@@ -88,6 +89,24 @@ WindowModePlan PlanWindowMode(const WindowModeInput& input) {
     }
   }
   return plan;
+}
+
+bool MenuBarState::ApplyFlags(uint8_t flags) {
+  const auto chrome = static_cast<uint8_t>(flags & ~kChromeShowNow);
+  if (chrome_ != chrome) chosen_.reset();
+  chrome_ = chrome;
+  shown_ = built_ && chosen_.value_or((chrome & kChromeMenu) != 0);
+  return shown_;
+}
+
+std::optional<bool> MenuBarState::Toggled() const {
+  if (!hidden_menu_ || !built_) return std::nullopt;
+  return !shown_;
+}
+
+void MenuBarState::Set(bool shown) {
+  chosen_ = shown;
+  shown_ = built_ && shown;
 }
 
 }  // namespace lumiread

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 
@@ -86,5 +86,31 @@ struct WindowModePlan {
 // hidden, to hide the splitter bar. A monitor number beyond the screens gives the
 // primary screen; no screens at all give no geometry.
 WindowModePlan PlanWindowMode(const WindowModeInput& input);
+
+// The menu bar of the window. The window mode attaches it or not by the menu flag; with
+// the book's "hidden-menu" the corner gesture and the hide-menu command show or hide it,
+// and that choice holds across layout changes until the chrome changes (full screen and
+// back), when the flags decide again.
+class MenuBarState {
+ public:
+  // built: the window has a menu to show; hidden_menu: the book's "hidden-menu".
+  MenuBarState(bool built, bool hidden_menu) : built_(built), hidden_menu_(hidden_menu) {}
+
+  // A window mode with these chrome flags was applied: whether the bar shows now.
+  bool ApplyFlags(uint8_t flags);
+  // What the gesture or the command makes of the bar: true reveal, false hide; nullopt
+  // when the book has no hidden menu (nothing happens).
+  std::optional<bool> Toggled() const;
+  // The gesture's or the command's result, after the adult check of a reveal.
+  void Set(bool shown);
+  bool shown() const { return shown_; }
+
+ private:
+  bool built_;
+  bool hidden_menu_;
+  bool shown_ = false;
+  std::optional<uint8_t> chrome_;  // the chrome flags last applied, without "show now"
+  std::optional<bool> chosen_;     // the gesture's choice under that chrome
+};
 
 }  // namespace lumiread

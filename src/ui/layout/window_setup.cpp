@@ -1,4 +1,4 @@
-#include "ui/model/window_setup.h"
+#include "ui/layout/window_setup.h"
 
 #include "app/command_line.h"
 #include "app/settings_store.h"

@@ -10,8 +10,10 @@ namespace lumiread {
 
 // Once, after a tree selection: apply the last one.
 inline constexpr int kDeferredSelectionMs = 100;
-// Repeating from creation: read the HTML page's stored answer, advance the music.
+// Repeating from creation: read the HTML page's stored answer.
 inline constexpr int kAnswerPollMs = 200;
+// Repeating from creation: start the next track when one has ended.
+inline constexpr int kMusicTickMs = 200;
 // Repeating from creation with BookInfo "screen-update": an HTML page left undrawn is drawn anew.
 inline constexpr int kScreenUpdateMs = 100;
 // The title screen, once it shows an HTML page: check for an undrawn page this often, this

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ui/model/movie_sound.h"
 #include "ui/movie/movie_address.h"
+#include "ui/movie/movie_sound.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/player_page.h"
 #include "ui/web/page_script.h"

@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
-#include "ui/model/escaped_text.h"
 #include "ui/movie/movie_address.h"
+#include "ui/web/escaped_text.h"
 
 // The resources of a static library are registered by hand, once, outside any namespace.
 static void InitPlayerPageResource() { Q_INIT_RESOURCE(movie_pages); }

@@ -11,10 +11,10 @@
 
 #include "folders/whole_file.h"
 #include "platform/process.h"
-#include "ui/model/content_types.h"
 #include "ui/movie/movie_address.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/movie_window.h"
+#include "ui/web/content_types.h"
 #include "ui/web/run_folder_scheme.h"
 
 namespace lumiread {

@@ -84,8 +84,8 @@ void OpenBookDialog::Choose(const QString& path) {
   accept();
 }
 
-std::optional<std::string> ChooseBookToOpen() {
-  OpenBookDialog dialog(LoadRecentBooks(RecentBooksPath()));
+std::optional<std::string> ChooseBookToOpen(const std::string& recent_books_path) {
+  OpenBookDialog dialog(LoadRecentBooks(recent_books_path));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.chosen();
 }

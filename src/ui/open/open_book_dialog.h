@@ -1,6 +1,6 @@
 // The start dialog of a run that found no book: the books opened lately and "Открыть книгу...",
 // which asks for a book file. What is listed and which files count as books is the model's
-// (ui/model/recent_books.h).
+// (ui/open/recent_books.h).
 #pragma once
 
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/model/recent_books.h"
+#include "ui/open/recent_books.h"
 
 class QLabel;
 class QListWidget;
@@ -17,9 +17,10 @@ class QPushButton;
 
 namespace lumiread {
 
-// Asks the reader for a book to open: its path, or nullopt when they gave up. The player asks
-// again when the book it was given does not open.
-using BookChooser = std::function<std::optional<std::string>()>;
+// Asks the reader for a book to open, offering the recent books of the file at
+// recent_books_path: its path, or nullopt when they gave up. The player asks again when the
+// book it was given does not open.
+using BookChooser = std::function<std::optional<std::string>(const std::string& recent_books_path)>;
 
 class OpenBookDialog : public QDialog {
   Q_OBJECT
@@ -54,6 +55,6 @@ class OpenBookDialog : public QDialog {
 };
 
 // The chooser of an interactive start: the dialog over the recent books in the user's file.
-std::optional<std::string> ChooseBookToOpen();
+std::optional<std::string> ChooseBookToOpen(const std::string& recent_books_path);
 
 }  // namespace lumiread

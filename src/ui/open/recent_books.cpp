@@ -1,10 +1,9 @@
-#include "ui/model/recent_books.h"
+#include "ui/open/recent_books.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "platform/atomic_file.h"
 #include "text/text_codec.h"
@@ -72,7 +71,7 @@ void RecentBooks::DropMissing() {
   });
 }
 
-std::string RecentBooksPath() { return GetDataFolder() + "recent-books.txt"; }
+std::string RecentBooksPath(const std::string& data_folder) { return data_folder + "recent-books.txt"; }
 
 RecentBooks LoadRecentBooks(const std::string& path, FoldersError* error) {
   const FileBuffer bytes = ReadWholeFile(path, error);

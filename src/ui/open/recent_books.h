@@ -41,7 +41,7 @@ class RecentBooks {
 };
 
 // "recent-books.txt" in the user's data folder, beside the user's settings.
-std::string RecentBooksPath();
+std::string RecentBooksPath(const std::string& data_folder);
 // The list in the file at path; empty when there is none or it cannot be read (*error).
 RecentBooks LoadRecentBooks(const std::string& path, FoldersError* error = nullptr);
 // Replaces the file at path atomically; false when it could not be written.

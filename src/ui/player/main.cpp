@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "ui/model/startup_branches.h"
 #include "ui/player/player_app.h"
 #include "ui/player/quit_signals.h"
 #include "ui/player/screenshot_writer.h"
+#include "ui/player/startup_branches.h"
 #include "ui/web/closed_profile.h"
 #include "ui/web/run_folder_scheme.h"
 

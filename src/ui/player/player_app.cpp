@@ -3,23 +3,25 @@
 #include <unistd.h>
 
 #include <QMessageBox>
-#include <QStandardPaths>
-#include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "app/book_stores.h"
+#include "audio/wave_player.h"
+#include "folders/folder_locations.h"
 #include "folders/interrupted_saves.h"
 #include "folders/user_folders.h"
 #include "marks/marks_store.h"
-#include "platform/open_file.h"
 #include "platform/process.h"
 #include "redirect/file_hooks.h"
+#include "stats/answer_journal.h"
 #include "text/text_codec.h"
-#include "ui/model/recent_books.h"
-#include "ui/model/startup_branches.h"
-#include "ui/model/title_book.h"
+#include "ui/kiosk/elevated_restart.h"
+#include "ui/open/recent_books.h"
+#include "ui/player/startup_branches.h"
+#include "ui/title/title_book.h"
 #include "ui/title/title_dialog.h"
+#include "ui/web/run_folder_scheme.h"
 #include "vfs/book_archive.h"
 
 namespace lumiread {
@@ -47,7 +49,9 @@ QString DescribeUnopenedBook(VfsError error) {
 }  // namespace
 
 PlayerApp::PlayerApp(CommandLine& command_line, MessageOutput messages, BookChooser choose_book)
-    : command_line_(command_line), messages_(messages), choose_book_(std::move(choose_book)) {
+    : command_line_(command_line),
+      reporter_(messages, command_line.verbose),
+      choose_book_(std::move(choose_book)) {
   Start();
 }
 
@@ -66,6 +70,7 @@ void PlayerApp::Start() {
               QStringLiteral("Lumiread"));
     return;
   }
+  ServeRunFolder(GetRunFolder());
   // Saves killed part-way by an earlier run leave their temporary files behind.
   const time_t now = std::time(nullptr);
   RemoveInterruptedSaves(GetDataFolder(), ".i", now);
@@ -78,20 +83,74 @@ void PlayerApp::Start() {
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
   VfsArchive* archive = MountBook();
   if (archive == nullptr) return;
-  RecordRecentBook(archive->path(), RecentBooksPath());
+  RecordRecentBook(archive->path(), RecentBooksPath(GetDataFolder()));
   // A help file an earlier run left open must not stay behind. The book's plug-in library
   // is a Windows image: movies play in the movie windows instead, so it is not loaded.
   PurgeFromRecentRuns(Utf16ToUtf8(GetBookInfo().GetString(u"help-file", u"ru.chm")));
   InstallFileHooks();
   hooks_installed_ = true;
-  if (command_line_.splash && messages_ == MessageOutput::kBoxes && !RunTitleScreen(*archive)) return;
-  window_ = std::make_unique<MainWindow>(*archive, command_line_, messages_);
+  if (command_line_.splash && reporter_.Interactive() && !RunTitleScreen(*archive)) return;
+  OpenBook(*archive);
+  window_ = std::make_unique<MainWindow>(*context_);
+  reporter_.SetWindow(window_.get());
   if (!window_->OpenFirstPage(Utf8ToUtf16(command_line_.goto_path))) {
+    reporter_.SetWindow(nullptr);
+    window_.reset();
     failure_ = "the book has no entry " + command_line_.goto_path;
     ShowError(tr("The book has no entry %1").arg(QString::fromStdString(command_line_.goto_path)),
               QStringLiteral("Lumiread"));
-    window_.reset();
   }
+}
+
+void PlayerApp::OpenBook(VfsArchive& archive) {
+  book_ = std::make_unique<ArchiveBookSource>(archive, GetBookInfo());
+  host_ = std::make_unique<PlayerHost>(PlayerHost::Services{.sound = GetWavePlayer(),
+                                                            .book_state = GetBookState(),
+                                                            .save_book_state = [] { return SaveBookState(); },
+                                                            .book_state_path = BookStatePath(),
+                                                            .program_folder = command_line_.program_folder},
+                                       reporter_);
+  session_ = std::make_unique<BookSession>(*book_, *host_);
+  const std::string& data_folder = GetDataFolder();
+  HistoryError history_error;
+  if (!session_->OpenHistory(AnswerJournalPath(data_folder, BookFileStem()), &history_error)) {
+    reporter_.Warn(QStringLiteral("answer history %1: %2")
+                       .arg(QString::fromStdString(history_error.subject),
+                            QString::fromStdString(DescribeHistoryError(history_error.code))));
+  } else if (const auto& aside = session_->journal()->set_aside()) {
+    reporter_.Warn(QStringLiteral("%1, kept as %2; a new answer history starts")
+                       .arg(QString::fromStdString(DescribeHistoryError(aside->reason)),
+                            QString::fromStdString(aside->kept_as)));
+  }
+  const std::string marks_path = MarksPath(data_folder, BookFileStem());
+  MarksError marks_error = MarksError::kNone;
+  if (!session_->OpenMarks(marks_path, &marks_error)) {
+    reporter_.Warn(QStringLiteral("marks %1: %2; this run's marks are not kept")
+                       .arg(QString::fromStdString(marks_path),
+                            QString::fromStdString(DescribeMarksError(marks_error))));
+  } else if (const auto& aside = session_->marks_store()->set_aside()) {
+    // Said once at start, in the log: the reader's marks start anew, the old file is whole.
+    reporter_.Warn(QStringLiteral("%1, kept as %2; the book's marks start anew")
+                       .arg(QString::fromStdString(DescribeMarksError(aside->reason)),
+                            QString::fromStdString(aside->kept_as)));
+  }
+  context_ = std::make_unique<PlayerContext>(PlayerContext{
+      .archive = archive,
+      .command_line = command_line_,
+      .book = *book_,
+      .book_info = book_->BookInfo(),
+      .user_config = GetUserConfig(),
+      .save_user_config =
+          [this] {
+            if (!SaveUserConfig())
+              reporter_.Warn(QStringLiteral("cannot save ") + QString::fromStdString(UserConfigPath()));
+          },
+      .session = *session_,
+      .host = *host_,
+      .reporter = reporter_,
+      .run_folder = GetRunFolder(),
+      .data_folder = data_folder,
+      .cache_folder = LocateCacheFolder()});
 }
 
 VfsArchive* PlayerApp::MountBook() {
@@ -99,14 +158,14 @@ VfsArchive* PlayerApp::MountBook() {
   if (VfsArchive* archive = GetBookArchive(&mount_error)) return archive;
   if (OffersBookChoice({.book_named = !command_line_.book_path.empty(),
                         .mount_error = mount_error.code,
-                        .interactive = messages_ == MessageOutput::kBoxes,
+                        .interactive = reporter_.Interactive(),
                         .kiosk = IsKioskStart(command_line_)}) &&
       choose_book_) {
     return ChooseBook();
   }
   // The box says it the book's way; the line names the file that was tried and why.
   failure_ = mount_error.subject + ": " + DescribeVfsError(mount_error.code);
-  std::fprintf(stderr, "lumiread: %s\n", failure_.c_str());
+  reporter_.Warn(QString::fromStdString(failure_));
   ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
   return nullptr;
 }
@@ -114,7 +173,7 @@ VfsArchive* PlayerApp::MountBook() {
 VfsArchive* PlayerApp::ChooseBook() {
   // Until a chosen book opens or the reader gives up, which ends the run as a closed window
   // does: no error, status 0.
-  while (std::optional<std::string> chosen = choose_book_()) {
+  while (std::optional<std::string> chosen = choose_book_(RecentBooksPath(GetDataFolder()))) {
     SetBookArchivePath(*chosen);
     BookArchiveError error;
     if (VfsArchive* archive = GetBookArchive(&error)) {
@@ -127,7 +186,8 @@ VfsArchive* PlayerApp::ChooseBook() {
       }
       return archive;
     }
-    std::fprintf(stderr, "lumiread: %s: %s\n", error.subject.c_str(), DescribeVfsError(error.code));
+    reporter_.Warn(
+        QStringLiteral("%1: %2").arg(QString::fromStdString(error.subject), DescribeVfsError(error.code)));
     ShowError(tr("Книгу «%1» открыть не удалось: %2.")
                   .arg(QString::fromStdString(*chosen), DescribeUnopenedBook(error.code)),
               tr("Открыть книгу"));
@@ -137,7 +197,7 @@ VfsArchive* PlayerApp::ChooseBook() {
 }
 
 bool PlayerApp::TakeStartupBranch() {
-  const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+  const QString pkexec = FindPkexec();
   switch (DecideStartupBranch({.install = command_line_.install,
                                .admin = command_line_.admin,
                                .administrator = IsAdministrator(),
@@ -157,15 +217,7 @@ bool PlayerApp::TakeStartupBranch() {
       break;
   }
   // The elevated copy is the administrator, so its own "/admin" is ignored.
-  std::vector<std::string> arguments;
-  const QStringList own = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < own.size(); ++i) arguments.push_back(own[i].toStdString());
-  if (StartProgram(pkexec.toStdString(),
-                   ElevatedRestartArguments(command_line_.program_path, arguments,
-                                            qEnvironmentVariable("DISPLAY").toStdString(),
-                                            qEnvironmentVariable("XAUTHORITY").toStdString()))) {
-    return false;
-  }
+  if (StartElevatedCopy(pkexec, command_line_.program_path)) return false;
   ShowInformation(tr("Не удалось запустить pkexec. Книга откроется с правами пользователя."),
                   tr("Информация"));
   return true;
@@ -174,7 +226,7 @@ bool PlayerApp::TakeStartupBranch() {
 bool PlayerApp::RunTitleScreen(VfsArchive& archive) {
   SettingsStore settings;
   if (!LoadTitleSettings(archive, settings)) return true;
-  TitleDialog dialog(archive, settings, command_line_.program_folder,
+  TitleDialog dialog(archive, settings, command_line_.program_folder, GetRunFolder(),
                      [this, &dialog] { ExplainInstall(&dialog); });
   return dialog.Run() == QDialog::Accepted;
 }
@@ -186,27 +238,24 @@ void PlayerApp::ExplainInstall(QWidget* parent) {
 }
 
 PlayerApp::~PlayerApp() {
+  reporter_.SetWindow(nullptr);
   window_.reset();
+  context_.reset();
+  session_.reset();
+  host_.reset();
+  book_.reset();
   if (hooks_installed_) RemoveFileHooks();
+  ServeRunFolder({});
   ReleaseBookArchive();
   ReleaseUserFolders();
 }
 
 void PlayerApp::ShowError(const QString& text, const QString& caption) {
-  ShowMessage(text, caption, QMessageBox::Critical);
+  reporter_.Tell(caption, text, QMessageBox::Critical);
 }
 
 void PlayerApp::ShowInformation(const QString& text, const QString& caption, QWidget* parent) {
-  ShowMessage(text, caption, QMessageBox::Information, parent);
-}
-
-void PlayerApp::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                            QWidget* parent) {
-  if (messages_ == MessageOutput::kStderr) {
-    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
-    return;
-  }
-  QMessageBox(icon, caption, text, QMessageBox::Ok, parent).exec();
+  reporter_.Tell(caption, text, QMessageBox::Information, parent);
 }
 
 }  // namespace lumiread

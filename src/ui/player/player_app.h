@@ -1,7 +1,9 @@
 // The player's start-up and shutdown, by construction and destruction: the install and
 // elevation branches, the book to mount (or, when none was named or found, the one the reader
-// chooses), the file redirection, the title screen, then the hidden main window; on
-// destruction everything in reverse, down to the run folder.
+// chooses), the file redirection, the title screen, then the pieces of the run (the book's
+// session and the reader's settings, the reporter, the folders) and the hidden main window they
+// are handed to; on destruction everything in reverse, down to the run folder. This is the one
+// place that reaches the process-wide stores.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,8 +12,13 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "book/archive_book_source.h"
+#include "session/book_session.h"
 #include "ui/open/open_book_dialog.h"
 #include "ui/player/main_window.h"
+#include "ui/player/player_context.h"
+#include "ui/player/player_host.h"
+#include "ui/report/reporter.h"
 
 namespace lumiread {
 
@@ -42,6 +49,8 @@ class PlayerApp {
   void Start();
   // The "/install" and "/admin" options; false when this run ends here.
   bool TakeStartupBranch();
+  // The open book's session and what the window is handed with it.
+  void OpenBook(VfsArchive& archive);
   // The book archive: the named book, the one beside the program, or the reader's choice.
   // Null when there is none; failure_ then says why, unless the reader gave up choosing.
   VfsArchive* MountBook();
@@ -51,13 +60,15 @@ class PlayerApp {
   void ExplainInstall(QWidget* parent);
   void ShowError(const QString& text, const QString& caption);
   void ShowInformation(const QString& text, const QString& caption, QWidget* parent = nullptr);
-  // A modal box over parent, or a line on standard error in headless runs.
-  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                   QWidget* parent = nullptr);
 
   CommandLine& command_line_;
-  MessageOutput messages_;
+  WindowReporter reporter_;
   BookChooser choose_book_;
+  // The run's pieces, made in this order once the book is mounted.
+  std::unique_ptr<ArchiveBookSource> book_;
+  std::unique_ptr<PlayerHost> host_;
+  std::unique_ptr<BookSession> session_;
+  std::unique_ptr<PlayerContext> context_;
   std::unique_ptr<MainWindow> window_;
   bool hooks_installed_ = false;
   std::string failure_;

@@ -5,7 +5,9 @@
 #include <QWebEnginePage>
 #include <cstdio>
 
+#include "session/book_session.h"
 #include "ui/movie/movie_window.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/main_window.h"
 #include "ui/views/page_pane.h"
 
@@ -42,7 +44,7 @@ void ScreenshotWriter::Check() {
   // its document is painted.
   MovieWindow* movie = window_.page_pane()->main_movie();
   const bool movie_page = !window_.session().page().is_html_page && movie->IsPlaying();
-  if (!movie_page && window_.documents_completed() == 0) return;
+  if (!movie_page && window_.page().documents_completed() == 0) return;
   QWebEnginePage* page = movie_page ? movie->page() : window_.page_pane()->html_view()->page();
   if (movie_page && !movie_frame_shown_) return;
   if (painted_) {

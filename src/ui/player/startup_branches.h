@@ -26,13 +26,6 @@ struct StartupFacts {
 // "/install" wins over "/admin": a run asked to install never elevates.
 StartupBranch DecideStartupBranch(const StartupFacts& facts);
 
-// What pkexec is given to start program with arguments as the administrator: pkexec clears
-// the environment, so "env" passes the display on ("DISPLAY=...", "XAUTHORITY=...") and then
-// starts the program.
-std::vector<std::string> ElevatedRestartArguments(const std::string& program,
-                                                  const std::vector<std::string>& arguments,
-                                                  const std::string& display, const std::string& xauthority);
-
 // Where the player draws. A picture (--screenshot) needs no screen, so without a display it
 // is drawn offscreen. A window needs one: without a display, and with no platform named in
 // QT_QPA_PLATFORM (a board's framebuffer, say), the run ends with a message.

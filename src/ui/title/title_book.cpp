@@ -1,4 +1,4 @@
-#include "ui/model/title_book.h"
+#include "ui/title/title_book.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/settings_store.h"
-#include "ui/model/title_layout.h"
+#include "ui/title/title_layout.h"
 #include "vfs/archive.h"
 
 namespace lumiread {

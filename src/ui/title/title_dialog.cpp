@@ -8,15 +8,14 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "folders/user_folders.h"
 #include "redirect/placeholders.h"
 #include "text/text_codec.h"
-#include "ui/model/scroll_bar_width.h"
-#include "ui/model/title_book.h"
-#include "ui/model/window_timers.h"
+#include "ui/layout/window_timers.h"
 #include "ui/movie/movie_stage.h"
+#include "ui/title/title_book.h"
 #include "ui/title/title_files.h"
 #include "ui/title/title_page_view.h"
+#include "ui/views/scroll_bar_width.h"
 #include "ui/web/blank_view.h"
 
 namespace lumiread {
@@ -51,8 +50,13 @@ TitleFacts ScreenFacts() {
 }  // namespace
 
 TitleDialog::TitleDialog(VfsArchive& archive, const SettingsStore& settings,
-                         const std::string& program_folder, std::function<void()> install, QWidget* parent)
-    : QDialog(parent), archive_(archive), install_action_(std::move(install)), form_(new QWidget(this)) {
+                         const std::string& program_folder, std::string run_folder,
+                         std::function<void()> install, QWidget* parent)
+    : QDialog(parent),
+      archive_(archive),
+      run_folder_(std::move(run_folder)),
+      install_action_(std::move(install)),
+      form_(new QWidget(this)) {
   TitleFacts facts = ScreenFacts();
   FindTitleButtons(archive, program_folder, facts);
   layout_ = LayOutTitle(settings, facts);
@@ -147,11 +151,10 @@ void TitleDialog::LoadContent() {
     ShowButtons();
     return;
   }
-  const std::string& run_folder = GetRunFolder();
-  if (run_folder.empty() || layout_.html.empty()) return ShowButtons();
-  ExposeFolder(archive_, Utf16ToUtf8(layout_.content_folder), run_folder, ExposeMode::kContent);
+  if (run_folder_.empty() || layout_.html.empty()) return ShowButtons();
+  ExposeFolder(archive_, Utf16ToUtf8(layout_.content_folder), run_folder_, ExposeMode::kContent);
   exposed_ = true;
-  const std::string page = run_folder + Utf16ToUtf8(layout_.html);
+  const std::string page = run_folder_ + Utf16ToUtf8(layout_.html);
   // A page that is not there leaves the content area empty: nothing to wait for.
   if (!IsExposed(page) || !page_view_->OpenRunFile(page)) ShowButtons();
 }

@@ -1,6 +1,6 @@
 // The title screen shown before the main window: a page or a movie from the book's "/title"
 // folder, text lines painted around it, and the buttons "Запуск" (start the book) and
-// "Установка". The layout is the model's (ui/model/title_layout.h).
+// "Установка". The layout is the model's (ui/title/title_layout.h).
 #pragma once
 
 #include <QDialog>
@@ -11,7 +11,7 @@
 
 #include "app/settings_store.h"
 #include "page/page_file.h"
-#include "ui/model/title_layout.h"
+#include "ui/title/title_layout.h"
 #include "vfs/archive.h"
 
 class QPushButton;
@@ -31,7 +31,7 @@ class TitleDialog : public QDialog {
   // beside the program would be. install runs when "Установка" is pressed, and the dialog
   // stays open.
   TitleDialog(VfsArchive& archive, const SettingsStore& settings, const std::string& program_folder,
-              std::function<void()> install, QWidget* parent = nullptr);
+              std::string run_folder, std::function<void()> install, QWidget* parent = nullptr);
   // Stops the movie and withdraws the files the page was shown from.
   ~TitleDialog() override;
 
@@ -68,6 +68,7 @@ class TitleDialog : public QDialog {
   void TakeFocusFromContent();
 
   VfsArchive& archive_;
+  std::string run_folder_;  // where the title page is exposed
   TitleLayout layout_;
   std::function<void()> install_action_;
   QWidget* form_;

@@ -1,4 +1,4 @@
-#include "ui/model/title_layout.h"
+#include "ui/title/title_layout.h"
 
 #include <algorithm>
 #include <cstdint>

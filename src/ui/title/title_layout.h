@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 

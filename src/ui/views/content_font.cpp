@@ -1,4 +1,4 @@
-#include "ui/model/content_font.h"
+#include "ui/views/content_font.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,10 +2,11 @@
 
 #include <QPainter>
 #include <QTabBar>
+#include <algorithm>
 
 #include "app/settings_store.h"
-#include "ui/model/content_font.h"
 #include "ui/views/colour_text.h"
+#include "ui/views/content_font.h"
 #include "ui/views/search_view.h"
 
 namespace lumiread {
@@ -104,8 +105,8 @@ void ContentView::Relayout() {
   if (settings_.tabs) tab_bar_->setGeometry(0, 0, w, tab_height);
   int search_height = 0;
   if (search_ != nullptr) {
-    search_->setVisible(SearchFormVisible());
-    if (SearchFormVisible()) {
+    search_->setVisible(search_form_visible_);
+    if (search_form_visible_) {
       search_height = SearchView::kFormHeight;
       search_->setGeometry(0, h - search_height, w, search_height);
     }
@@ -117,6 +118,22 @@ void ContentView::Relayout() {
                         static_cast<QWidget*>(search_pane_), static_cast<QWidget*>(statistics_)}) {
     tree->setGeometry(0, top, w, tree_height);
   }
+}
+
+void ContentView::ToggleSearchForm() {
+  search_form_visible_ = !search_form_visible_;
+  Relayout();
+  ShowSearchTab();
+}
+
+void ContentView::ShowSearchTab() {
+  const auto tab = std::find(tab_pages_.begin(), tab_pages_.end(), kSearchPage);
+  if (tab != tab_pages_.end()) {
+    tab_bar_->setCurrentIndex(static_cast<int>(tab - tab_pages_.begin()));
+  } else {
+    ShowPage(kSearchPage);
+  }
+  search_pane_->FocusQuery();
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {

@@ -50,8 +50,14 @@ class ContentView : public QWidget {
   // The book's contents font: "content-font-name" and the size factor "content-font-size".
   void ApplyContentFont(const std::u16string& face_name, int size_factor);
 
-  // Places tabs, trees and the search form again (after the search form was toggled).
+  // Places tabs, trees and the search form again.
   void Relayout();
+  // The search command: the search form at the bottom shows or hides, the search tab comes
+  // forward with its query field focused.
+  void ToggleSearchForm();
+  // Ctrl+F: the search tab comes forward with its query field focused.
+  void ShowSearchTab();
+  bool search_form_visible() const { return search_form_visible_; }
 
   // The pages of the tabs, in tab order.
   const std::vector<Page>& tab_pages() const { return tab_pages_; }
@@ -81,6 +87,7 @@ class ContentView : public QWidget {
   SearchView* search_ = nullptr;
   std::vector<Page> tab_pages_;
   bool laid_out_ = false;
+  bool search_form_visible_ = false;
 };
 
 }  // namespace lumiread

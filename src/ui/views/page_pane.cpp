@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "app/settings_store.h"
-#include "ui/model/scroll_bar_width.h"
+#include "ui/views/scroll_bar_width.h"
 #include "ui/web/blank_view.h"
 
 namespace lumiread {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "page/page_view.h"
-#include "ui/model/corner_gesture.h"
-#include "ui/model/page_view_layout.h"
+#include "ui/kiosk/corner_gesture.h"
 #include "ui/movie/movie_stage.h"
+#include "ui/views/page_view_layout.h"
 #include "ui/web/html_view.h"
 
 namespace lumiread {

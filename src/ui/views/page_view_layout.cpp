@@ -1,4 +1,4 @@
-#include "ui/model/page_view_layout.h"
+#include "ui/views/page_view_layout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the middle and, on pages with button movies, one button movie on each side.
 #pragma once
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 

@@ -1,4 +1,4 @@
-#include "ui/model/scroll_bar_width.h"
+#include "ui/views/scroll_bar_width.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "ui/model/geometry.h"
+#include "ui/geometry/geometry.h"
 
 namespace lumiread {
 

@@ -10,12 +10,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <atomic>
 
 namespace lumiread {
 namespace {
-
-std::atomic<bool> search_form_visible{false};
 
 // The controls below the query box keep their place; only the group and the query box
 // follow the form's width.
@@ -29,9 +26,6 @@ constexpr int kWordsRole = Qt::UserRole + 1;
 QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
-
-bool SearchFormVisible() { return search_form_visible; }
-void SetSearchFormVisible(bool visible) { search_form_visible = visible; }
 
 SearchView::SearchView(QWidget* parent)
     : QWidget(parent), group_(new QGroupBox(tr("Поиск"), this)), query_(new QComboBox(this)) {

@@ -46,10 +46,6 @@ class SearchView : public QWidget {
   QComboBox* query_;
 };
 
-// The process-wide switch of the search command: whether the form is shown. Starts off.
-bool SearchFormVisible();
-void SetSearchFormVisible(bool visible);
-
 class SearchPane : public QWidget {
   Q_OBJECT
 

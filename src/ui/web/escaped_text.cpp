@@ -1,4 +1,4 @@
-#include "ui/model/escaped_text.h"
+#include "ui/web/escaped_text.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include <signal.h>
 
-#include <QCoreApplication>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -13,9 +13,9 @@
 #include <QWebEngineScript>
 #include <utility>
 
-#include "ui/model/element_value.h"
 #include "ui/web/book_web_page.h"
 #include "ui/web/closed_profile.h"
+#include "ui/web/element_value.h"
 #include "ui/web/html_input_filter.h"
 #include "ui/web/page_script.h"
 #include "ui/web/run_folder_scheme.h"

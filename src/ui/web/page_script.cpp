@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "ui/model/escaped_text.h"
+#include "ui/web/escaped_text.h"
 #include "ui/web/run_folder_scheme.h"
 
 // The resources of a static library are registered by hand, once, outside any namespace.

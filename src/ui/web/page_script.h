@@ -15,7 +15,7 @@ QString PageScriptSource();
 // every other console message.
 std::optional<QString> OfferedAddress(const QString& console_message);
 
-// DecodeUtf8Escapes of ui/model/escaped_text.h for the engine's addresses.
+// DecodeUtf8Escapes of ui/web/escaped_text.h for the engine's addresses.
 QString DecodeUtf8Escapes(const QString& address);
 
 }  // namespace lumiread

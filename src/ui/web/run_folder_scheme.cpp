@@ -9,10 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "folders/user_folders.h"
 #include "redirect/run_file_lookup.h"
 #include "redirect/run_file_reader.h"
-#include "ui/model/content_types.h"
+#include "ui/web/content_types.h"
 #include "ui/web/run_file_device.h"
 
 namespace lumiread {
@@ -21,6 +20,12 @@ namespace {
 PlayerRequestHandler& PlayerHandler() {
   static PlayerRequestHandler handler;
   return handler;
+}
+
+// User-interface thread only, like the requests that read it.
+std::string& ServedFolder() {
+  static std::string folder;
+  return folder;
 }
 
 class RunFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -73,13 +78,15 @@ void RegisterRunFolderScheme() {
 
 void SetPlayerRequestHandler(PlayerRequestHandler handler) { PlayerHandler() = std::move(handler); }
 
+void ServeRunFolder(std::string folder) { ServedFolder() = std::move(folder); }
+
 void InstallRunFolderScheme(QWebEngineProfile* profile) {
   if (profile->urlSchemeHandler(kRunFolderScheme) != nullptr) return;
   profile->installUrlSchemeHandler(kRunFolderScheme, new RunFolderSchemeHandler(profile));
 }
 
 QUrl RunFolderUrl(const std::string& path) {
-  const std::optional<std::string> relative = RunFolderRelativePath(GetRunFolder(), path);
+  const std::optional<std::string> relative = RunFolderRelativePath(ServedFolder(), path);
   if (!relative) return {};
   QUrl url;
   url.setScheme(kRunFolderScheme);
@@ -90,7 +97,7 @@ QUrl RunFolderUrl(const std::string& path) {
 
 RunFolderLookup LookUpRunFolderUrl(const QUrl& url, std::string* path) {
   if (url.scheme() != kRunFolderScheme || url.host() != kRunFolderHost) return RunFolderLookup::kNotFound;
-  switch (FindRunFile(GetRunFolder(), url.path(QUrl::FullyDecoded).toStdString(), path)) {
+  switch (FindRunFile(ServedFolder(), url.path(QUrl::FullyDecoded).toStdString(), path)) {
     case RunFileLookup::kFound:
       return RunFolderLookup::kFound;
     case RunFileLookup::kDenied:

@@ -29,6 +29,10 @@ void RegisterRunFolderScheme();
 // Serves the scheme in the profile (once per profile).
 void InstallRunFolderScheme(QWebEngineProfile* profile);
 
+// The folder the run host serves: the run's own folder (ending in '/'), set by the program
+// once it made it; empty (the start) serves nothing.
+void ServeRunFolder(std::string folder);
+
 // The scheme URL of a file in the run folder; an empty URL when the path is not
 // inside the run folder.
 QUrl RunFolderUrl(const std::string& path);

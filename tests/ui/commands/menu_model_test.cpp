@@ -1,16 +1,20 @@
-#include "ui/model/menu_model.h"
+#include "ui/commands/menu_model.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "app/settings_store.h"
-#include "ui/model/content_width_model.h"
+#include "ui/commands/command_table.h"
+#include "ui/layout/content_width_model.h"
 
 namespace lumiread {
 namespace {
 
-// The menu as ids: popups in brackets, separators as "-", items by command id.
+using enum CommandId;
+
+// The menu as names: popups in brackets, separators as "-", items by command name.
 std::string Shape(const std::vector<MenuEntry>& entries) {
   std::string out;
   for (const MenuEntry& entry : entries) {
@@ -20,7 +24,7 @@ std::string Shape(const std::vector<MenuEntry>& entries) {
         out += '-';
         break;
       case MenuEntry::Kind::kItem:
-        out += std::to_string(entry.id);
+        out += CommandName(entry.id);
         break;
       case MenuEntry::Kind::kPopup:
         out += '[' + Shape(entry.items) + ']';
@@ -36,6 +40,18 @@ Menu Build(std::u16string_view info, MenuEnvironment environment = {}) {
   return BuildMenu(book_info, environment);
 }
 
+// The checked items by name, in menu order.
+std::string Checked(const Menu& menu) {
+  std::string out;
+  for (const CommandRow& row : CommandRows()) {
+    const MenuEntry* item = menu.Find(row.id);
+    if (item == nullptr || !item->checked) continue;
+    if (!out.empty()) out += ' ';
+    out += row.name;
+  }
+  return out;
+}
+
 // Every popup and item switched on, so that one key at a time can be checked.
 constexpr std::u16string_view kEverything =
     u"menu-exit=true\r\nmenu-turnoff=true\r\nmenu-parents=true\r\nmenu-font=true\r\n"
@@ -46,9 +62,11 @@ constexpr std::u16string_view kEverything =
     u"menu-help-license=true\r\nmenu-help-hardware=true\r\n";
 
 constexpr std::string_view kBookPopupShape =
-    "[32771 - 32787 32788 - 32797 32798 32789 32791 32794 32790 32784 32785 32805 - 32793 32792 32795 - "
-    "32774]";
-constexpr std::string_view kAudioShape = "[32837 32838 32839 - 32840 32841 32842 32843 32844]";
+    "[search - forward back - new-folder delete bookmark mark delete-mark add-to-summary summary notes copy "
+    "- load-marks save-marks print - "
+    "book-exit]";
+constexpr std::string_view kAudioShape =
+    "[audio-open audio-start audio-stop - volume-20 volume-40 volume-60 volume-80 volume-100]";
 
 TEST(MenuModelTest, StrippingTable) {
   struct Case {
@@ -57,52 +75,66 @@ TEST(MenuModelTest, StrippingTable) {
     std::string shape;
   } cases[] = {
       // No keys: View keeps full screen and hide contents, Help its defaults, and the series item.
-      {u"", {}, "[32824 32814] [32772 32773 32799 - 32821] 32811"},
+      {u"", {}, "[full-screen hide-content] [instruction about series - restart-admin] main-series"},
       // An administrator has no restart item; the separator before it stays.
-      {u"", {.administrator = true}, "[32824 32814] [32772 32773 32799 -] 32811"},
+      {u"", {.administrator = true}, "[full-screen hide-content] [instruction about series -] main-series"},
       // The shut-down mode brings "Выключение" with its separator; the exit item stays out.
-      {u"", {.turn_off_mode = true}, "[32824 32814 - 32833] [32772 32773 32799 - 32821] 32811"},
+      {u"",
+       {.turn_off_mode = true},
+       "[full-screen hide-content - turn-off] [instruction about series - restart-admin] main-series"},
       {u"menu-exit=true\r\n",
        {.turn_off_mode = true},
-       "[32824 32814 - 32833] [32772 32773 32799 - 32821] 32811"},
-      {u"menu-turnoff=false\r\n", {.turn_off_mode = true}, "[32824 32814] [32772 32773 32799 - 32821] 32811"},
-      {u"menu-exit=true\r\n", {}, "[32824 32814 - 32826] [32772 32773 32799 - 32821] 32811"},
+       "[full-screen hide-content - turn-off] [instruction about series - restart-admin] main-series"},
+      {u"menu-turnoff=false\r\n",
+       {.turn_off_mode = true},
+       "[full-screen hide-content] [instruction about series - restart-admin] main-series"},
+      {u"menu-exit=true\r\n",
+       {},
+       "[full-screen hide-content - exit] [instruction about series - restart-admin] main-series"},
       // One input surface keeps the separator after the surfaces.
-      {u"menu-sensor-table=true\r\n", {}, "[32830 - 32824 32814] [32772 32773 32799 - 32821] 32811"},
+      {u"menu-sensor-table=true\r\n",
+       {},
+       "[sensor-table - full-screen hide-content] [instruction about series - restart-admin] main-series"},
       // All thirteen counted View entries gone: the separator left at the top goes too.
       {u"menu-fullscreen=false\r\nmenu-content=false\r\nmenu-exit=true\r\n",
        {},
-       "[32826] [32772 32773 32799 - 32821] 32811"},
+       "[exit] [instruction about series - restart-admin] main-series"},
       // Twelve gone: the separator before the exit item stays.
       {u"menu-fullscreen=false\r\nmenu-exit=true\r\n",
        {},
-       "[32814 - 32826] [32772 32773 32799 - 32821] 32811"},
+       "[hide-content - exit] [instruction about series - restart-admin] main-series"},
       // Thirteen gone and no exit or shut-down: an empty View popup, nothing else removed.
-      {u"menu-fullscreen=false\r\nmenu-content=false\r\n", {}, "[] [32772 32773 32799 - 32821] 32811"},
+      {u"menu-fullscreen=false\r\nmenu-content=false\r\n",
+       {},
+       "[] [instruction about series - restart-admin] main-series"},
       // Every popup removed.
-      {u"menu-tutor=false\r\nmenu-help=false\r\n", {}, "32811"},
+      {u"menu-tutor=false\r\nmenu-help=false\r\n", {}, "main-series"},
       {u"menu-tutor=false\r\nmenu-help=false\r\nmenu-main-advertisement=false\r\n", {}, ""},
       {u"menu-book=true\r\nmenu-audio=true\r\nmenu-tutor=false\r\nmenu-help=false\r\n",
        {},
-       std::string(kBookPopupShape) + " " + std::string(kAudioShape) + " 32811"},
+       std::string(kBookPopupShape) + " " + std::string(kAudioShape) + " main-series"},
       // Help items; the hardware item needs the "hardinfo" file as well.
       {u"menu-help-instruction=false\r\nmenu-help-about=false\r\nmenu-help-advertisement=false\r\n"
        u"menu-help-license=true\r\nmenu-help-hardware=true\r\n",
        {},
-       "[32824 32814] [32802 - 32821] 32811"},
+       "[full-screen hide-content] [licence - restart-admin] main-series"},
       {u"menu-help-hardware=true\r\n",
        {.hardware_info = true},
-       "[32824 32814] [32772 32773 32799 32835 - 32821] 32811"},
+       "[full-screen hide-content] [instruction about series hardware - restart-admin] main-series"},
       {u"menu-main-pagesize=true\r\nmenu-main-content=true\r\nmenu-main-return=true\r\n",
        {},
-       "[32824 32814] [32772 32773 32799 - 32821] 32815 32812 32810 32811"},
+       "[full-screen hide-content] [instruction about series - restart-admin] main-page-size main-content "
+       "main-return main-series"},
       // Everything on: the menu as loaded but for shut-down's default in the normal mode.
       {kEverything,
        {.hardware_info = true},
        std::string(kBookPopupShape) +
-           " [32829 32830 32831 - 32782 32823 32824 32814 32827 32834 32828 [32816 32817 32818 32819 32820] "
-           "[32807 32808] 32832 - 32833 32826] " +
-           std::string(kAudioShape) + " [32772 32802 32773 32799 32835 - 32821] 32815 32812 32810 32811"},
+           " [sensor-computer sensor-table sensor-board - pipkin page-size full-screen hide-content "
+           "wide-content hide-menu return [font-largest font-large font-medium font-small font-smallest] "
+           "[statistics parent-options] options - turn-off exit] " +
+           std::string(kAudioShape) +
+           " [instruction licence about series hardware - restart-admin] main-page-size main-content "
+           "main-return main-series"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shape(Build(c.info, c.environment).bar()), c.shape)
@@ -115,44 +147,52 @@ TEST(MenuModelTest, LanguagesAndLabels) {
   const Menu ukrainian = Build(std::u16string(kEverything) + u"language=ua\r\n");
   EXPECT_EQ(Shape(russian.bar()), Shape(ukrainian.bar()));
   struct Case {
-    int id;
+    CommandId id;
     std::u16string_view russian;
     std::u16string_view ukrainian;
   } cases[] = {
-      {kCmdFullScreen, u"На весь &экран\tF11", u"На весь &екран\tF11"},
-      {kCmdHideContent, u"&Скрыть содержание\tCtrl+Z", u"Скрити &зміст\tCtrl+Z"},
-      {kCmdWideContent, u"&Развернуть содержание\tCtrl+Z", u"Показати &зміст\tCtrl+Z"},
-      {kCmdReturn, u"&Вернуться\tCtrl+Q", u"&Повернутися\tCtrl+Q"},
-      {kCmdExit, u"В&ыход\tAlt+F4", u"В&ихід\tAlt+F4"},
-      {kCmdInstruction, u"&Инструкция...\tF1", u"&Інструкція...\tF1"},
-      {kCmdRestartAdmin, u"Перезапустить от имени &администратора",
-       u"Перезапустити від імені &адміністратора"},
-      {kCmdMainContent, u"Скрыть с&одержание", u"Скрити &зміст"},
-      {kCmdPageSize, u"&Большое поле\tF10", u"&Большое поле\tF10"},
-      {kCmdVolume100, u"Громкость 1&00%", u"Громкость 1&00%"},
+      {kFullScreen, u"На весь &экран\tF11", u"На весь &екран\tF11"},
+      {kHideContent, u"&Скрыть содержание\tCtrl+Z", u"Скрити &зміст\tCtrl+Z"},
+      {kWideContent, u"&Развернуть содержание\tCtrl+Z", u"Показати &зміст\tCtrl+Z"},
+      {kReturn, u"&Вернуться\tCtrl+Q", u"&Повернутися\tCtrl+Q"},
+      {kExit, u"В&ыход\tAlt+F4", u"В&ихід\tAlt+F4"},
+      {kInstruction, u"&Инструкция...\tF1", u"&Інструкція...\tF1"},
+      {kRestartAdmin, u"Перезапустить от имени &администратора", u"Перезапустити від імені &адміністратора"},
+      {kMainContent, u"Скрыть с&одержание", u"Скрити &зміст"},
+      {kPageSize, u"&Большое поле\tF10", u"&Большое поле\tF10"},
+      {kVolume100, u"Громкость 1&00%", u"Громкость 1&00%"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(russian.Find(c.id)->label, c.russian) << c.id;
-    EXPECT_EQ(ukrainian.Find(c.id)->label, c.ukrainian) << c.id;
+    EXPECT_EQ(russian.Find(c.id)->label, c.russian) << CommandName(c.id);
+    EXPECT_EQ(ukrainian.Find(c.id)->label, c.ukrainian) << CommandName(c.id);
   }
-  EXPECT_EQ(russian.bar()[kHelpPopup].label, u"&Помощь");
-  EXPECT_EQ(ukrainian.bar()[kHelpPopup].label, u"&Допомога");
+  // The Help popup, the one holding the instruction item.
+  auto help_label = [](const Menu& menu) {
+    for (const MenuEntry& popup : menu.bar()) {
+      for (const MenuEntry& item : popup.items) {
+        if (item.kind == MenuEntry::Kind::kItem && item.id == kInstruction) return popup.label;
+      }
+    }
+    return std::u16string();
+  };
+  EXPECT_EQ(help_label(russian), u"&Помощь");
+  EXPECT_EQ(help_label(ukrainian), u"&Допомога");
 }
 
 TEST(MenuModelTest, BookLabelsStayUsable) {
   const Menu named =
       Build(u"menu-main-return=true\r\nmenu-advertisement=Мои книги\r\nmenu-main-return-text=Назад\r\n");
-  EXPECT_EQ(named.Find(kCmdSeries)->label, u"Мои книги...");
-  EXPECT_EQ(named.Find(kCmdMainSeries)->label, u"Мои книги");
-  EXPECT_EQ(named.Find(kCmdMainReturn)->label, u"Назад");
+  EXPECT_EQ(named.Find(kSeries)->label, u"Мои книги...");
+  EXPECT_EQ(named.Find(kMainSeries)->label, u"Мои книги");
+  EXPECT_EQ(named.Find(kMainReturn)->label, u"Назад");
 
   // Empty texts keep the resource labels; a huge text is cut.
   const Menu empty = Build(u"menu-main-return=true\r\nmenu-advertisement=\r\nmenu-main-return-text=\r\n");
-  EXPECT_FALSE(empty.Find(kCmdMainSeries)->label.empty());
-  EXPECT_EQ(empty.Find(kCmdMainReturn)->label, u"В&ернуться");
+  EXPECT_FALSE(empty.Find(kMainSeries)->label.empty());
+  EXPECT_EQ(empty.Find(kMainReturn)->label, u"В&ернуться");
   const Menu huge = Build(u"menu-advertisement=" + std::u16string(100000, u'x') + u"\r\n");
-  EXPECT_LE(huge.Find(kCmdMainSeries)->label.size(), 200u);
-  EXPECT_EQ(huge.Find(kCmdSeries)->label.substr(huge.Find(kCmdSeries)->label.size() - 3), u"...");
+  EXPECT_LE(huge.Find(kMainSeries)->label.size(), 200u);
+  EXPECT_EQ(huge.Find(kSeries)->label.substr(huge.Find(kSeries)->label.size() - 3), u"...");
 }
 
 TEST(MenuModelTest, MarksAndVariableLabels) {
@@ -168,16 +208,10 @@ TEST(MenuModelTest, MarksAndVariableLabels) {
   marks.next_content_index = 0;
   marks.ukrainian = true;
   UpdateMenuMarks(menu, marks);
-  std::vector<int> checked;
-  for (int id = kCmdSearch; id <= kCmdVolume100; ++id) {
-    if (const MenuEntry* item = menu.Find(id); item != nullptr && item->checked) checked.push_back(id);
-  }
-  EXPECT_EQ(checked, (std::vector<int>{kCmdFontSmallest, kCmdPageSize, kCmdFullScreen, kCmdWideContent,
-                                       kCmdSensorBoard, kCmdVolume60}));
-  EXPECT_EQ(menu.Find(kCmdMainPageSize)->label, u"&Уменьшить поле");
-  EXPECT_EQ(menu.Find(kCmdMainContent)->label, u"Скрити &зміст");
-  for (int id : checked) EXPECT_TRUE(IsMarkableItem(id)) << id;
-  EXPECT_FALSE(IsMarkableItem(kCmdMainContent));
+  EXPECT_EQ(Checked(menu), "sensor-board page-size full-screen wide-content font-smallest volume-60");
+  EXPECT_EQ(menu.Find(kMainPageSize)->label, u"&Уменьшить поле");
+  EXPECT_EQ(menu.Find(kMainContent)->label, u"Скрити &зміст");
+  EXPECT_EQ(FindCommand(kMainContent)->check, CheckSource::kNone);
 
   // Values without an item check nothing; the labels follow the state.
   marks = MenuMarks{};
@@ -189,18 +223,14 @@ TEST(MenuModelTest, MarksAndVariableLabels) {
   marks.next_content_index = 1;
   marks.hidden_allowed = false;
   UpdateMenuMarks(menu, marks);
-  checked.clear();
-  for (int id = kCmdSearch; id <= kCmdVolume100; ++id) {
-    if (const MenuEntry* item = menu.Find(id); item != nullptr && item->checked) checked.push_back(id);
-  }
-  EXPECT_EQ(checked, (std::vector<int>{kCmdPipkin, kCmdHideContent, kCmdFontMedium}));
-  EXPECT_EQ(menu.Find(kCmdMainPageSize)->label, u"&Увеличить поле");
-  EXPECT_EQ(menu.Find(kCmdMainContent)->label, u"Свернуть с&одержание");
+  EXPECT_EQ(Checked(menu), "pipkin hide-content font-medium");
+  EXPECT_EQ(menu.Find(kMainPageSize)->label, u"&Увеличить поле");
+  EXPECT_EQ(menu.Find(kMainContent)->label, u"Свернуть с&одержание");
 
   // A stripped menu takes the marks of the items it kept.
   Menu stripped = Build(u"");
   UpdateMenuMarks(stripped, marks);
-  EXPECT_TRUE(stripped.Find(kCmdHideContent)->checked);
+  EXPECT_TRUE(stripped.Find(kHideContent)->checked);
 }
 
 TEST(MenuModelTest, StoredMarks) {
@@ -235,102 +265,78 @@ TEST(MenuModelTest, StoredMarks) {
   EXPECT_FALSE(marks.hidden_allowed);
 }
 
-TEST(MenuModelTest, CommandGuards) {
+TEST(CommandTableTest, GuardsFromTheBookAndTheCommandLine) {
   SettingsStore defaults;
   SettingsStore closed;
   closed.Parse(u"search=false\r\nallow-pagesize=false\r\nallow-fullscreen=false\r\nallow-return=false\r\n");
   SettingsStore open;
   open.Parse(u"allow-return=true\r\n");
   struct Case {
-    int id;
-    CommandAction with_defaults;
-    CommandAction with_closed;
+    CommandId id;
+    bool with_defaults;
+    bool with_closed;
   } cases[] = {
-      {kCmdSearch, CommandAction::kToggleSearch, CommandAction::kNone},
-      {kCmdPageSize, CommandAction::kToggleLargeField, CommandAction::kNone},
-      {kCmdMainPageSize, CommandAction::kToggleLargeField, CommandAction::kNone},
-      {kCmdFullScreen, CommandAction::kToggleFullScreen, CommandAction::kNone},
-      {kCmdReturn, CommandAction::kNone, CommandAction::kNone},
-      {kCmdMainContent, CommandAction::kCycleContent, CommandAction::kCycleContent},
-      {kCmdBookExit, CommandAction::kNone, CommandAction::kNone},
-      {kCmdPrint, CommandAction::kPrint, CommandAction::kPrint},
-      {kCmdBookmark, CommandAction::kBookmark, CommandAction::kBookmark},
-      {kCmdMark, CommandAction::kMarkPassage, CommandAction::kMarkPassage},
-      {kCmdDeleteMark, CommandAction::kDeleteMark, CommandAction::kDeleteMark},
-      {kCmdAddToSummary, CommandAction::kAddToSummary, CommandAction::kAddToSummary},
-      {kCmdSummary, CommandAction::kSummary, CommandAction::kSummary},
-      {kCmdNotes, CommandAction::kNotes, CommandAction::kNotes},
-      {kCmdCopy, CommandAction::kCopy, CommandAction::kCopy},
-      {kCmdLoadMarks, CommandAction::kLoadMarks, CommandAction::kLoadMarks},
-      {kCmdSaveMarks, CommandAction::kSaveMarks, CommandAction::kSaveMarks},
-      {kCmdExit, CommandAction::kExit, CommandAction::kExit},
-      {kCmdVolume80, CommandAction::kVolume, CommandAction::kVolume},
-      {kCmdFontLarge, CommandAction::kFontLevel, CommandAction::kFontLevel},
-      {kCmdSensorTable, CommandAction::kSetSensor, CommandAction::kSetSensor},
-      {12345, CommandAction::kNone, CommandAction::kNone},
+      {kSearch, true, false},     {kPageSize, true, false},   {kMainPageSize, true, false},
+      {kFullScreen, true, false}, {kReturn, false, false},    {kMainReturn, false, false},
+      {kMainContent, true, true}, {kPrint, true, true},       {kBookmark, true, true},
+      {kLoadMarks, true, true},   {kExit, true, true},        {kVolume80, true, true},
+      {kFontLarge, true, true},   {kSensorTable, true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsInertItem(c.id), c.id == kCmdBookExit) << c.id;
-    EXPECT_EQ(DecideCommand(c.id, defaults, {}), c.with_defaults) << c.id;
-    EXPECT_EQ(DecideCommand(c.id, closed, {}), c.with_closed) << c.id;
+    const CommandRow& row = *FindCommand(c.id);
+    EXPECT_EQ(CommandAllowed(row, defaults, {}), c.with_defaults) << row.name;
+    EXPECT_EQ(CommandAllowed(row, closed, {}), c.with_closed) << row.name;
   }
-  EXPECT_EQ(DecideCommand(kCmdReturn, open, {}), CommandAction::kReturn);
-  EXPECT_EQ(DecideCommand(kCmdMainReturn, open, {}), CommandAction::kReturn);
-  EXPECT_EQ(DecideCommand(kCmdFullScreen, defaults, {.title_bar_option = true}), CommandAction::kNone);
+  EXPECT_TRUE(CommandAllowed(*FindCommand(kReturn), open, {}));
+  EXPECT_TRUE(CommandAllowed(*FindCommand(kMainReturn), open, {}));
+  EXPECT_FALSE(CommandAllowed(*FindCommand(kFullScreen), defaults, {.title_bar_option = true}));
+  EXPECT_EQ(FindCommand(static_cast<CommandId>(12345)), nullptr);
 }
 
-TEST(MenuModelTest, CommandValues) {
-  EXPECT_EQ(FontLevelOf(kCmdFontLargest), 5);
-  EXPECT_EQ(FontLevelOf(kCmdFontSmallest), 1);
-  EXPECT_EQ(FontLevelOf(kCmdVolume20), 0);
-  EXPECT_EQ(FontZoomPercent(3), 100);
-  EXPECT_LT(FontZoomPercent(1), FontZoomPercent(2));
-  EXPECT_LT(FontZoomPercent(4), FontZoomPercent(5));
-  EXPECT_EQ(FontZoomPercent(0), 100);
-  EXPECT_EQ(VolumeOf(kCmdVolume20), 20);
-  EXPECT_EQ(VolumeOf(kCmdVolume100), 100);
-  EXPECT_EQ(VolumeOf(kCmdAudioStop), 0);
-  EXPECT_EQ(SensorTypeOf(kCmdSensorComputer), 0);
-  EXPECT_EQ(SensorTypeOf(kCmdSensorBoard), 2);
-  EXPECT_EQ(SensorTypeOf(kCmdPipkin), -1);
-  SettingsStore user_config;
-  EXPECT_EQ(StoredFontLevel(user_config), 3);
-  user_config.Parse(u"font-level=9\r\n");
-  EXPECT_EQ(StoredFontLevel(user_config), 3);
-  user_config.Parse(u"font-level=5\r\n");
-  EXPECT_EQ(StoredFontLevel(user_config), 5);
-  // Every accelerator's command is one of the menu's.
-  const Menu menu = Build(kEverything);
-  for (const Accelerator& accelerator : Accelerators()) EXPECT_NE(menu.Find(accelerator.id), nullptr);
-  // The file dialogs' keys work only with their items, and no key runs two commands.
-  EXPECT_EQ(ItemShortcut(kCmdLoadMarks), u"Ctrl+O");
-  EXPECT_EQ(ItemShortcut(kCmdSaveMarks), u"Ctrl+S");
-  EXPECT_EQ(ItemShortcut(kCmdPrint), u"Ctrl+P");
-  EXPECT_EQ(ItemShortcut(kCmdBookmark), u"");
-  for (const Accelerator& accelerator : Accelerators()) {
-    for (const int id : {kCmdLoadMarks, kCmdSaveMarks, kCmdPrint})
-      EXPECT_NE(accelerator.keys, ItemShortcut(id));
+TEST(CommandTableTest, RowsAreWholeAndTheirKeysUnique) {
+  std::set<CommandId> ids;
+  std::set<std::u16string_view> keys;
+  std::set<std::string_view> names;
+  const Menu menu = Build(kEverything, {.hardware_info = true});
+  for (const CommandRow& row : CommandRows()) {
+    EXPECT_TRUE(ids.insert(row.id).second) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_FALSE(row.russian.empty()) << row.name;
+    EXPECT_FALSE(LabelOf(row, true).empty()) << row.name;
+    // No key runs two commands, and every command is in the menu with every key on.
+    if (!row.shortcut.empty()) {
+      EXPECT_TRUE(keys.insert(row.shortcut).second) << row.name;
+    }
+    EXPECT_NE(menu.Find(row.id), nullptr) << row.name;
+    // An item without an action has nothing else a handler would need.
+    if (row.inert) {
+      EXPECT_TRUE(row.shortcut.empty()) << row.name;
+      EXPECT_EQ(row.check, CheckSource::kNone) << row.name;
+    }
   }
+  // The keys of the file and print dialogs work only with their items.
+  for (const CommandId id : {kLoadMarks, kSaveMarks, kPrint})
+    EXPECT_EQ(FindCommand(id)->scope, ShortcutScope::kItem) << CommandName(id);
+  EXPECT_EQ(FindCommand(kBookmark)->scope, ShortcutScope::kWindow);
+  EXPECT_EQ(FindCommand(kBookmark)->shortcut, u"Ctrl+B");
+  EXPECT_EQ(CommandName(static_cast<CommandId>(12345)), "12345");
 }
 
-TEST(MenuModelTest, HardwareInfoText) {
-  EXPECT_EQ(HardwareInfoText(""), u"");
-  EXPECT_EQ(HardwareInfoText("\xff"), u"");
-  EXPECT_EQ(HardwareInfoText(std::string_view("\xff\xfe"
-                                              "A\0\x16\x04"
-                                              "x",
-                                              7)),
-            u"A\u0416");
-}
-
-TEST(MenuModelTest, SeriesPlan) {
-  SettingsStore book_info;
-  EXPECT_EQ(PlanSeries(book_info), (SeriesPlan{u"", false}));
-  book_info.Parse(u"advertisement-link=http://example.org/\r\nadvertisement-link-force=true\r\n");
-  EXPECT_EQ(PlanSeries(book_info), (SeriesPlan{u"http://example.org/", true}));
-  EXPECT_EQ(HelpPageOf(kCmdAbout), u"About.htm");
-  EXPECT_EQ(HelpPageOf(kCmdLicence), u"License.htm");
-  EXPECT_EQ(HelpPageOf(kCmdInstruction), u"");
+TEST(CommandTableTest, Parameters) {
+  EXPECT_EQ(std::get<FontLevel>(FindCommand(kFontLargest)->parameter).level, 5);
+  EXPECT_EQ(std::get<FontLevel>(FindCommand(kFontSmallest)->parameter).level, 1);
+  EXPECT_EQ(std::get<VolumeStep>(FindCommand(kVolume20)->parameter).percent, 20);
+  EXPECT_EQ(std::get<VolumeStep>(FindCommand(kVolume100)->parameter).percent, 100);
+  EXPECT_EQ(std::get<InputSurface>(FindCommand(kSensorComputer)->parameter).type, 0);
+  EXPECT_EQ(std::get<InputSurface>(FindCommand(kSensorBoard)->parameter).type, 2);
+  EXPECT_EQ(std::get<HelpPage>(FindCommand(kAbout)->parameter).page, u"About.htm");
+  EXPECT_EQ(std::get<HelpPage>(FindCommand(kLicence)->parameter).page, u"License.htm");
+  EXPECT_EQ(std::get<HelpPage>(FindCommand(kInstruction)->parameter).page, u"");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(FindCommand(kPipkin)->parameter));
+  EXPECT_EQ(FindCommand(kOptions)->adult, AdultAction::kSettings);
+  EXPECT_EQ(FindCommand(kTurnOff)->adult, AdultAction::kShutDown);
+  EXPECT_EQ(FindCommand(kExit)->adult, AdultAction::kExit);
+  EXPECT_EQ(FindCommand(kStatistics)->adult, std::nullopt);
 }
 
 }  // namespace

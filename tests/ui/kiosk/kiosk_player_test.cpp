@@ -21,8 +21,11 @@
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "ui/kiosk/change_password_dialog.h"
+#include "ui/kiosk/kiosk_controller.h"
 #include "ui/kiosk/password_dialog.h"
 #include "ui/kiosk/settings_dialog.h"
+#include "ui/layout/window_layout.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 
 namespace lumiread {
@@ -60,10 +63,10 @@ class KioskPlayerTest : public ::testing::Test {
     // Message boxes, so that the shut-down can be confirmed as the reader does.
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kBoxes);
     ASSERT_NE(frame(), nullptr) << app_->failure();
-    frame()->SetPowerSwitch(power_);
+    frame()->kiosk().SetPowerSwitch(power_);
     ASSERT_TRUE(testing::SignalWait()
-                    .On(frame(), &MainWindow::DocumentShown)
-                    .Until([&] { return frame()->documents_completed() >= 1; }, kTimeoutMs));
+                    .On(&frame()->page(), &PageController::DocumentShown)
+                    .Until([&] { return frame()->page().documents_completed() >= 1; }, kTimeoutMs));
     // The window shows itself after the start delay; dialogs are owned by a shown window.
     ASSERT_TRUE(testing::SignalWait()
                     .OnEvent(frame(), QEvent::Show)
@@ -110,12 +113,12 @@ class KioskPlayerTest : public ::testing::Test {
 };
 
 TEST_F(KioskPlayerTest, TurnOffModeOffersShutDownInsteadOfExit) {
-  EXPECT_NE(frame()->menu().Find(kCmdTurnOff), nullptr);
-  EXPECT_EQ(frame()->menu().Find(kCmdExit), nullptr);
+  EXPECT_NE(frame()->menu().Find(CommandId::kTurnOff), nullptr);
+  EXPECT_EQ(frame()->menu().Find(CommandId::kExit), nullptr);
 }
 
 TEST_F(KioskPlayerTest, SettingsItemOpensTheAdultsDialogAndItsShutDownAsksFirst) {
-  frame()->RunCommand(kCmdOptions);
+  frame()->commands().Run(CommandId::kOptions);
   SettingsDialog* dialog = Open<SettingsDialog>(frame());
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isModal());
@@ -145,7 +148,7 @@ TEST_F(KioskPlayerTest, SettingsItemOpensTheAdultsDialogAndItsShutDownAsksFirst)
 }
 
 TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
-  frame()->RunCommand(kCmdOptions);
+  frame()->commands().Run(CommandId::kOptions);
   SettingsDialog* dialog = Open<SettingsDialog>(frame());
   ASSERT_NE(dialog, nullptr);
   dialog->button(SettingsControl::kChangePassword)->click();
@@ -154,12 +157,12 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   change->entry()->setText(QStringLiteral("взрослые"));
   change->repeat()->setText(QStringLiteral("взрослые"));
   change->ok_button()->click();
-  EXPECT_TRUE(frame()->adult_password().Check("взрослые"));
+  EXPECT_TRUE(frame()->kiosk().adult_password().Check("взрослые"));
   EXPECT_FALSE(change->isVisible());
   dialog->button(SettingsControl::kClose)->click();
 
   // The settings item now asks for the password first.
-  frame()->RunCommand(kCmdOptions);
+  frame()->commands().Run(CommandId::kOptions);
   EXPECT_EQ(Open<SettingsDialog>(frame()), nullptr);
   PasswordDialog* question = Open<PasswordDialog>(frame());
   ASSERT_NE(question, nullptr);
@@ -177,8 +180,8 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   dialog->button(SettingsControl::kClose)->click();
 
   // So does the shut-down command, one question at a time.
-  frame()->RunCommand(kCmdTurnOff);
-  frame()->RunCommand(kCmdTurnOff);
+  frame()->commands().Run(CommandId::kTurnOff);
+  frame()->commands().Run(CommandId::kTurnOff);
   EXPECT_EQ(Open<QMessageBox>(frame()), nullptr);
   int questions = 0;
   for (PasswordDialog* dialog : frame()->findChildren<PasswordDialog*>()) questions += dialog->isVisible();
@@ -187,7 +190,7 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   ASSERT_NE(question, nullptr);
   question->reject();
   EXPECT_EQ(Open<QMessageBox>(frame()), nullptr) << "cancelled: no question, no shut-down";
-  frame()->RunCommand(kCmdTurnOff);
+  frame()->commands().Run(CommandId::kTurnOff);
   question = Open<PasswordDialog>(frame());
   ASSERT_NE(question, nullptr);
   question->entry()->setText(QStringLiteral("взрослые"));
@@ -197,7 +200,7 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
 }
 
 TEST_F(KioskPlayerTest, CloseInTurnOffModeWaitsForThePassword) {
-  ASSERT_TRUE(frame()->adult_password().Set("взрослые"));
+  ASSERT_TRUE(frame()->kiosk().adult_password().Set("взрослые"));
   // As the window manager's close button or Alt+F4 does.
   frame()->close();
   EXPECT_TRUE(frame()->isVisible());
@@ -255,7 +258,7 @@ class KioskBookTest : public KioskPlayerTest {
 };
 
 TEST_F(KioskBookTest, SettingsItemOfTheMenuOpensTheAdultsDialog) {
-  ASSERT_NE(frame()->menu().Find(kCmdOptions), nullptr);
+  ASSERT_NE(frame()->menu().Find(CommandId::kOptions), nullptr);
   QAction* item = Item(frame()->menuBar()->actions(), QStringLiteral("&Настройки..."));
   ASSERT_NE(item, nullptr);
   item->trigger();
@@ -265,18 +268,18 @@ TEST_F(KioskBookTest, SettingsItemOfTheMenuOpensTheAdultsDialog) {
 }
 
 TEST_F(KioskBookTest, HiddenMenuShownAndHiddenByTheCommandBehindThePassword) {
-  EXPECT_FALSE(frame()->menu_bar_shown());
+  EXPECT_FALSE(frame()->layout().menu_bar_shown());
   EXPECT_FALSE(frame()->menuBar()->isVisible());
-  frame()->RunCommand(kCmdHideMenu);
+  frame()->commands().Run(CommandId::kHideMenu);
   EXPECT_TRUE(frame()->menuBar()->isVisible());
   // A contents command lays the window out again: the revealed bar stays.
-  frame()->RunCommand(kCmdHideContent);
+  frame()->commands().Run(CommandId::kHideContent);
   EXPECT_TRUE(frame()->menuBar()->isVisible());
-  frame()->RunCommand(kCmdHideMenu);
+  frame()->commands().Run(CommandId::kHideMenu);
   EXPECT_FALSE(frame()->menuBar()->isVisible());
 
-  ASSERT_TRUE(frame()->adult_password().Set("взрослые"));
-  frame()->RunCommand(kCmdHideMenu);
+  ASSERT_TRUE(frame()->kiosk().adult_password().Set("взрослые"));
+  frame()->commands().Run(CommandId::kHideMenu);
   EXPECT_FALSE(frame()->menuBar()->isVisible());
   PasswordDialog* question = Open<PasswordDialog>(frame());
   ASSERT_NE(question, nullptr);
@@ -284,7 +287,7 @@ TEST_F(KioskBookTest, HiddenMenuShownAndHiddenByTheCommandBehindThePassword) {
   question->ok_button()->click();
   EXPECT_TRUE(frame()->menuBar()->isVisible());
   // Hiding it again asks nothing.
-  frame()->RunCommand(kCmdHideMenu);
+  frame()->commands().Run(CommandId::kHideMenu);
   EXPECT_FALSE(frame()->menuBar()->isVisible());
   EXPECT_EQ(Open<PasswordDialog>(frame()), nullptr);
 }

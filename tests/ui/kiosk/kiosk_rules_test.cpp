@@ -1,122 +1,14 @@
-#include "ui/model/kiosk.h"
+#include "ui/kiosk/kiosk_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/settings_store.h"
-#include "geometry_printers.h"
-#include "ui/model/menu_model.h"
-#include "ui/model/window_mode.h"
+#include "support/geometry_printers.h"
 
 namespace lumiread {
 namespace {
-
-// A kiosk set-up from the book's keys and the command line, as the window builds it: the
-// chrome, whether F11 works, the exit and shut-down items, the bar at the first showing and
-// after the corner gesture.
-TEST(KioskTest, ChromeCombinations) {
-  struct Case {
-    std::u16string_view info;
-    std::u16string_view options;
-    int flags;
-    bool full_screen_command;
-    bool exit_item;
-    bool turn_off_item;
-    bool bar_at_start;
-    std::optional<bool> bar_after_gesture;  // nullopt: the gesture does nothing
-  } cases[] = {
-      // An ordinary book: title bar, task bar, menu; no exit item unless the book asks.
-      {u"", u"", 1 + 2 + 8 + 32, true, false, false, true, std::nullopt},
-      {u"menu-exit=true\r\n", u"", 1 + 2 + 8 + 32, true, true, false, true, std::nullopt},
-      // Turn-off mode: "Выключение" and never the exit item.
-      {u"", u" /turnoffmode", 1 + 2 + 8 + 32, true, false, true, true, std::nullopt},
-      {u"menu-exit=true\r\n", u" /turnoffmode", 1 + 2 + 8 + 32, true, false, true, true, std::nullopt},
-      {u"menu-turnoff=false\r\n", u" /turnoffmode", 1 + 2 + 8 + 32, true, false, false, true, std::nullopt},
-      {u"menu-turnoff=true\r\n", u"", 1 + 2 + 8 + 32, true, false, true, true, std::nullopt},
-      // A classroom board: no title bar, no task bar; F11 is off once an option took the
-      // title bar away, not when the book did.
-      {u"", u" /notitlebar /notaskbar", 2 + 8, false, false, false, true, std::nullopt},
-      {u"", u" /hidetitlebar", 2 + 8 + 32, false, false, false, true, std::nullopt},
-      {u"titlebar=false\r\ntaskbar=false\r\n", u"", 2 + 8, true, false, false, true, std::nullopt},
-      {u"allow-param-titlebar=false\r\n", u" /notitlebar", 1 + 2 + 8 + 32, true, false, false, true,
-       std::nullopt},
-      {u"allow-fullscreen=false\r\n", u"", 1 + 2 + 8 + 32, false, false, false, true, std::nullopt},
-      // A hidden menu: built, not shown, revealed by the gesture; one that shows can be hidden.
-      {u"menu=false\r\nhidden-menu=true\r\n", u"", 1 + 8 + 32, true, false, false, false, true},
-      {u"hidden-menu=true\r\n", u"", 1 + 2 + 8 + 32, true, false, false, true, false},
-      {u"allow-param-menu=true\r\nhidden-menu=true\r\n", u" /nomenu /turnoffmode", 1 + 8 + 32, true, false,
-       true, false, true},
-      // No menu at all: nothing to reveal.
-      {u"menu=false\r\n", u"", 1 + 8 + 32, true, false, false, false, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const std::string label =
-        std::string(c.info.begin(), c.info.end()) + std::string(c.options.begin(), c.options.end());
-    SettingsStore book;
-    book.Parse(c.info);
-    CommandLine command_line = ParseCommandLine(std::u16string(u"player.exe") + std::u16string(c.options));
-    const ChromeDecision chrome = DecideChrome(book, command_line);
-    EXPECT_EQ(chrome.normal_flags, c.flags) << label;
-
-    CommandGuards guards;
-    guards.title_bar_option = command_line.no_title_bar;
-    EXPECT_EQ(DecideCommand(kCmdFullScreen, book, guards) == CommandAction::kToggleFullScreen,
-              c.full_screen_command)
-        << label;
-
-    MenuEnvironment environment;
-    environment.turn_off_mode = command_line.turn_off_mode;
-    const Menu menu = chrome.build_menu ? BuildMenu(book, environment) : Menu();
-    EXPECT_EQ(menu.Find(kCmdExit) != nullptr, c.exit_item) << label;
-    EXPECT_EQ(menu.Find(kCmdTurnOff) != nullptr, c.turn_off_item) << label;
-
-    MenuBarState bar(chrome.build_menu, book.GetBool(u"hidden-menu", false));
-    EXPECT_EQ(bar.ApplyFlags(LayoutFlags(false, chrome.normal_flags)), c.bar_at_start) << label;
-    EXPECT_EQ(bar.Toggled(), c.bar_after_gesture) << label;
-  }
-}
-
-TEST(KioskTest, FullScreenIsTopmostWithoutChrome) {
-  WindowModeInput input;
-  input.flags = LayoutFlags(true, 1 + 2 + 8 + 32);
-  input.screens = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
-  const WindowModePlan plan = PlanWindowMode(input);
-  EXPECT_FALSE(plan.title_bar);
-  EXPECT_FALSE(plan.menu);
-  EXPECT_EQ(plan.topmost, true);
-  EXPECT_TRUE(plan.raise);
-  EXPECT_EQ(plan.geometry, (Rect{-2, -2, 1924, 1084})) << "the task bar is covered";
-}
-
-TEST(KioskTest, HiddenMenuRevealedAndHiddenAgain) {
-  // "menu" false, "hidden-menu" true: no bar at the start; the gesture or the command shows
-  // it, the next one hides it again.
-  MenuBarState bar(true, true);
-  const uint8_t normal = LayoutFlags(false, 1 + 8 + 32);
-  EXPECT_FALSE(bar.ApplyFlags(normal));
-  ASSERT_EQ(bar.Toggled(), true);
-  bar.Set(true);
-  EXPECT_TRUE(bar.shown());
-  // A contents command applies the same flags again: the revealed bar stays.
-  EXPECT_TRUE(bar.ApplyFlags(normal));
-  ASSERT_EQ(bar.Toggled(), false);
-  bar.Set(false);
-  EXPECT_FALSE(bar.ApplyFlags(normal));
-  // Switching to full screen and back lets the flags decide again.
-  bar.Set(true);
-  EXPECT_FALSE(bar.ApplyFlags(LayoutFlags(true, 0)));
-  EXPECT_EQ(bar.Toggled(), true) << "a hidden menu can be revealed in full screen too";
-  EXPECT_FALSE(bar.ApplyFlags(normal));
-
-  // A window whose book has no hidden menu only follows the flags.
-  MenuBarState plain(true, false);
-  EXPECT_TRUE(plain.ApplyFlags(LayoutFlags(false, 1 + 2 + 8)));
-  EXPECT_EQ(plain.Toggled(), std::nullopt);
-  EXPECT_FALSE(plain.ApplyFlags(LayoutFlags(true, 1 + 2 + 8)));
-}
 
 TEST(KioskTest, WhatWaitsForTheAdultsPassword) {
   struct Case {
@@ -229,6 +121,12 @@ TEST(KioskTest, LoginManagerErrorsThatMeanNobodyAnswered) {
             PowerOffResult::kRefused);
   EXPECT_EQ(LoginManagerErrorResult("org.freedesktop.login1.OperationInProgress"), PowerOffResult::kRefused);
   EXPECT_EQ(LoginManagerErrorResult(""), PowerOffResult::kRefused);
+}
+
+TEST(KioskTest, ElevatedRestartPassesTheDisplayOn) {
+  EXPECT_EQ(ElevatedRestartArguments("/opt/l/lumiread", {"/admin", "a b.vfs"}, ":0", "/x/.Xauthority"),
+            (std::vector<std::string>{"env", "DISPLAY=:0", "XAUTHORITY=/x/.Xauthority", "/opt/l/lumiread",
+                                      "/admin", "a b.vfs"}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/model/content_width_model.h"
+#include "ui/layout/content_width_model.h"
 
 #include <gtest/gtest.h>
 

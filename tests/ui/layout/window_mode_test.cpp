@@ -1,4 +1,4 @@
-#include "ui/model/window_mode.h"
+#include "ui/layout/window_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/settings_store.h"
-#include "geometry_printers.h"
+#include "support/geometry_printers.h"
 
 namespace lumiread {
 namespace {
@@ -154,6 +154,45 @@ TEST(WindowModeTest, ScreensMissingOrPrimaryOutOfRange) {
   EXPECT_EQ(PlanWindowMode(input).geometry, (Rect{-2, -2, 1924, 1044}));
   input.primary = 1;
   EXPECT_EQ(PlanWindowMode(input).geometry, (Rect{1918, -102, 1284, 1004}));
+}
+
+TEST(WindowModeTest, FullScreenIsTopmostWithoutChrome) {
+  WindowModeInput input;
+  input.flags = LayoutFlags(true, 1 + 2 + 8 + 32);
+  input.screens = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  const WindowModePlan plan = PlanWindowMode(input);
+  EXPECT_FALSE(plan.title_bar);
+  EXPECT_FALSE(plan.menu);
+  EXPECT_EQ(plan.topmost, true);
+  EXPECT_TRUE(plan.raise);
+  EXPECT_EQ(plan.geometry, (Rect{-2, -2, 1924, 1084})) << "the task bar is covered";
+}
+
+TEST(MenuBarStateTest, HiddenMenuRevealedAndHiddenAgain) {
+  // "menu" false, "hidden-menu" true: no bar at the start; the gesture or the command shows
+  // it, the next one hides it again.
+  MenuBarState bar(true, true);
+  const uint8_t normal = LayoutFlags(false, 1 + 8 + 32);
+  EXPECT_FALSE(bar.ApplyFlags(normal));
+  ASSERT_EQ(bar.Toggled(), true);
+  bar.Set(true);
+  EXPECT_TRUE(bar.shown());
+  // A contents command applies the same flags again: the revealed bar stays.
+  EXPECT_TRUE(bar.ApplyFlags(normal));
+  ASSERT_EQ(bar.Toggled(), false);
+  bar.Set(false);
+  EXPECT_FALSE(bar.ApplyFlags(normal));
+  // Switching to full screen and back lets the flags decide again.
+  bar.Set(true);
+  EXPECT_FALSE(bar.ApplyFlags(LayoutFlags(true, 0)));
+  EXPECT_EQ(bar.Toggled(), true) << "a hidden menu can be revealed in full screen too";
+  EXPECT_FALSE(bar.ApplyFlags(normal));
+
+  // A window whose book has no hidden menu only follows the flags.
+  MenuBarState plain(true, false);
+  EXPECT_TRUE(plain.ApplyFlags(LayoutFlags(false, 1 + 2 + 8)));
+  EXPECT_EQ(plain.Toggled(), std::nullopt);
+  EXPECT_FALSE(plain.ApplyFlags(LayoutFlags(true, 1 + 2 + 8)));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "marks/marks_store.h"
 #include "support/event_waits.h"
 #include "support/player_on_book.h"
-#include "ui/model/menu_model.h"
+#include "ui/commands/menu_model.h"
+#include "ui/marks/marks_controller.h"
+#include "ui/page/page_controller.h"
 #include "ui/views/book_trees.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -37,11 +39,14 @@ class MarksPlayerTest : public testing::PlayerOnBook {
 
   bool WaitForPage(std::u16string_view path) {
     const ContentNode* entry = frame()->session().contents().Find(path);
-    return entry != nullptr &&
-           testing::SignalWait()
-               .On(frame(), &MainWindow::DocumentShown)
-               .Until([&] { return frame()->assembled_entry() == entry && frame()->page_document_shown(); },
-                      kWaitMs);
+    return entry != nullptr && testing::SignalWait()
+                                   .On(&frame()->page(), &PageController::DocumentShown)
+                                   .Until(
+                                       [&] {
+                                         return frame()->page().assembled_entry() == entry &&
+                                                frame()->page().page_document_shown();
+                                       },
+                                       kWaitMs);
   }
 
   // The page's own selection of its first paragraph, as the reader's drag would make it. The
@@ -63,16 +68,16 @@ TEST_F(MarksPlayerTest, BookmarkAndPassageShowInTheTabLeadBackAndSurviveARestart
   Start(kCountPage);
   ASSERT_TRUE(WaitForPage(kCountPage));
 
-  frame()->RunCommand(kCmdMark);
-  EXPECT_TRUE(frame()->marks().marks.empty()) << "nothing selected, nothing marked";
+  frame()->commands().Run(CommandId::kMark);
+  EXPECT_TRUE(frame()->session().marks().marks.empty()) << "nothing selected, nothing marked";
 
-  frame()->RunCommand(kCmdBookmark);
+  frame()->commands().Run(CommandId::kBookmark);
   const QString selected = SelectParagraph();
   ASSERT_EQ(selected, QStringLiteral("Посчитай груши. Сколько их? Их больше пяти или меньше?"));
-  frame()->RunCommand(kCmdMark);
-  frame()->RunCommand(kCmdBookmark);  // a second bookmark of the same page adds nothing
+  frame()->commands().Run(CommandId::kMark);
+  frame()->commands().Run(CommandId::kBookmark);  // a second bookmark of the same page adds nothing
 
-  const BookMarks marks = frame()->marks();
+  const BookMarks marks = frame()->session().marks();
   ASSERT_EQ(marks.marks.size(), 2u);
   EXPECT_EQ(marks.marks[0].kind, MarkKind::kBookmark);
   EXPECT_EQ(marks.marks[0].path, kCountPage);
@@ -94,7 +99,7 @@ TEST_F(MarksPlayerTest, BookmarkAndPassageShowInTheTabLeadBackAndSurviveARestart
 
   // The marks are the book's: the next run shows them again.
   Start(kCoverPage);
-  EXPECT_EQ(frame()->marks(), marks);
+  EXPECT_EQ(frame()->session().marks(), marks);
   EXPECT_NE(tree()->ItemOf(1), nullptr);
   EXPECT_TRUE(std::filesystem::exists(MarksPath(GetDataFolder(), BookFileStem())));
 }
@@ -102,18 +107,18 @@ TEST_F(MarksPlayerTest, BookmarkAndPassageShowInTheTabLeadBackAndSurviveARestart
 TEST_F(MarksPlayerTest, MarksSaveToAFileAndLoadIntoAnotherRun) {
   Start(kCountPage);
   ASSERT_TRUE(WaitForPage(kCountPage));
-  frame()->RunCommand(kCmdBookmark);
+  frame()->commands().Run(CommandId::kBookmark);
   const std::string file = home_ / "saved.json";
-  ASSERT_TRUE(frame()->SaveMarksTo(QString::fromStdString(file)));
-  const BookMarks saved = frame()->marks();
+  ASSERT_TRUE(frame()->marks().SaveMarksTo(QString::fromStdString(file)));
+  const BookMarks saved = frame()->session().marks();
 
   // A reader elsewhere: no marks of their own, then the file's.
   std::filesystem::remove(MarksPath(GetDataFolder(), BookFileStem()));
   Start(kCoverPage);
-  ASSERT_TRUE(frame()->marks().empty());
-  EXPECT_FALSE(frame()->LoadMarksFrom(QString::fromStdString(home_ / "missing.json")));
-  ASSERT_TRUE(frame()->LoadMarksFrom(QString::fromStdString(file)));
-  EXPECT_EQ(frame()->marks(), saved);
+  ASSERT_TRUE(frame()->session().marks().empty());
+  EXPECT_FALSE(frame()->marks().LoadMarksFrom(QString::fromStdString(home_ / "missing.json")));
+  ASSERT_TRUE(frame()->marks().LoadMarksFrom(QString::fromStdString(file)));
+  EXPECT_EQ(frame()->session().marks(), saved);
   EXPECT_NE(tree()->ItemOf(0), nullptr);
 }
 
@@ -122,7 +127,7 @@ TEST_F(MarksPlayerTest, ADamagedMarksFileIsKeptAsideAndTheTabSaysSo) {
   const std::string path = MarksPath(GetDataFolder(), BookFileStem());
   std::ofstream(path) << "{\"format\": \"lumiread-marks\", \"version\": 1, \"marks\": [";
   Start(kCoverPage);
-  EXPECT_TRUE(frame()->marks().empty());
+  EXPECT_TRUE(frame()->session().marks().empty());
   EXPECT_TRUE(std::filesystem::exists(path + ".old"));
   ASSERT_GT(tree()->topLevelItemCount(), 0);
   EXPECT_TRUE(tree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("Прежний файл пометок повреждён")))

@@ -1,4 +1,4 @@
-#include "ui/model/movie_sound.h"
+#include "ui/movie/movie_sound.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "app/command_line.h"
 #include "folders/user_folders.h"
 #include "support/temp_folder.h"
-#include "ui/model/recent_books.h"
+#include "ui/open/recent_books.h"
 #include "ui/player/player_app.h"
 #include "vfs/book_archive.h"
 
@@ -74,13 +74,14 @@ class NoBookStartTest : public ::testing::Test {
     command_line_ = ParseProcessArguments(arguments);
     command_line_.program_path = home_ / "lumiread";
     command_line_.program_folder = home_.path();
-    app_ = std::make_unique<PlayerApp>(command_line_, messages, [this]() -> std::optional<std::string> {
-      ++asked_;
-      if (choices_.empty()) return std::nullopt;
-      std::string choice = choices_.front();
-      choices_.pop_front();
-      return choice;
-    });
+    app_ = std::make_unique<PlayerApp>(command_line_, messages,
+                                       [this](const std::string&) -> std::optional<std::string> {
+                                         ++asked_;
+                                         if (choices_.empty()) return std::nullopt;
+                                         std::string choice = choices_.front();
+                                         choices_.pop_front();
+                                         return choice;
+                                       });
   }
 
   std::vector<std::string> RecentPaths() { return LoadRecentBooks(home_ / "data/recent-books.txt").paths(); }

@@ -1,4 +1,4 @@
-#include "ui/model/recent_books.h"
+#include "ui/open/recent_books.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -26,7 +26,11 @@
 #include "page/page_frame.h"
 #include "support/event_waits.h"
 #include "support/temp_folder.h"
+#include "ui/help/help_controller.h"
 #include "ui/help/help_window.h"
+#include "ui/layout/font_zoom.h"
+#include "ui/layout/window_layout.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -47,7 +51,7 @@ class MenuCommandTest : public ::testing::Test {
     command_line_.program_folder = std::filesystem::path(SAMPLE_BOOK).parent_path().string();
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
-    ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= 1; }));
+    ASSERT_TRUE(WaitForShown([&] { return frame()->page().documents_completed() >= 1; }));
     // Accelerators work in the active window: the window shows and activates itself after
     // the start delay.
     QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
@@ -65,7 +69,7 @@ class MenuCommandTest : public ::testing::Test {
   MainWindow* frame() const { return app_->main_window(); }
 
   bool WaitForShown(const std::function<bool()>& done) {
-    return testing::SignalWait().On(frame(), &MainWindow::DocumentShown).Until(done, kTimeoutMs);
+    return testing::SignalWait().On(&frame()->page(), &PageController::DocumentShown).Until(done, kTimeoutMs);
   }
 
   // The number of pictures in the page's heading: the small field's page file has two, the
@@ -90,10 +94,11 @@ class MenuCommandTest : public ::testing::Test {
 TEST_F(MenuCommandTest, F10ReloadsThePageFromTheOtherPageFile) {
   EXPECT_TRUE(frame()->session().page().large_field);
   EXPECT_EQ(HeadingPictures(), 0);
-  const int before = frame()->documents_completed();
+  const int before = frame()->page().documents_completed();
   Press(Qt::Key_F10);
-  ASSERT_TRUE(WaitForShown(
-      [&] { return frame()->documents_completed() > before && frame()->page_document_shown(); }));
+  ASSERT_TRUE(WaitForShown([&] {
+    return frame()->page().documents_completed() > before && frame()->page().page_document_shown();
+  }));
   EXPECT_FALSE(frame()->session().page().large_field);
   EXPECT_EQ(HeadingPictures(), 2);
   EXPECT_EQ(frame()->session().contents().GetTitlePath(), u"/Обложка");
@@ -119,7 +124,7 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(hit->child(0)).center());
   ASSERT_TRUE(WaitForShown([&] {
     return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
-           frame()->page_document_shown();
+           frame()->page().page_document_shown();
   }));
 }
 
@@ -128,8 +133,8 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
   auto printer = std::make_unique<QPrinter>();
   printer->setOutputFormat(QPrinter::PdfFormat);
   printer->setOutputFileName(QString::fromStdString(pdf));
-  QSignalSpy printed(frame(), &MainWindow::PagePrinted);
-  frame()->PrintPageTo(std::move(printer));
+  QSignalSpy printed(&frame()->page(), &PageController::PagePrinted);
+  frame()->page().PrintPageTo(std::move(printer));
   ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
   EXPECT_TRUE(printed.front().front().toBool());
   const FileBuffer file = ReadWholeFile(pdf);
@@ -139,21 +144,21 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
 
 TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
   // The sample book's menu has no top-level contents item; the accelerator still works.
-  EXPECT_EQ(frame()->menu().Find(kCmdMainContent), nullptr);
-  static_cast<PageFrame*>(frame())->HideContentPane();
-  ASSERT_EQ(frame()->content_width().mode(), kContentHidden);
-  EXPECT_EQ(frame()->content_width().Column(true).width, 0);
-  ASSERT_NE(frame()->menu().Find(kCmdHideContent), nullptr);
-  EXPECT_TRUE(frame()->menu().Find(kCmdHideContent)->checked);
+  EXPECT_EQ(frame()->menu().Find(CommandId::kMainContent), nullptr);
+  frame()->layout().HideContentPane();
+  ASSERT_EQ(frame()->layout().content_width().mode(), kContentHidden);
+  EXPECT_EQ(frame()->layout().content_width().Column(true).width, 0);
+  ASSERT_NE(frame()->menu().Find(CommandId::kHideContent), nullptr);
+  EXPECT_TRUE(frame()->menu().Find(CommandId::kHideContent)->checked);
   Press(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(frame()->content_width().mode(), kContentNormal);
-  EXPECT_GT(frame()->content_width().Column(true).width, 0);
+  EXPECT_EQ(frame()->layout().content_width().mode(), kContentNormal);
+  EXPECT_GT(frame()->layout().content_width().Column(true).width, 0);
   EXPECT_TRUE(frame()->content_view()->isVisibleTo(frame()));
-  EXPECT_FALSE(frame()->menu().Find(kCmdHideContent)->checked);
+  EXPECT_FALSE(frame()->menu().Find(CommandId::kHideContent)->checked);
 }
 
 TEST_F(MenuCommandTest, VolumeItemWritesTheUsersConfigAtOnce) {
-  frame()->RunCommand(kCmdVolume40);
+  frame()->commands().Run(CommandId::kVolume40);
   const FileBuffer bytes = ReadWholeFile(UserConfigPath());
   ASSERT_TRUE(bytes);
   SettingsStore stored;
@@ -163,7 +168,7 @@ TEST_F(MenuCommandTest, VolumeItemWritesTheUsersConfigAtOnce) {
 
 TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
   Press(Qt::Key_5, Qt::ControlModifier);
-  EXPECT_EQ(frame()->font_level(), 5);
+  EXPECT_EQ(frame()->layout().font_level(), 5);
   EXPECT_DOUBLE_EQ(frame()->page_pane()->html_view()->zoomFactor(), FontZoomPercent(5) / 100.0);
   EXPECT_EQ(GetUserConfig().GetInt(u"font-level", 0), 5);
 }
@@ -171,9 +176,9 @@ TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
 TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
   // The sample book carries no help: the reader is told so (on standard error here).
   Press(Qt::Key_F1);
-  EXPECT_EQ(frame()->help_window(), nullptr);
-  frame()->RunCommand(kCmdAbout);
-  EXPECT_EQ(frame()->help_window(), nullptr);
+  EXPECT_EQ(frame()->help().help_window(), nullptr);
+  frame()->commands().Run(CommandId::kAbout);
+  EXPECT_EQ(frame()->help().help_window(), nullptr);
 }
 
 }  // namespace

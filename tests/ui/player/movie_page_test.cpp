@@ -20,6 +20,7 @@
 #include "support/player_on_book.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -55,7 +56,7 @@ class MoviePageTest : public testing::PlayerOnBook {
   // document completed or the main movie's first frame on screen.
   bool WaitForShown(const std::function<bool()>& done) {
     testing::SignalWait wait;
-    return wait.On(frame(), &MainWindow::DocumentShown)
+    return wait.On(&frame()->page(), &PageController::DocumentShown)
         .On(main_movie(), &MovieWindow::FrameShown)
         .Until(done, kWaitMs);
   }
@@ -63,13 +64,13 @@ class MoviePageTest : public testing::PlayerOnBook {
   bool WaitForMoviePage(const std::u16string& title_path) {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
     return entry != nullptr && WaitForShown([&] {
-             return frame()->assembled_entry() == entry && main_movie()->IsPlaying() &&
+             return frame()->page().assembled_entry() == entry && main_movie()->IsPlaying() &&
                     main_movie()->IsVisible() && !frame()->page_pane()->ShowsHtml();
            });
   }
   bool WaitForEntry(const std::u16string& title_path) {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
-    return WaitForShown([&] { return entry != nullptr && frame()->assembled_entry() == entry; });
+    return WaitForShown([&] { return entry != nullptr && frame()->page().assembled_entry() == entry; });
   }
 
   // The point of the window's movie stage that shows the point of a movie letterboxed into
@@ -151,7 +152,7 @@ TEST_F(MoviePageTest, AMovieAnswerIsStoredAndTurnsThePage) {
                   .Until([&] { return !frame()->session().answers().entries().empty(); }, kWaitMs));
   EXPECT_EQ(GetBookState().GetString(kQuiz),
             u"Type=wrong&Text=Найди квадрат&Answer=квадрат&Enter=прямоугольник");
-  EXPECT_EQ(frame()->assembled_entry(), frame()->session().contents().Find(kQuiz));
+  EXPECT_EQ(frame()->page().assembled_entry(), frame()->session().contents().Find(kQuiz));
 
   // The square: the right answer replaces it, then the movie turns the page.
   Click(main_movie(), {200, 140});
@@ -181,7 +182,7 @@ TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
   ContentNode* lesson = frame()->session().contents().Find(u"/Счёт");
   frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(lesson->tree_item));
   ASSERT_TRUE(WaitForEntry(u"/Счёт"));
-  ASSERT_TRUE(WaitForShown([&] { return frame()->page_document_shown(); }));
+  ASSERT_TRUE(WaitForShown([&] { return frame()->page().page_document_shown(); }));
   EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
   EXPECT_FALSE(main_movie()->IsPlaying());
   EXPECT_FALSE(main_movie()->IsVisible());

@@ -26,7 +26,9 @@
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "text/text_codec.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/stats/stats_controller.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
 #include "ui/web/run_folder_scheme.h"
@@ -72,17 +74,18 @@ class PlayerTest : public ::testing::Test {
   // Waits on the window's DocumentShown signal until done() holds (a page is only ever
   // shown when a document completes).
   bool WaitForShown(const std::function<bool()>& done) {
-    return testing::SignalWait().On(frame(), &MainWindow::DocumentShown).Until(done, kTimeoutMs);
+    return testing::SignalWait().On(&frame()->page(), &PageController::DocumentShown).Until(done, kTimeoutMs);
   }
   void WaitForDocuments(int count) {
-    ASSERT_TRUE(WaitForShown([&] { return frame()->documents_completed() >= count; }))
-        << "documents completed: " << frame()->documents_completed();
+    ASSERT_TRUE(WaitForShown([&] { return frame()->page().documents_completed() >= count; }))
+        << "documents completed: " << frame()->page().documents_completed();
   }
   // Waits for the page of entry title_path to be assembled and loaded.
   void WaitForPage(const std::u16string& title_path) {
     ASSERT_TRUE(WaitForShown([&] {
       const ContentNode* entry = frame()->session().contents().Find(title_path);
-      return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
+      return entry != nullptr && frame()->page().assembled_entry() == entry &&
+             frame()->page().page_document_shown() &&
              frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().page_path);
     })) << Utf16(Current());
   }
@@ -108,7 +111,7 @@ class PlayerTest : public ::testing::Test {
 TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
   Start();
   WaitForPage(u"/Обложка");
-  EXPECT_EQ(frame()->pages_assembled(), 1);
+  EXPECT_EQ(frame()->page().pages_assembled(), 1);
   ASSERT_TRUE(testing::SignalWait()
                   .OnEvent(frame(), QEvent::Show)
                   .Until([&] { return frame()->isVisible(); }, kTimeoutMs));
@@ -128,12 +131,12 @@ TEST_F(PlayerTest, OpensTheFirstPageAndShowsTheWindow) {
 TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Start();
   WaitForPage(u"/Обложка");
-  const int before = frame()->pages_assembled();
+  const int before = frame()->page().pages_assembled();
   Select(u"/Счёт");
   QCoreApplication::processEvents();  // the queued selection is taken, its page not yet made
-  EXPECT_EQ(frame()->pages_assembled(), before) << "a selection waits 100 ms";
+  EXPECT_EQ(frame()->page().pages_assembled(), before) << "a selection waits 100 ms";
   WaitForPage(u"/Счёт");
-  EXPECT_EQ(frame()->pages_assembled(), before + 1);
+  EXPECT_EQ(frame()->page().pages_assembled(), before + 1);
 
   // Quick arrow-key steps through the tree: one page, the last one.
   Select(u"/Счёт/Считаем до пяти");
@@ -141,7 +144,7 @@ TEST_F(PlayerTest, TreeSelectionsWaitAndOnlyTheLastOneCounts) {
   Select(u"/Счёт/Больше, меньше, поровну");
   WaitForPage(u"/Счёт/Больше, меньше, поровну");
   testing::RunEventLoopFor(300);
-  EXPECT_EQ(frame()->pages_assembled(), before + 2);
+  EXPECT_EQ(frame()->page().pages_assembled(), before + 2);
 }
 
 TEST_F(PlayerTest, LinksAndScriptsTurnThePageAndStayCancelled) {
@@ -168,7 +171,7 @@ TEST_F(PlayerTest, AnAnswerIsLoggedAndStoredOnce) {
   EXPECT_TRUE(frame()->session().answers().entries().empty());
   RunScript(QStringLiteral("document.getElementById('answer-3').click()"));
   ASSERT_TRUE(testing::SignalWait()
-                  .On(frame(), &MainWindow::AnswerTaken)
+                  .On(&frame()->stats(), &StatsController::AnswerTaken)
                   .Until([&] { return !frame()->session().answers().entries().empty(); }, kTimeoutMs));
   testing::RunEventLoopFor(700);  // several more polls of the same value
   ASSERT_EQ(frame()->session().answers().entries().size(), 1u);

@@ -23,6 +23,7 @@
 #include "support/player_on_book.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/views/book_trees.h"
 #include "ui/views/content_view.h"
@@ -42,13 +43,13 @@ class SampleBookPagesTest : public testing::PlayerOnBook {
 
   bool WaitForShown(const std::function<bool()>& done) {
     return testing::SignalWait()
-        .On(frame(), &MainWindow::DocumentShown)
+        .On(&frame()->page(), &PageController::DocumentShown)
         .On(movie(), &MovieWindow::FrameShown)
         .Until(done, kWaitMs);
   }
   bool WaitForEntry(const ContentNode* entry) {
     return WaitForShown(
-        [&] { return frame()->assembled_entry() == entry && frame()->page_document_shown(); });
+        [&] { return frame()->page().assembled_entry() == entry && frame()->page().page_document_shown(); });
   }
 
   // The page's answer to expression once it is not empty, asked again as soon as each comes.

@@ -19,8 +19,10 @@
 #include "stats/answer_journal.h"
 #include "support/event_waits.h"
 #include "support/temp_folder.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
 #include "ui/stats/answer_report_window.h"
+#include "ui/stats/stats_controller.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
@@ -30,7 +32,7 @@ namespace lumiread {
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-constexpr int kStatisticsCommand = 32807;
+
 const std::u16string kExercise = u"/Сложение и вычитание/Проверь себя";
 
 class ReportPlayerTest : public ::testing::Test {
@@ -55,12 +57,12 @@ class ReportPlayerTest : public ::testing::Test {
     app_ = std::make_unique<PlayerApp>(command_line_, MessageOutput::kStderr);
     ASSERT_NE(frame(), nullptr) << app_->failure();
     ASSERT_TRUE(testing::SignalWait()
-                    .On(frame(), &MainWindow::DocumentShown)
+                    .On(&frame()->page(), &PageController::DocumentShown)
                     .Until(
                         [&] {
                           const ContentNode* entry = frame()->session().contents().Find(kExercise);
-                          return entry != nullptr && frame()->assembled_entry() == entry &&
-                                 frame()->page_document_shown() &&
+                          return entry != nullptr && frame()->page().assembled_entry() == entry &&
+                                 frame()->page().page_document_shown() &&
                                  frame()->page_pane()->html_view()->url() ==
                                      RunFolderUrl(frame()->session().page().page_path);
                         },
@@ -75,12 +77,12 @@ class ReportPlayerTest : public ::testing::Test {
         QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(button)));
     ASSERT_TRUE(
         testing::SignalWait()
-            .On(frame(), &MainWindow::AnswerTaken)
+            .On(&frame()->stats(), &StatsController::AnswerTaken)
             .Until([&] { return frame()->session().answers().entries().size() == count; }, kTimeoutMs));
   }
 
   AnswerReportWindow* OpenReport() {
-    frame()->RunCommand(kStatisticsCommand);
+    frame()->commands().Run(CommandId::kStatistics);
     auto* report = frame()->findChild<AnswerReportWindow*>();
     return report != nullptr && report->isVisible() ? report : nullptr;
   }

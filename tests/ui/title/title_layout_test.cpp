@@ -1,14 +1,12 @@
-// The title screen's layout from the keys of "/title/info.txt", and the start-up branches of
-// the "/install" and "/admin" options.
-#include "ui/model/title_layout.h"
+// The title screen's layout from the keys of "/title/info.txt".
+#include "ui/title/title_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "geometry_printers.h"
-#include "ui/model/startup_branches.h"
+#include "support/geometry_printers.h"
 
 namespace lumiread {
 namespace {
@@ -223,46 +221,6 @@ TEST(TitleLayoutTest, ShowCaptionAndMovieMode) {
   EXPECT_EQ(layout.swf, u"intro.swf");
   EXPECT_EQ(layout.content_folder, u"/title/anim");
   EXPECT_EQ(layout.browser, Rect{});
-}
-
-TEST(StartupBranchesTest, InstallWinsAndAdminNeedsPkexec) {
-  struct Case {
-    StartupFacts facts;
-    StartupBranch branch;
-  } cases[] = {
-      {{}, StartupBranch::kPlayBook},
-      {{.install = true}, StartupBranch::kExplainInstall},
-      {{.install = true, .admin = true, .pkexec_found = true}, StartupBranch::kExplainInstall},
-      {{.admin = true, .pkexec_found = true}, StartupBranch::kRestartElevated},
-      {{.admin = true}, StartupBranch::kExplainNoElevation},
-      {{.admin = true, .administrator = true, .pkexec_found = true}, StartupBranch::kPlayBook},
-      {{.admin = true, .administrator = true}, StartupBranch::kPlayBook},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecideStartupBranch(c.facts), c.branch)
-        << c.facts.install << c.facts.admin << c.facts.administrator << c.facts.pkexec_found;
-  }
-  EXPECT_EQ(ElevatedRestartArguments("/opt/l/lumiread", {"/admin", "a b.vfs"}, ":0", "/x/.Xauthority"),
-            (std::vector<std::string>{"env", "DISPLAY=:0", "XAUTHORITY=/x/.Xauthority", "/opt/l/lumiread",
-                                      "/admin", "a b.vfs"}));
-}
-
-TEST(StartupBranchesTest, APictureNeedsNoDisplayAndAWindowDoes) {
-  struct Case {
-    DisplayFacts facts;
-    DisplayChoice choice;
-  } cases[] = {
-      {{.display = true}, DisplayChoice::kAsConfigured},
-      {{.screenshot = true, .display = true}, DisplayChoice::kAsConfigured},
-      {{.platform_named = true}, DisplayChoice::kAsConfigured},
-      {{.screenshot = true, .platform_named = true}, DisplayChoice::kAsConfigured},
-      {{.screenshot = true}, DisplayChoice::kOffscreen},
-      {{}, DisplayChoice::kNoDisplay},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecideDisplay(c.facts), c.choice)
-        << c.facts.screenshot << c.facts.display << c.facts.platform_named;
-  }
 }
 
 }  // namespace

@@ -24,10 +24,11 @@
 #include "support/event_waits.h"
 #include "support/player_process.h"
 #include "support/temp_folder.h"
-#include "ui/model/title_book.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/title/title_book.h"
 #include "ui/title/title_dialog.h"
 #include "ui/title/title_page_view.h"
 #include "ui/web/run_folder_scheme.h"
@@ -124,6 +125,7 @@ class TitleTest : public ::testing::Test {
     ASSERT_TRUE(testing::WriteBook(writer, path, &error)) << error;
     ResetUserFoldersForTest();
     ASSERT_TRUE(PrepareUserFolders());
+    ServeRunFolder(GetRunFolder());
     SetBookArchivePath(path);
     ASSERT_NE(GetBookArchive(), nullptr);
   }
@@ -193,8 +195,8 @@ TEST_F(TitleTest, SampleTitleShowsItsPageAndStartOpensTheBook) {
   MainWindow* window = app_->main_window();
   ASSERT_NE(window, nullptr) << app_->failure();
   ASSERT_TRUE(testing::SignalWait()
-                  .On(window, &MainWindow::DocumentShown)
-                  .Until([&] { return window->documents_completed() >= 1; }, kTimeoutMs));
+                  .On(&window->page(), &PageController::DocumentShown)
+                  .Until([&] { return window->page().documents_completed() >= 1; }, kTimeoutMs));
 }
 
 TEST_F(TitleTest, EscapeEndsTheRunAndNosplashSkipsTheScreen) {
@@ -225,7 +227,7 @@ TEST_F(TitleTest, MissingPageOrMovieLeavesAnEmptyAreaWithWorkingButtons) {
     ASSERT_TRUE(LoadTitleSettings(*GetBookArchive(), settings));
     int installs = 0;
     {
-      TitleDialog dialog(*GetBookArchive(), settings, home_.path(), [&] { ++installs; });
+      TitleDialog dialog(*GetBookArchive(), settings, home_.path(), GetRunFolder(), [&] { ++installs; });
       OnTitleReady on_shown([&](TitleDialog* shown) {
         EXPECT_EQ(shown, &dialog);
         ASSERT_NE(dialog.start_button(), nullptr);
@@ -238,7 +240,7 @@ TEST_F(TitleTest, MissingPageOrMovieLeavesAnEmptyAreaWithWorkingButtons) {
 
       // An installer beside the program offers "Установка"; it stays on the screen.
       std::ofstream(home_.path() + "/install.exe") << "MZ";
-      TitleDialog with_install(*GetBookArchive(), settings, home_.path(), [&] { ++installs; });
+      TitleDialog with_install(*GetBookArchive(), settings, home_.path(), GetRunFolder(), [&] { ++installs; });
       OnTitleReady press([&](TitleDialog*) {
         ASSERT_NE(with_install.install_button(), nullptr);
         with_install.install_button()->click();
@@ -257,7 +259,7 @@ TEST_F(TitleTest, EnterStartsTheBookWithoutButtons) {
   MountTitleBook(u"html=missing.htm\r\n", {});
   SettingsStore settings;
   ASSERT_TRUE(LoadTitleSettings(*GetBookArchive(), settings));
-  TitleDialog dialog(*GetBookArchive(), settings, home_.path(), nullptr);
+  TitleDialog dialog(*GetBookArchive(), settings, home_.path(), GetRunFolder(), nullptr);
   EXPECT_EQ(dialog.start_button(), nullptr);
   OnTitleReady on_ready([&](TitleDialog*) { QTest::keyClick(&dialog, Qt::Key_Enter); });
   EXPECT_EQ(dialog.Run(), QDialog::Accepted);
@@ -272,7 +274,7 @@ TEST_F(TitleTest, ClickOnTheMovieStartsTheBook) {
   SettingsStore settings;
   ASSERT_TRUE(LoadTitleSettings(*GetBookArchive(), settings));
   SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle");
-  TitleDialog dialog(*GetBookArchive(), settings, home_.path(), nullptr);
+  TitleDialog dialog(*GetBookArchive(), settings, home_.path(), GetRunFolder(), nullptr);
   OnTitleReady on_shown([&](TitleDialog*) {
     MovieWindow* movie_window = dialog.movie_window();
     ASSERT_NE(movie_window, nullptr);

@@ -53,13 +53,11 @@ TEST(ContentView, TabsFollowTheBookSwitches) {
   EXPECT_EQ(view.statistics_tree()->geometry().top(), view.tab_bar()->height() + 4);
   EXPECT_EQ(view.statistics_tree()->geometry().bottom(), 399);
 
-  SetSearchFormVisible(true);
-  view.Relayout();
+  view.ToggleSearchForm();
   EXPECT_TRUE(view.search_view()->isVisible());
   EXPECT_EQ(view.search_view()->geometry(),
             QRect(0, 400 - SearchView::kFormHeight, 300, SearchView::kFormHeight));
   EXPECT_EQ(view.search_view()->query_box()->width(), 300 - 2 * view.search_view()->query_box()->x());
-  SetSearchFormVisible(false);
 }
 
 TEST(ContentView, WithoutTabsOnlyTheContentsShow) {

@@ -1,4 +1,4 @@
-#include "ui/model/content_types.h"
+#include "ui/web/content_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/model/element_value.h"
+#include "ui/web/element_value.h"
 
 #include <gtest/gtest.h>
 

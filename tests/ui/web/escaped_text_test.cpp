@@ -1,5 +1,5 @@
 // Percent-escaped text from books: flashvars as a movie gets them, addresses as pages wrote them.
-#include "ui/model/escaped_text.h"
+#include "ui/web/escaped_text.h"
 
 #include <gtest/gtest.h>
 

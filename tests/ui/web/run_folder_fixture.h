@@ -13,6 +13,7 @@
 #include "platform/file_buffer.h"
 #include "redirect/placeholders.h"
 #include "support/temp_folder.h"
+#include "ui/web/run_folder_scheme.h"
 
 namespace lumiread::testing {
 
@@ -22,8 +23,10 @@ class RunFolderTest : public ::testing::Test {
     ::setenv("LUMIREAD_HOME", home_.path().c_str(), 1);
     ResetUserFoldersForTest();
     run_ = GetRunFolder();
+    ServeRunFolder(run_);
   }
   void TearDown() override {
+    ServeRunFolder({});
     ResetRedirects();
     ResetUserFoldersForTest();
   }

@@ -23,7 +23,9 @@
 #include "support/player_on_book.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/stats/stats_controller.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
 #include "ui/web/run_folder_scheme.h"
@@ -45,7 +47,7 @@ class WindowsBookTest : public testing::PlayerOnBook {
   // Runs the event loop until done() holds, asking again whenever a page is shown.
   bool WaitForShown(const std::function<bool()>& done) {
     return testing::SignalWait()
-        .On(frame(), &MainWindow::DocumentShown)
+        .On(&frame()->page(), &PageController::DocumentShown)
         .On(frame()->page_pane()->main_movie(), &MovieWindow::FrameShown)
         .On(frame()->page_pane()->main_movie(), &MovieWindow::CommandSent)
         .Until(done, kTimeoutMs);
@@ -54,7 +56,8 @@ class WindowsBookTest : public testing::PlayerOnBook {
   void WaitForPage(const std::u16string& title_path) {
     ASSERT_TRUE(WaitForShown([&] {
       const ContentNode* entry = frame()->session().contents().Find(title_path);
-      return entry != nullptr && frame()->assembled_entry() == entry && frame()->page_document_shown() &&
+      return entry != nullptr && frame()->page().assembled_entry() == entry &&
+             frame()->page().page_document_shown() &&
              frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().page_path);
     })) << Current();
   }
@@ -165,7 +168,7 @@ TEST_F(WindowsBookTest, TheAnswerTypedIntoATextFieldIsStored) {
   for (const QChar c : QStringLiteral("Ёжик"))
     QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), {});
   ASSERT_TRUE(testing::SignalWait()
-                  .On(frame(), &MainWindow::AnswerTaken)
+                  .On(&frame()->stats(), &StatsController::AnswerTaken)
                   .Until([&] { return GetBookState().GetString(u"/Глава 1/Задача") == u"Ёжик"; }, kTimeoutMs))
       << QString::fromStdU16String(GetBookState().GetString(u"/Глава 1/Задача")).toStdString();
 }

@@ -1,0 +1,106 @@
+#include "ui/commands/command_dispatcher.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+#include <utility>
+
+#include "app/settings_store.h"
+
+namespace lumiread {
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CommandDispatcher::CommandDispatcher(const SettingsStore& book_info, const SettingsStore& user_config,
+                                     CommandGuards guards, QObject* parent)
+    : QObject(parent), book_info_(book_info), user_config_(user_config), guards_(guards) {}
+
+void CommandDispatcher::On(CommandId id, Handler handler) { handlers_[id] = std::move(handler); }
+
+void CommandDispatcher::AddMarks(std::function<void(MenuMarks&)> fill) { marks_.push_back(std::move(fill)); }
+
+void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
+  for (const CommandRow& row : CommandRows()) {
+    if (row.shortcut.empty() || row.scope != ShortcutScope::kWindow) continue;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(ToQString(row.shortcut)));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
+    window.addAction(action);
+  }
+  menu_ = std::move(menu);
+  AddEntries(bar, nullptr, menu_.bar());
+  RefreshMarks();
+}
+
+// Entries go into the popup, or into the bar itself when popup is null.
+void CommandDispatcher::AddEntries(QMenuBar& bar, QMenu* popup, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntry::Kind::kSeparator:
+        if (popup != nullptr) {
+          popup->addSeparator();
+        } else {
+          bar.addSeparator();
+        }
+        break;
+      case MenuEntry::Kind::kPopup: {
+        const QString label = QString::fromStdU16String(entry.label);
+        AddEntries(bar, popup != nullptr ? popup->addMenu(label) : bar.addMenu(label), entry.items);
+        break;
+      }
+      case MenuEntry::Kind::kItem:
+        items_[entry.id] = AddItem(bar, popup, entry);
+        break;
+    }
+  }
+}
+
+// The label's text after the tab shows the keys; a window-wide key is an action of the
+// window's own, so that it works without the item.
+QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry& entry) {
+  const QString label = QString::fromStdU16String(entry.label);
+  QAction* action = popup != nullptr ? popup->addAction(label) : bar.addAction(label);
+  const CommandRow* row = FindCommand(entry.id);
+  action->setCheckable(row->check != CheckSource::kNone);
+  action->setEnabled(Handles(entry.id));
+  if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem)
+    action->setShortcut(QKeySequence(ToQString(row->shortcut)));
+  connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
+  return action;
+}
+
+void CommandDispatcher::Run(CommandId id) {
+  const CommandRow* row = FindCommand(id);
+  const auto handler = handlers_.find(id);
+  if (row != nullptr && handler != handlers_.end() && CommandAllowed(*row, book_info_, guards_)) {
+    if (row->adult && gate_ != nullptr) {
+      gate_->RunAsAdult(*row->adult, handler->second);
+    } else {
+      handler->second();
+    }
+  }
+  RefreshMarks();
+}
+
+void CommandDispatcher::RefreshMarks() {
+  if (items_.empty()) return;
+  MenuMarks marks;
+  ReadStoredMarks(user_config_, book_info_, marks);
+  for (const auto& fill : marks_) fill(marks);
+  UpdateMenuMarks(menu_, marks);
+  for (const auto& [id, action] : items_) {
+    const MenuEntry* entry = menu_.Find(id);
+    action->setChecked(entry->checked);
+    action->setText(QString::fromStdU16String(entry->label));
+  }
+}
+
+}  // namespace lumiread

@@ -1,0 +1,92 @@
+#include "ui/keys/key_router.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "page/page_state.h"
+#include "ui/keys/key_filter.h"
+#include "ui/layout/window_timers.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+
+namespace lumiread {
+namespace {
+
+// Punctuation keys by the virtual-key codes movies expect for them.
+struct MovieKeyCode {
+  Qt::Key key;
+  int virtual_key;
+};
+constexpr MovieKeyCode kPunctuationKeys[] = {
+    {Qt::Key_Semicolon, 186},    {Qt::Key_Equal, 187},       {Qt::Key_Comma, 188},
+    {Qt::Key_Minus, 189},        {Qt::Key_Period, 190},      {Qt::Key_Slash, 191},
+    {Qt::Key_QuoteLeft, 192},    {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220},
+    {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222},
+};
+
+// The virtual-key code movies expect for a key; 0 for keys they do not type. Digits, letters
+// and Space have the same codes in both.
+int VirtualKeyOf(int key) {
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ||
+      key == Qt::Key_Space) {
+    return key;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return kVirtualKeyEnter;
+  for (const MovieKeyCode& code : kPunctuationKeys) {
+    if (code.key == key) return code.virtual_key;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KeyRouter::KeyRouter(QWidget& window, PagePane& pane, ContentView* content_view, const PageState& page,
+                     std::function<bool()> contents_shown, bool focus_watch)
+    : window_(window),
+      pane_(pane),
+      content_view_(content_view),
+      page_(page),
+      contents_shown_(std::move(contents_shown)) {
+  connect(&focus_watch_timer_, &QTimer::timeout, this, &KeyRouter::OnFocusWatch);
+  if (focus_watch) focus_watch_timer_.start(kFocusWatchMs);
+  qApp->installEventFilter(this);
+}
+
+KeyRouter::~KeyRouter() { qApp->removeEventFilter(this); }
+
+bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == &window_ && Route(static_cast<QKeyEvent&>(*event)))
+      return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+bool KeyRouter::Route(QKeyEvent& key) {
+  const int virtual_key = VirtualKeyOf(key.key());
+  if (virtual_key == 0) return false;
+  // The movie stage holds the page movie and the button movies; a key goes to the one focused.
+  QWidget* stage = pane_.movie_stage();
+  const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(page_.page_settings),
+                                         stage->isAncestorOf(QApplication::focusWidget()));
+  if (!decision.redirect_to_movie) return false;
+  pane_.main_movie()->Focus();
+  // The movie's player reads Enter as the key the page expects; the key goes on as typed.
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : stage;
+  QCoreApplication::postEvent(target, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.text(),
+                                                    key.isAutoRepeat(), key.count()));
+  return true;
+}
+
+void KeyRouter::OnFocusWatch() {
+  // With the contents pane hidden the keys belong to the page, not to the hidden tree.
+  if (page_.is_html_page && content_view_ != nullptr && contents_shown_() &&
+      pane_.html_view()->isAncestorOf(window_.focusWidget())) {
+    content_view_->contents_tree()->setFocus();
+  }
+}
+
+}  // namespace lumiread

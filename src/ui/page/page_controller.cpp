@@ -1,0 +1,217 @@
+#include "ui/page/page_controller.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <QWebEnginePage>
+#include <QWidget>
+#include <utility>
+
+#include "app/settings_store.h"
+#include "session/book_session.h"
+#include "stats/answer_tree.h"
+#include "text/text_codec.h"
+#include "ui/commands/command_dispatcher.h"
+#include "ui/report/reporter.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+#include "ui/views/search_view.h"
+#include "ui/web/closed_profile.h"
+#include "ui/web/html_view.h"
+
+namespace lumiread {
+
+PageController::PageController(QWidget& window, BookSession& session, PagePane& pane,
+                               ContentView* content_view, const PageServices& services,
+                               SettingsStore& user_config, std::function<void()> save_user_config,
+                               Reporter& reporter, CommandDispatcher& commands, const Settings& settings)
+    : window_(window),
+      session_(session),
+      pane_(pane),
+      user_config_(user_config),
+      save_user_config_(std::move(save_user_config)),
+      reporter_(reporter),
+      settings_(settings),
+      assembler_(std::make_unique<PageAssembler>(services, session.page())) {
+  pane_.SetMovieLoader([this](std::string_view name) { return assembler_->ReadPageFile(name); });
+
+  commands.On(CommandId::kCopy, [this] { pane_.html_view()->page()->triggerAction(QWebEnginePage::Copy); });
+  commands.On(CommandId::kPrint, [this] { PrintPage(); });
+  const auto toggle_large_field = [this] {
+    // Page assembly then prefers the other page file.
+    session_.page().large_field = !session_.page().large_field;
+    session_.navigation().Reload();
+  };
+  commands.On(CommandId::kPageSize, toggle_large_field);
+  commands.On(CommandId::kMainPageSize, toggle_large_field);
+  commands.On(CommandId::kPipkin, [this] {
+    user_config_.Toggle(u"pipkin", session_.book_info().GetBool(u"pipkin", true));
+    SaveAndReload();
+  });
+  commands.OnEach<InputSurface>([this](const InputSurface& surface) {
+    user_config_.SetInt(u"sensor-type", surface.type);
+    SaveAndReload();
+  });
+  const auto go_up = [this] { session_.navigation().GoOut(1); };
+  commands.On(CommandId::kReturn, go_up);
+  commands.On(CommandId::kMainReturn, go_up);
+  commands.AddMarks([this](MenuMarks& marks) { marks.large_field = session_.page().large_field; });
+
+  ConnectViews(content_view);
+  deferred_selection_timer_.setSingleShot(true);
+  connect(&deferred_selection_timer_, &QTimer::timeout, this, &PageController::OnDeferredSelection);
+  connect(&screen_update_timer_, &QTimer::timeout, &pane_, &PagePane::RepairBlankPage);
+  if (settings_.screen_update) screen_update_timer_.start(kScreenUpdateMs);
+}
+
+PageController::~PageController() = default;
+
+// The connections in the order of a page change: a tree click waits for the deferred-selection
+// timer, the page is assembled, the browser asks about every address synchronously and reports
+// the completed load. Queued connections run after the event that caused them, as the reader's
+// quick tree clicks must assemble one page.
+void PageController::ConnectViews(ContentView* content_view) {
+  if (content_view != nullptr) {
+    connect(
+        content_view, &ContentView::EntrySelected, this,
+        [this](ContentNode* entry) { OnSelectionPending(entry); }, Qt::QueuedConnection);
+    connect(
+        content_view, &ContentView::AnswerSelected, this,
+        [this](const AnswerEntry* entry) { OnSelectionPending(entry); }, Qt::QueuedConnection);
+    // The engine highlights one string at a time: the hit's first word.
+    connect(
+        content_view->search_pane(), &SearchPane::ResultChosen, this,
+        [this](ContentNode* entry, const QStringList& words) {
+          OpenEntryHighlighting(entry, words.value(0));
+        },
+        Qt::QueuedConnection);
+  }
+  HtmlView* html = pane_.html_view();
+  // The question before an address opens needs its answer at once: not a queued signal.
+  html->SetAddressFilter(
+      [this](const std::u16string& address) { return session_.addresses().HandleUrl(address); });
+  connect(
+      html, &HtmlView::NavigationCompleted, this,
+      [this] {
+        assembler_->NavigationComplete();
+        emit NavigationDone();
+      },
+      Qt::QueuedConnection);
+  connect(html, &HtmlView::DocumentCompleted, this, &PageController::OnDocumentCompleted,
+          Qt::QueuedConnection);
+  connect(html, &QWebEngineView::printFinished, this, &PageController::OnPrintFinished);
+  for (MovieWindow* movie : pane_.movies()) {
+    // Movie windows signal from the event loop already.
+    connect(movie, &MovieWindow::CommandSent, this, [this](const std::string& command) {
+      session_.addresses().HandleMovieMessage(command);
+      emit MovieMessageTaken();
+    });
+    // What navigation does not take stays inside: a movie opens nothing outside the book.
+    connect(movie, &MovieWindow::AddressOpened, this, [this, movie](const std::u16string& address) {
+      if (!session_.addresses().HandleUrl(address))
+        LogRefusedAddress(movie->page()->url(), QString::fromStdU16String(address));
+    });
+  }
+}
+
+void PageController::OnSelectionPending(const PendingSelection& selection) {
+  selection_.Select(selection);
+  deferred_selection_timer_.start(kDeferredSelectionMs);
+}
+
+void PageController::OnDeferredSelection() {
+  const std::optional<PendingSelection> pending = selection_.Take();
+  if (!pending) return;
+  if (ContentNode* const* entry = std::get_if<ContentNode*>(&*pending)) {
+    session_.navigation().SelectNode(*entry);
+  } else if (const auto text = AnswerText(std::get<const AnswerEntry*>(*pending))) {
+    reporter_.Tell(settings_.book_title, QString::fromStdU16String(Cp1251ToUtf16(*text)));
+  }
+}
+
+void PageController::AssemblePage(const ContentNode* entry) {
+  page_document_shown_ = false;
+  ++pages_assembled_;
+  assembled_entry_ = entry;
+  assembler_->AssemblePage(entry);
+}
+
+void PageController::OnDocumentCompleted() {
+  page_document_shown_ = true;
+  ++documents_completed_;
+  if (!pending_highlight_.isEmpty()) pane_.html_view()->findText(std::exchange(pending_highlight_, {}));
+  emit DocumentShown();
+}
+
+std::u16string PageController::SelectedText() const {
+  return pane_.ShowsHtml() ? pane_.html_view()->page()->selectedText().toStdU16String() : std::u16string();
+}
+
+void PageController::OpenEntryHighlighting(ContentNode* entry, const QString& text) {
+  pending_highlight_ = text;
+  if (entry == session_.contents().current()) {
+    pane_.html_view()->findText(std::exchange(pending_highlight_, {}));
+  } else {
+    OnSelectionPending(entry);
+  }
+}
+
+void PageController::ReadStoredAnswer(std::function<void(std::u16string)> take) {
+  // Only the document of the page last assembled: an earlier page's answer must never be
+  // stored under the entry that has just become current.
+  if (!pane_.ShowsHtml() || !page_document_shown_ || !session_.page().is_html_page) return;
+  const int page = pages_assembled_;
+  pane_.html_view()->GetElementValue(u"fStoreInfo",
+                                     [this, page, take = std::move(take)](std::u16string value) {
+                                       if (page == pages_assembled_ && page_document_shown_ && !value.empty())
+                                         take(std::move(value));
+                                     });
+}
+
+void PageController::PrintPage() {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  // Qt's dialog offers the printers and printing to a PDF file.
+  QPrintDialog dialog(printer.get(), &window_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintPageTo(std::move(printer));
+}
+
+void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer) {
+  // One print at a time: the engine prints in the background and needs the printer until it
+  // reports the end.
+  if (printer_ != nullptr) return;
+  printer_ = std::move(printer);
+  if (pane_.ShowsHtml()) {
+    pane_.html_view()->print(printer_.get());
+    return;
+  }
+  // A movie page prints as the reader sees it.
+  const QPixmap shot = pane_.grab();
+  bool printed = false;
+  {
+    QPainter painter;
+    if (painter.begin(printer_.get()) && !shot.isNull()) {
+      const QRect area = painter.viewport();
+      const QSize size = shot.size().scaled(area.size(), Qt::KeepAspectRatio);
+      painter.setViewport(area.x(), area.y(), size.width(), size.height());
+      painter.setWindow(shot.rect());
+      painter.drawPixmap(0, 0, shot);
+      printed = painter.end();
+    }
+  }
+  OnPrintFinished(printed);
+}
+
+void PageController::OnPrintFinished(bool printed) {
+  printer_.reset();
+  if (!printed) reporter_.Tell(tr("Печать"), tr("Страницу напечатать не удалось."));
+  emit PagePrinted(printed);
+}
+
+void PageController::SaveAndReload() {
+  save_user_config_();
+  session_.navigation().Reload();
+}
+
+}  // namespace lumiread
