@@ -136,7 +136,9 @@ TEST_F(ToolTest, WindowsProgramFilesWithTheirBook) {
     if (std::string(name) == "plain.exe") WriteBytes(folder_ / name, program);
     const Result result = ToolSaying("ls " + Q(name));
     EXPECT_EQ(result.status, 2) << name;
-    EXPECT_EQ(result.out, "lumiread-vfs: " + (folder_ / name) + ": not an archive (or another key)\n");
+    EXPECT_EQ(result.out, "lumiread-vfs: " + (folder_ / name) + ": " +
+                              DescribeBookOpenError(folder_ / name, VfsError::kNotArchive) + "\n");
+    EXPECT_NE(result.out.find("certificate table"), std::string::npos) << result.out;
   }
 }
 
