@@ -368,6 +368,14 @@ class RedirectFolderTest : public RedirectTest {
  protected:
   static constexpr size_t kBigSize = 64u << 20;
 
+  // The writer's archive, written as run_ + name and mounted; null when it cannot be.
+  std::unique_ptr<VfsArchive> MountWritten(const ArchiveWriter& writer, const std::string& name) {
+    std::string image;
+    if (!writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image)) return nullptr;
+    WriteText(run_ + name, image);
+    return MountArchive(run_ + name, 0, *ArchiveKey::BuiltIn());
+  }
+
   std::unique_ptr<VfsArchive> Mount() {
     ArchiveWriter writer;
     writer.OpenFolder(u"book");
@@ -570,10 +578,7 @@ TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
   writer.OpenFolder(u"many");
   for (int i = 0; i < 2000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
   writer.CloseFolder();
-  std::string image;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
-  WriteText(run_ + "many.vfs", image);
-  auto folder = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  auto folder = MountWritten(writer, "many.vfs");
   ASSERT_NE(folder, nullptr);
   auto count_files = [&] {
     return std::distance(std::filesystem::directory_iterator(many), std::filesystem::directory_iterator());
@@ -694,10 +699,7 @@ TEST_P(RedirectFolderTest, SubfoldersAreExposedLikeTheFolderItself) {
   writer.OpenFolder(u"empty");
   writer.CloseFolder();
   writer.CloseFolder();
-  std::string image;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
-  WriteText(run_ + "sub.vfs", image);
-  auto archive = MountArchive(run_ + "sub.vfs", 0, *ArchiveKey::BuiltIn());
+  auto archive = MountWritten(writer, "sub.vfs");
   ASSERT_NE(archive, nullptr);
   VfsNode* deep =
       FindNode(*archive, nullptr, Utf16ToUtf8(u"/page/images/_static/\u0440\u0438\u0441/deep.css"));
@@ -764,10 +766,7 @@ TEST_P(RedirectFolderTest, RemovingTheHooksWaitsForPendingRemovals) {
   writer.OpenFolder(u"many");
   for (int i = 0; i < 5000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
   writer.CloseFolder();
-  std::string image;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
-  WriteText(run_ + "many.vfs", image);
-  auto archive = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  auto archive = MountWritten(writer, "many.vfs");
   ASSERT_NE(archive, nullptr);
   for (int page = 0; page < 3; ++page) {
     const std::string folder = MakeExposureFolder(run_);
