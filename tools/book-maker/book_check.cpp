@@ -547,33 +547,6 @@ std::u16string_view FolderOf(std::u16string_view place) {
   return slash == std::u16string_view::npos ? std::u16string_view() : place.substr(0, slash);
 }
 
-// The place below the page's folder that a path written in a file of the folder from names, as the
-// browser resolves it ("." and ".." applied, '/' between parts); nullopt when it leads out of the
-// page's folder, by ".." or from the root, into the run folder, where no file of the book is.
-std::optional<std::u16string> ResolveReference(std::u16string_view from, std::u16string_view path) {
-  if (path.starts_with(u'/')) return std::nullopt;
-  std::vector<std::u16string_view> parts;
-  for (std::u16string_view text : {from, path}) {
-    for (size_t start = 0; start <= text.size();) {
-      size_t end = text.find(u'/', start);
-      if (end == std::u16string_view::npos) end = text.size();
-      const std::u16string_view part = text.substr(start, end - start);
-      start = end + 1;
-      if (part.empty() || part == u".") continue;
-      if (part != u"..") {
-        parts.push_back(part);
-      } else if (parts.empty()) {
-        return std::nullopt;
-      } else {
-        parts.pop_back();
-      }
-    }
-  }
-  std::u16string place;
-  for (std::u16string_view part : parts) (place += place.empty() ? u"" : u"/") += part;
-  return place;
-}
-
 void Checker::ScanPage(Page& page, const BookNode& file, const std::u16string& html) {
   // Frames, linked pages and style sheets are read in turn, not by recursion, however long their
   // chain; each with the place below the page's folder it is loaded from, against which its own
@@ -608,7 +581,7 @@ const BookNode* Checker::FindReference(const Page& page, std::u16string_view ref
                                        std::u16string_view from, std::u16string* place) {
   const std::u16string written = FileReferencePath(reference);
   if (written.empty()) return nullptr;
-  const std::optional<std::u16string> resolved = ResolveReference(from, written);
+  const std::optional<std::u16string> resolved = ResolvePageReference(from, written);
   if (!resolved) {
     Add(FindingLevel::kError, FindingKind::kMissingFile, page.title_path,
         WrittenIn(page, reference, file).origin + " names " + U8(reference) +
