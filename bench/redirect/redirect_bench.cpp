@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -118,18 +119,28 @@ std::string FileName(int64_t i) {
   return name;
 }
 
-// A mounted archive whose folder "page" holds the given number of small files.
-std::unique_ptr<VfsArchive> FolderArchive(const std::string& folder, int64_t files) {
+std::u16string Utf16Name(const std::string& name) { return std::u16string(name.begin(), name.end()); }
+
+// A mounted archive whose folder "page" holds the given number of small files: directly, or
+// spread evenly over that many subfolders two levels deep ("d3/e7/"), ten to a folder above.
+std::unique_ptr<VfsArchive> FolderArchive(const std::string& folder, int64_t files, int64_t subfolders = 0) {
   ArchiveWriter writer;
   writer.OpenFolder(u"page");
-  for (int64_t i = 0; i < files; ++i) {
-    const std::string name = FileName(i);
-    writer.AddFile(std::u16string(name.begin(), name.end()), "placeholder bench " + std::to_string(i));
+  const int64_t groups = std::max<int64_t>(subfolders, 1);
+  for (int64_t group = 0; group < groups; ++group) {
+    if (subfolders > 0 && group % 10 == 0) writer.OpenFolder(Utf16Name("d" + std::to_string(group / 10)));
+    if (subfolders > 0) writer.OpenFolder(Utf16Name("e" + std::to_string(group % 10)));
+    for (int64_t i = group * files / groups; i < (group + 1) * files / groups; ++i) {
+      writer.AddFile(Utf16Name(FileName(i)), "placeholder bench " + std::to_string(i));
+    }
+    if (subfolders > 0) writer.CloseFolder();
+    if (subfolders > 0 && (group % 10 == 9 || group + 1 == groups)) writer.CloseFolder();
   }
   writer.CloseFolder();
   std::string image;
   WriterError error;
-  const std::string path = folder + "/folder-" + std::to_string(files) + ".vfs";
+  const std::string path =
+      folder + "/folder-" + std::to_string(files) + "-" + std::to_string(subfolders) + ".vfs";
   if (!writer.Build(*ArchiveKey::BuiltIn(), {}, &image, &error) || !WriteArchiveImage(image, path, 0, &error))
     return nullptr;
   return MountArchive(path, 0, *ArchiveKey::BuiltIn());
@@ -183,14 +194,15 @@ double ThreadCpuMs() {
 }
 
 // A page's turn as the player takes it: a fresh exposure folder, the page folder exposed into
-// it in the background, then the next page withdraws everything. "ready_ms" and "withdraw_ms"
+// it in the background, then the next page withdraws everything. The third argument spreads the
+// files over that many subfolders. "ready_ms" and "withdraw_ms"
 // are how long the calling (window) thread spends in each; "removed_ms" how long the remover
 // takes after that to delete the folder. The second argument waits for every file to be written
 // before withdrawing (the page was read to the end) instead of withdrawing at once (the reader
 // moved on straight away). The iteration time includes writing and removing every file.
 void BM_PageFolderTurn(benchmark::State& state) {
   const std::string& folder = Bench().folder;
-  std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0));
+  std::unique_ptr<VfsArchive> archive = FolderArchive(folder, state.range(0), state.range(2));
   if (!archive) {
     state.SkipWithError("no archive");
     return;
@@ -234,8 +246,8 @@ BENCHMARK(BM_RedirectedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassedThroughRead)->Unit(benchmark::kMillisecond);
 // Last: its withdrawals take the read benchmarks' placeholder too.
 BENCHMARK(BM_PageFolderTurn)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
-    ->ArgNames({"files", "written"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 100}})
+    ->ArgNames({"files", "written", "subfolders"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The references check reads from page HTML, from untrusted bytes: every address starts with one
 // of the schemes looked for, no reference is longer than the page, and a file reference's path
-// never keeps a backslash.
+// never keeps a backslash, and resolves from a subfolder to a place that never climbs out.
 #include "book-maker/page_references.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "text/case_fold.h"
@@ -25,7 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const std::u16string& file : references.files) {
     if (file.empty() || file.size() > html.size()) abort();
-    if (FileReferencePath(file).find(u'\\') != std::u16string::npos) abort();
+    const std::u16string path = FileReferencePath(file);
+    if (path.find(u'\\') != std::u16string::npos) abort();
+    // Resolved from a folder below the page's, a place is a path of plain parts that never climbs.
+    if (const std::optional<std::u16string> place = ResolvePageReference(u"nav/sub", path)) {
+      if (place->starts_with(u'/') || place->find(u"//") != std::u16string::npos || place->ends_with(u'/') ||
+          *place == u".." || place->starts_with(u"../") || place->find(u"/../") != std::u16string::npos ||
+          place->ends_with(u"/..") || place->size() > path.size() + 8) {
+        abort();
+      }
+    }
   }
   return 0;
 }

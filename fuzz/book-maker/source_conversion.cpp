@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.problem.empty()) continue;
     if (NameEndsWith(name, ".txt") && !file.content.starts_with("\xFF\xFE")) abort();
     if (NameEndsWith(name, ".png") && file.content != bytes) abort();
+    // A page that declared UTF-8 and converted declares windows-1251.
+    if (NameEndsWith(name, ".htm") && DeclaredCharset(bytes) == "utf-8" &&
+        !NamesWindows1251(DeclaredCharset(file.content))) {
+      abort();
+    }
   }
   return 0;
 }

@@ -4,8 +4,9 @@
 //      around one entry, so mounting and decoding (inflate with hostile plain sizes,
 //      odd stored sizes) run past the cipher and the check;
 //   2: the bytes are a whole archive image, mounted and read as they are;
-//   3: the bytes are a program file: its PE headers are read for the end of its image
-//      and the book is looked for at every place an appended archive may start.
+//   3: the bytes are a program file: its PE headers are read for the ends of its image,
+//      certificate table and symbol table, and the book is looked for at every place an
+//      appended archive may start.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -106,8 +107,12 @@ void FuzzProgram(const std::string& program) {
   const int fd = MemoryFile(program);
   if (fd < 0) return;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const std::optional<uint64_t> end = ReadProgramImageEnd(path);
-  if (end && (*end == 0 || *end > program.size())) __builtin_trap();
+  if (const std::optional<ProgramImageEnds> ends = ReadProgramImageEnds(path)) {
+    if (ends->sections == 0 || ends->sections > program.size()) __builtin_trap();
+    for (const std::optional<uint64_t>& end : {ends->certificates, ends->symbols}) {
+      if (end && *end > program.size()) __builtin_trap();
+    }
+  }
   for (uint64_t offset : AppendedArchiveOffsets(path)) {
     if (offset >= program.size()) __builtin_trap();
   }

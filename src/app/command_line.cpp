@@ -96,10 +96,22 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) 
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// An archive, or a book made for Windows: a program file with its archive appended.
+// The first file of a volume set: a name with an extension of digits only ("book.001").
+bool IsVolumeName(std::string_view argument) {
+  const size_t dot = argument.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == argument.size() || argument[dot - 1] == '/') {
+    return false;
+  }
+  return std::all_of(argument.begin() + static_cast<ptrdiff_t>(dot) + 1, argument.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An archive, the first volume of a set, or a book made for Windows: a program file with its
+// archive appended.
 bool IsBookArgument(std::string_view argument) {
   if (argument.empty() || argument.front() == '-' || IsSlashOption(argument)) return false;
-  return EndsWithIgnoringCase(argument, ".vfs") || EndsWithIgnoringCase(argument, ".exe");
+  return EndsWithIgnoringCase(argument, ".vfs") || EndsWithIgnoringCase(argument, ".exe") ||
+         IsVolumeName(argument);
 }
 
 std::mutex& CommandLineMutex() {

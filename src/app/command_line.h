@@ -34,8 +34,9 @@ struct CommandLine {
   // it has none). A book made for Windows keeps them beside itself, wherever the player is.
   std::string program_folder;
 
-  // The player's own options: "--book PATH" or a positional "*.vfs" or "*.exe" argument (a
-  // book made for Windows), made absolute when the record is built,
+  // The player's own options: "--book PATH" or a positional "*.vfs", "*.exe" (a book made for
+  // Windows) or "*.001" argument (a volume set named by its first file, any number of digits),
+  // made absolute when the record is built,
   // "--key HEX", "--screenshot OUT.png", "--goto TITLEPATH" (also "--name=value").
   std::string book_path;
   std::string key;

@@ -24,7 +24,7 @@ std::optional<FrameHeader> ParseFrameHeader(uint32_t word) {
   const unsigned bitrate_index = (word >> 12) & 15;
   const unsigned rate_index = (word >> 10) & 3;
   // Version 1 is reserved: it names no sampling rate, so the frame cannot be played.
-  if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3) {
+  if (version == 1 || layer_bits == 0 || bitrate_index == 15 || rate_index == 3) {
     return std::nullopt;
   }
   FrameHeader h;
@@ -35,9 +35,13 @@ std::optional<FrameHeader> ParseFrameHeader(uint32_t word) {
   h.sample_rate = kRates[version][rate_index];
   h.channels = ((word >> 6) & 3) == 3 ? 1 : 2;
   const size_t padding = (word >> 9) & 1;
+  // Layer I counts in slots of four bytes.
+  h.padding = h.layer == 1 ? padding * 4 : padding;
   const size_t bits_per_second = static_cast<size_t>(h.bitrate_kbps) * 1000;
   const size_t rate = static_cast<size_t>(h.sample_rate);
-  if (h.layer == 1) {
+  if (bitrate_index == 0) {
+    h.frame_length = 0;
+  } else if (h.layer == 1) {
     h.frame_length = (12 * bits_per_second / rate + padding) * 4;
   } else if (h.layer == 3 && !mpeg1) {
     h.frame_length = 72 * bits_per_second / rate + padding;

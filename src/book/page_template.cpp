@@ -269,7 +269,8 @@ void ReplaceText(std::basic_string<Char>& html, std::u16string_view tag, std::u1
 
 template <typename Char>
 void FixFrame(std::basic_string<Char>& html) {
-  if (!ContainsNoCase(html, u"<body")) {
+  // A frameset document has no body: one put in front of it would hide its frames.
+  if (!ContainsNoCase(html, u"<body") && !ContainsNoCase(html, u"<frameset")) {
     html.insert(0, Text<Char>(u"<body bgcolor=<bgpage> >"));
     html += Text<Char>(u"</body>");
   }

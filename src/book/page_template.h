@@ -90,7 +90,7 @@ std::optional<std::u16string> ReplaceTag(std::u16string& html, std::u16string_vi
                                          TemplateError* error = nullptr);
 
 // The document frame and code page, searching without regard to ASCII case:
-// 1. no "<body": wrapped as "<body bgcolor=<bgpage> >" + html + "</body>";
+// 1. no "<body" and no "<frameset": wrapped as "<body bgcolor=<bgpage> >" + html + "</body>";
 // 2. with "<head>": when "charset=" directly followed by '"' occurs anywhere, "windows-1251" is
 //    inserted after the first such "charset=" (nothing removed); else, when no "charset=" occurs
 //    from "<head>" on, kCharsetMetaLine is inserted after "<head>". Without "<head>":

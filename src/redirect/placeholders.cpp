@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "folders/file_tree.h"
 #include "platform/random.h"
 #include "redirect/redirect_state.h"
 #include "vfs/archive_name.h"
@@ -42,24 +43,56 @@ bool CreatePlaceholder(int dirfd, const char* name, const PlaceholderToken& toke
   return written;
 }
 
+// Whether the folders a placeholder's name passes through in its folder ("sub/inner/" of
+// "sub/inner/a.png") are real folders, never links; with make, those missing are made first,
+// mode 0700. True for a name directly in the folder.
+bool ThroughRealFolders(int dirfd, const std::string& name, bool make) {
+  for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+    const std::string parent = name.substr(0, slash);
+    if (make && ::mkdirat(dirfd, parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat status {};
+    if (::fstatat(dirfd, parent.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the folders a withdrawn placeholder's name passed through, deepest first, as long as
+// they are empty.
+void RemoveEmptyParents(int dirfd, const std::string& name) {
+  for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = name.rfind('/', slash - 1)) {
+    if (::unlinkat(dirfd, name.substr(0, slash).c_str(), AT_REMOVEDIR) != 0) break;
+  }
+}
+
 // Whatever is at the name already (a link, an earlier placeholder) is removed and the
-// creation tried once more. Trying first spares a fresh folder one lookup per file.
+// creation tried once more. Trying first spares a fresh folder one lookup per file. A file of a
+// subfolder is written only through real folders, made when missing: never through a link.
 // Called with the lock held.
 bool WritePlaceholder(const PlaceholderRecord& record) {
   const int dirfd = record.folder->fd;
-  bool written = CreatePlaceholder(dirfd, record.name.c_str(), record.token);
-  if (!written && errno == EEXIST) {
-    ::unlinkat(dirfd, record.name.c_str(), 0);
+  bool written = false;
+  if (ThroughRealFolders(dirfd, record.name, true)) {
     written = CreatePlaceholder(dirfd, record.name.c_str(), record.token);
+    if (!written && errno == EEXIST) {
+      ::unlinkat(dirfd, record.name.c_str(), 0);
+      written = CreatePlaceholder(dirfd, record.name.c_str(), record.token);
+    }
   }
   Redirects().placeholder_writes.fetch_add(1, std::memory_order_relaxed);
   return written;
 }
 
-// A placeholder that is already gone, or never had a folder, counts as deleted.
+// A placeholder that is already gone, or never had a folder, counts as deleted; so does one
+// whose subfolder is not a real folder (it was never written there). The subfolders it was in go
+// with their last file.
 bool DeletePlaceholder(const PlaceholderRecord& record) {
-  return record.folder->fd < 0 || ::unlinkat(record.folder->fd, record.name.c_str(), 0) == 0 ||
-         errno == ENOENT;
+  if (record.folder->fd < 0 || !ThroughRealFolders(record.folder->fd, record.name, false)) return true;
+  if (::unlinkat(record.folder->fd, record.name.c_str(), 0) != 0 && errno != ENOENT) return false;
+  RemoveEmptyParents(record.folder->fd, record.name);
+  return true;
 }
 
 // The background writer: writes the files of queued records in order, each under the
@@ -146,7 +179,8 @@ void RemoveFolder(const WithdrawnFolder& withdrawn, void (*pause)() = nullptr) {
   for (;;) {
     size_t removed = 0, tried = 0;
     for (const std::string& name : FolderEntries(fd)) {
-      removed += ::unlinkat(fd, name.c_str(), 0) == 0;
+      // A subfolder (a page folder's own) goes with everything in it.
+      removed += ::unlinkat(fd, name.c_str(), 0) == 0 || (errno == EISDIR && DeleteTreeAt(fd, name, name));
       if (pause != nullptr && ++tried % kBatch == 0) pause();
     }
     if (parent_fd < 0 || ::unlinkat(parent_fd, withdrawn.name.c_str(), AT_REMOVEDIR) == 0 ||
@@ -283,6 +317,22 @@ int MakeOwnFolder(int parent_fd, const std::string& name) {
   return fd;
 }
 
+// The entries of folder to expose, each with its name below the folder: in content mode its
+// files and those of its subfolders at any depth ("sub/inner/a.png"; the archive bounds the
+// depth), in empty mode its entries, folders included, directly inside. Names that could lead
+// outside the folder are skipped with everything below them.
+void CollectEntries(VfsNode& folder, const std::string& prefix, ExposeMode mode,
+                    std::vector<std::pair<VfsNode*, std::string>>& out) {
+  for (VfsNode* node = folder.first_child; node != nullptr; node = node->next_sibling) {
+    if (!IsSafeEntryName(node->name)) continue;
+    if (mode == ExposeMode::kEmpty || !node->is_folder()) {
+      out.emplace_back(node, prefix + Utf16ToUtf8(node->name));
+    } else {
+      CollectEntries(*node, prefix + Utf16ToUtf8(node->name) + '/', mode, out);
+    }
+  }
+}
+
 }  // namespace
 
 RedirectTables& Redirects() {
@@ -300,11 +350,8 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
   const std::string prefix = target_folder.ends_with('/') ? target_folder : target_folder + '/';
   const std::shared_ptr<const PlaceholderFolder> target = OpenFolder(prefix);
   if (target == nullptr) return 0;
-  std::vector<VfsNode*> nodes;
-  for (VfsNode* node = folder->first_child; node != nullptr; node = node->next_sibling) {
-    if (IsSafeEntryName(node->name) && (mode == ExposeMode::kEmpty || !node->is_folder()))
-      nodes.push_back(node);
-  }
+  std::vector<std::pair<VfsNode*, std::string>> nodes;
+  CollectEntries(*folder, {}, mode, nodes);
   std::vector<PlaceholderToken> tokens(nodes.size());
   if (!MakePlaceholderTokens(tokens)) return 0;
   std::vector<std::pair<std::string, PlaceholderRecord>> records;
@@ -313,8 +360,8 @@ size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const 
     // Content is decoded when a descriptor first needs it, so exposing costs the same
     // whatever the size of the files.
     std::shared_ptr<ExposedContent> content =
-        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *nodes[i]);
-    std::string name = Utf16ToUtf8(nodes[i]->name);
+        mode == ExposeMode::kEmpty ? ZeroByte() : std::make_shared<ExposedContent>(archive, *nodes[i].first);
+    std::string name = std::move(nodes[i].second);
     std::string path = prefix + name;
     records.emplace_back(std::move(path), PlaceholderRecord{std::move(content), tokens[i], target,
                                                             std::move(name), FileState::kQueued});
@@ -404,7 +451,7 @@ std::vector<std::string> ExposedNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& [path, record] : tables.records) {
     if (path.size() == folder.size() + record.name.size() && path.starts_with(folder) &&
-        path.ends_with(record.name)) {
+        path.ends_with(record.name) && record.name.find('/') == std::string::npos) {
       names.push_back(record.name);
     }
   }

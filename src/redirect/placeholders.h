@@ -29,13 +29,16 @@ enum class PlaceholderWriting {
   kInBackground,
 };
 
-// Writes a placeholder into target_folder (which must exist) for every entry directly
-// inside the archive folder and registers its content, replacing the records of
-// earlier exposures at the same paths (their files are replaced before the call
-// returns). Names that could lead outside the target folder (separators, "." or "..")
-// are skipped. Returns the number of records registered. Costs O(N) for N entries and
-// decodes nothing: a file is decoded when it is first opened, so the archive (and its
-// nodes) must stay mounted until the records are withdrawn.
+// Writes a placeholder into target_folder (which must exist) for every entry of the
+// archive folder and registers its content, replacing the records of earlier exposures at
+// the same paths (their files are replaced before the call returns). In content mode that
+// is every file in the folder and in its subfolders at any depth, each at the same place
+// below target_folder ("sub/inner/a.png"; the subfolders are made, mode 0700, as their first
+// file is written, and go with their files); in empty mode every entry directly inside.
+// Names that could lead outside the target folder (separators, "." or "..") are skipped
+// with what is below them. Returns the number of records registered. Costs O(N) for N
+// entries and decodes nothing: a file is decoded when it is first opened, so the archive
+// (and its nodes) must stay mounted until the records are withdrawn.
 size_t ExposeFolder(VfsArchive& archive, std::string_view archive_folder, const std::string& target_folder,
                     ExposeMode mode, PlaceholderWriting writing = PlaceholderWriting::kBeforeReturn);
 
@@ -64,8 +67,8 @@ bool AwaitPlaceholders();
 // Whether a record has exactly this path (its file may still be queued).
 bool IsExposed(const std::string& path);
 
-// The file names of the records directly in folder (a path ending in '/'), in no particular
-// order, whether their files are written yet or still queued: what a listing of the folder
+// The file names of the records directly in folder (a path ending in '/', those of its
+// subfolders left out), in no particular order, whether their files are written yet or still queued: what a listing of the folder
 // will show once AwaitPlaceholders returns, without waiting for it. O(records).
 std::vector<std::string> ExposedNames(const std::string& folder);
 

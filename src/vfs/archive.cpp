@@ -35,11 +35,16 @@ bool InflateExactly(const uint8_t* in, size_t in_size, uint8_t* out, uint32_t pl
   return exact;
 }
 
+// Whether the archive's magic stands at offset in the file.
+bool HasMagicAt(InputFile& file, uint64_t offset) {
+  char start[sizeof vfs_format::kMagic];
+  return file.Seek(offset) && file.Read(start, sizeof start) == sizeof start &&
+         std::memcmp(start, vfs_format::kMagic, sizeof start) == 0;
+}
+
 bool StartsWithMagic(const std::string& path) {
   InputFile file;
-  char start[sizeof vfs_format::kMagic];
-  return file.Open(path) && file.Read(start, sizeof start) == sizeof start &&
-         std::memcmp(start, vfs_format::kMagic, sizeof start) == 0;
+  return file.Open(path) && HasMagicAt(file, 0);
 }
 
 }  // namespace
@@ -176,14 +181,21 @@ std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path) {
   InputFile file;
   const std::optional<uint64_t> size = file.Open(path) ? file.Size() : std::nullopt;
   if (!size) return offsets;
-  file.Close();
   auto add = [&](std::optional<uint64_t> offset) {
     if (offset && *offset < *size && std::find(offsets.begin(), offsets.end(), *offset) == offsets.end()) {
       offsets.push_back(*offset);
     }
   };
   add(ReadAppendedOffset(path));
-  add(ReadProgramImageEnd(path));
+  if (const std::optional<ProgramImageEnds> ends = ReadProgramImageEnds(path)) {
+    add(ends->sections);
+    // Programs carry data after their sections: a signature's certificates, the symbols of an
+    // unstripped build. A book appended to such a file starts where the last of them ends; those
+    // places count only where an archive begins.
+    for (const std::optional<uint64_t>& end : {ends->certificates, ends->symbols}) {
+      if (end && HasMagicAt(file, *end)) add(end);
+    }
+  }
   add(vfs_format::kFixedAppendOffset);
   return offsets;
 }
@@ -203,6 +215,16 @@ std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const Archi
     *error = out_of_memory && reason != VfsError::kNotFound ? VfsError::kNoMemory : reason;
   }
   return archive;
+}
+
+std::string DescribeBookOpenError(const std::string& path, VfsError error) {
+  InputFile file;
+  if (error == VfsError::kNotArchive && file.Open(path) && !HasMagicAt(file, 0)) {
+    return "no book archive at its trailer's offset, after its program image, its certificate table or its "
+           "symbol table, nor at offset " +
+           std::to_string(vfs_format::kFixedAppendOffset) + " (or the book needs another key)";
+  }
+  return DescribeVfsError(error);
 }
 
 bool ReadArchiveImage(VfsArchive& archive, std::string* image, VfsError* error) {

@@ -80,9 +80,11 @@ std::unique_ptr<VfsArchive> MountArchive(const std::string& pattern, uint64_t ba
 std::optional<uint64_t> ReadAppendedOffset(const std::string& path);
 
 // Where an archive appended to a program file may start, in the order they are tried:
-// the offset in the file's trailer, the end of its Windows program image (its PE
-// headers, program_image.h), the fixed offset vfs_format::kFixedAppendOffset. Only
-// offsets inside the file are listed, each once; empty for a file that cannot be read.
+// the offset in the file's trailer; the end of its Windows program image's sections, then
+// the end of its certificate table and of its symbol and string tables, those two only
+// where the archive's magic stands (its PE headers, program_image.h); the fixed offset
+// vfs_format::kFixedAppendOffset. Only offsets inside the file are listed, each once;
+// empty for a file that cannot be read.
 std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path);
 
 // Mounts a book file: a file that starts with the archive's magic at offset 0 (a ".vfs"
@@ -91,6 +93,12 @@ std::vector<uint64_t> AppendedArchiveOffsets(const std::string& path);
 // kNotFound when the file cannot be opened, kNoMemory when an attempt ran out of memory, else kNotArchive.
 std::unique_ptr<VfsArchive> OpenBookArchive(const std::string& path, const ArchiveKey& key,
                                             VfsError* error = nullptr);
+
+// Why OpenBookArchive(path) failed with error, for a message on one line (the caller adds the
+// path, as with DescribeVfsError): a file that opens but is neither an archive nor a set's first
+// volume is a program file in which none of the places an appended archive may start held one,
+// and the text says so.
+std::string DescribeBookOpenError(const std::string& path, VfsError error);
 
 // The mounted archive's bytes: from its start to the end of its file or volume set,
 // without the trailer of a program file that has one. False with *error (kDamaged

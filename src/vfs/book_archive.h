@@ -9,7 +9,7 @@ namespace lumiread {
 
 // Why no book archive could be mounted, and what was tried: the book file named, or
 // the search pattern beside the program (its folder + "*.vfs"). Messages say
-// "subject: " + DescribeVfsError(code) on one line.
+// "subject: " + DescribeBookOpenError(subject, code) on one line.
 struct BookArchiveError {
   VfsError code = VfsError::kNone;
   std::string subject;

@@ -127,7 +127,11 @@ TEST(ProcessArgumentsTest, APositionalArchiveIsABookPathNotOptions) {
       {{"player", "/nomenu", "D:/Книги/BOOK.EXE"}, "D:/Книги/BOOK.EXE", Expect([](auto& c) {
          c.no_menu = true;
        })},
+      // A volume set is named by its first file.
+      {{"player", "/media/disk/Сказки.001"}, "/media/disk/Сказки.001", {}},
+      {{"player", "/nosplash", "part.01"}, "part.01", Expect([](auto& c) { c.splash = false; })},
       {{"player", "-monitor", "2"}, "", Expect([](auto& c) { c.monitor = 2, c.splash = false; })},
+      {{"player", "notes.1st", "1.", "."}, "", {}},
       {{"player", ".vfs", "-x.vfs"}, "", {}},
       {{"player"}, "", {}},
       {{}, "", {}},

@@ -40,7 +40,7 @@ struct Format {
   const char* name;
   int rate, channels, kbps;
   const char* lame_args;
-  bool riff;
+  const char* riff;  // no wrapper when null; the software its LIST chunk names, or none when empty
 };
 
 class EngineOutputTest : public ::testing::TestWithParam<Format> {};
@@ -53,7 +53,8 @@ TEST_P(EngineOutputTest, MatchesTheReferenceDecoder) {
   Bytes mp3 =
       EncodeMp3(MakeTone(f.rate, f.channels, 1.5), f.rate, f.channels, f.kbps, f.lame_args, dir.path());
   ASSERT_FALSE(mp3.empty());
-  if (f.riff) mp3 = WrapInRiff(mp3, f.rate, f.channels);
+  const Bytes bare_mp3 = mp3;
+  if (f.riff != nullptr) mp3 = WrapInRiff(mp3, f.rate, f.channels, f.riff);
   const std::string path = dir / "track.mp3";
   ASSERT_TRUE(WriteFile(path, mp3));
 
@@ -62,7 +63,7 @@ TEST_P(EngineOutputTest, MatchesTheReferenceDecoder) {
   EXPECT_EQ(played[0].rate, f.rate);
   // Reference from a copy without the RIFF wrapper, which mpg123 need not know.
   const std::string bare = dir / "bare.mp3";
-  WriteFile(bare, f.riff ? Bytes(mp3.begin() + 70, mp3.end()) : mp3);
+  WriteFile(bare, bare_mp3);
   const std::vector<Pcm> reference = testing::ReferenceDecode(bare);
   ASSERT_EQ(reference.size(), 1u);
   EXPECT_EQ(reference[0].rate, f.rate);
@@ -78,14 +79,17 @@ TEST_P(EngineOutputTest, MatchesTheReferenceDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, EngineOutputTest,
-    ::testing::Values(Format{"mpeg1_stereo_44k", 44100, 2, 128, "", false},
-                      Format{"mpeg1_mono_48k", 48000, 1, 64, "", false},
-                      Format{"mpeg2_stereo_22k", 22050, 2, 64, "", false},
-                      Format{"mpeg2_mono_24k", 24000, 1, 32, "", false},
-                      Format{"mpeg2_mono_16k_id3", 16000, 1, 32, "--id3v2-only --tt Title", false},
-                      Format{"mpeg25_stereo_11k", 11025, 2, 32, "", false},
-                      Format{"mpeg25_mono_8k_riff", 8000, 1, 8, "", true},
-                      Format{"mpeg1_stereo_riff", 44100, 2, 96, "-t", true}),
+    ::testing::Values(Format{"mpeg1_stereo_44k", 44100, 2, 128, "", nullptr},
+                      Format{"mpeg1_mono_48k", 48000, 1, 64, "", nullptr},
+                      Format{"mpeg2_stereo_22k", 22050, 2, 64, "", nullptr},
+                      Format{"mpeg2_mono_24k", 24000, 1, 32, "", nullptr},
+                      Format{"mpeg2_mono_16k_id3", 16000, 1, 32, "--id3v2-only --tt Title", nullptr},
+                      Format{"mpeg25_stereo_11k", 11025, 2, 32, "", nullptr},
+                      Format{"mpeg25_mono_8k_riff", 8000, 1, 8, "", ""},
+                      Format{"mpeg1_stereo_riff", 44100, 2, 96, "-t", ""},
+                      Format{"mpeg1_stereo_riff_list", 44100, 2, 128, "", "Lavf58.76.100"},
+                      Format{"mpeg1_stereo_free_format", 44100, 2, 200, "--freeformat", nullptr},
+                      Format{"mpeg2_mono_free_format_riff_list", 22050, 1, 40, "--freeformat -t", "Lavf58"}),
     [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 TEST(EngineTest, VolumeScalesEverySample) {

@@ -33,7 +33,6 @@ TEST(FrameHeaderTest, DecodesValidWordsAndRejectsTheRest) {
       {0xFFFEE000, 0, 0, 0, 0, 0},  // Layer I with CRC: upper half 0xFFFE, rejected
       {0xFFF99064, 0, 0, 0, 0, 0},  // layer 0
       {0xFFFBF064, 0, 0, 0, 0, 0},  // bitrate index 15
-      {0xFFFB0064, 0, 0, 0, 0, 0},  // free format
       {0xFFFB9C64, 0, 0, 0, 0, 0},  // rate index 3
       {0xFFEB9064, 0, 0, 0, 0, 0},  // reserved MPEG version
       {0xFFDB9064, 0, 0, 0, 0, 0},  // a sync bit missing
@@ -50,6 +49,15 @@ TEST(FrameHeaderTest, DecodesValidWordsAndRejectsTheRest) {
     EXPECT_EQ(h->channels, c.channels);
     EXPECT_EQ(h->frame_length, c.length);
     EXPECT_LE(h->frame_length, kMaxFrameLength);
+  }
+  // Free format: the header does not say how long the frame is.
+  for (const uint32_t word : {0xFFFB0064u, 0xFFFB0264u, 0xFFFF0200u}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << word);
+    const std::optional<FrameHeader> h = ParseFrameHeader(word);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->bitrate_kbps, 0);
+    EXPECT_EQ(h->frame_length, 0u);
+    EXPECT_EQ(h->padding, word == 0xFFFB0064u ? 0u : h->layer == 1 ? 4u : 1u);
   }
 }
 
@@ -100,6 +108,13 @@ TEST_F(FrameReaderTest, SkipsStartWrappersWholly) {
     EXPECT_EQ(ReadAll(tagged).size(), PlainFrames()) << size;
   }
   EXPECT_EQ(ReadAll(WrapInRiff(plain(), 44100, 2)).size(), PlainFrames());
+  // A common encoder's wrapper holds a LIST chunk too: walked by its chunks to the data.
+  EXPECT_EQ(ReadAll(WrapInRiff(plain(), 44100, 2, "Lavf58.76.100")).size(), PlainFrames());
+  EXPECT_EQ(ReadAll(WrapInRiff(plain(), 44100, 2, "Lavf58.76.10")).size(), PlainFrames());
+  // A wrapper whose chunks run past the end holds no frames.
+  Bytes endless = WrapInRiff(plain(), 44100, 2);
+  endless[16] = 0xFF, endless[17] = 0xFF, endless[18] = 0xFF, endless[19] = 0xFF;
+  EXPECT_TRUE(ReadAll(endless).empty());
   Bytes both = WrapInRiff(Id3Tag(50, 0), 44100, 2);
   both.insert(both.end(), plain().begin(), plain().end());
   EXPECT_EQ(ReadAll(both).size(), PlainFrames());
@@ -158,6 +173,28 @@ TEST_F(FrameReaderTest, CompletesACutFrameWithZeros) {
   EXPECT_FALSE(reader.ReadFrame(bytes));  // stays ended
   reader.Rewind();
   EXPECT_TRUE(reader.ReadFrame(bytes));
+}
+
+TEST(FreeFormatTest, FramesAreMeasuredByTheDistanceToTheNextHeader) {
+  TempDir dir;
+  const Bytes free = EncodeMp3(MakeTone(44100, 2, 1.0), 44100, 2, 200, "--freeformat -t", dir.path());
+  ASSERT_GT(free.size(), 4u);
+  ASSERT_EQ(free[2] >> 4, 0) << "not free format";
+  const std::vector<size_t> lengths = ReadAll(free);
+  EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), size_t{0}), free.size());
+  // 200 kbit/s at 44.1 kHz: 653 bytes, 654 when padded.
+  for (size_t n : lengths) EXPECT_TRUE(n == 653 || n == 654) << n;
+  EXPECT_GT(lengths.size(), 30u);
+
+  // After garbage the measured stream is found again; the frame found by search is skipped.
+  const size_t at = std::accumulate(lengths.begin(), lengths.begin() + 10, size_t{0});
+  Bytes damaged = free;
+  damaged.insert(damaged.begin() + static_cast<long>(at), 333, 0x5A);
+  EXPECT_EQ(ReadAll(damaged).size(), lengths.size() - 1);
+  // A free-format header that no header of its stream follows is no frame.
+  Bytes lonely(free.begin(), free.begin() + static_cast<long>(lengths[0]));
+  lonely.insert(lonely.end(), 3000, 0x5A);
+  EXPECT_TRUE(ReadAll(lonely).empty());
 }
 
 TEST_F(FrameReaderTest, CacheFillsInBatchesAndMarksTheEnd) {

@@ -27,7 +27,8 @@ inline constexpr char16_t kContents[] =
     u"0\tlesson\tTwo\ta1/|a2/\r\n"
     u"0\tnone\tIndex\tp04/\r\n"
     u"0\tnone\tRemap\tr01/\r\n"
-    u"0\tnone\tNoSlash\tp01\r\n";
+    u"0\tnone\tNoSlash\tp01\r\n"
+    u"0\tnone\tFrames\tf01/\r\n";
 
 inline constexpr char16_t kMovieHtml[] =
     u"<html><head></head><body>\r\n"
@@ -94,6 +95,19 @@ inline void AddPageBook(ArchiveWriter& w) {
   w.AddFile(u"pageconfig.txt", BookText(u"remap-data=true\r\n"));
   w.AddFile(u"data.htm", "<body>remap</body>");
   w.AddFile(u"data.inc", Cp1251(u"Привет, мир"));
+  w.CloseFolder();
+  w.OpenFolder(u"f01");
+  w.AddFile(
+      u"data.htm",
+      "<html><head><title>frames</title></head>\r\n"
+      "<frameset cols=\"30%,*\"><frame src=\"menu/Menu.htm\"><frame src=\"text.htm\"></frameset></html>");
+  w.AddFile(u"text.htm", "<body>text frame</body>");
+  w.OpenFolder(u"menu");
+  w.AddFile(u"menu.htm", "<body><img src=\"../pics/a.png\"></body>");
+  w.CloseFolder();
+  w.OpenFolder(u"pics");
+  w.AddFile(u"a.png", "picture a");
+  w.CloseFolder();
   w.CloseFolder();
   w.CloseFolder();  // data
   w.CloseFolder();  // book

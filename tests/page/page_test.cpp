@@ -15,6 +15,7 @@
 #include "page/page_folders.h"
 #include "page_book.h"
 #include "redirect/placeholders.h"
+#include "redirect/run_file_lookup.h"
 #include "redirect/run_file_reader.h"
 #include "support/temp_folder.h"
 #include "vfs/archive.h"
@@ -180,6 +181,10 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   EXPECT_EQ(ReadRunFile(InPageFolder("pic.txt")), "picture");
   EXPECT_EQ(ReadRunFile(InPageFolder("common.txt")), "from lesson");
   EXPECT_EQ(std::filesystem::file_size(InPageFolder("pic.txt")), 32u);
+  // Files of subfolders too, where the page's references lead.
+  std::string inner;
+  ASSERT_EQ(FindRunFile(state_.page_folder, "SUB\\Inner.txt", &inner), RunFileLookup::kFound);
+  EXPECT_EQ(ReadRunFile(inner), "inner");
   // The shared folder's settings apply when the page folder has none.
   EXPECT_EQ(state_.page_settings.GetInt(u"prop-x", 4), 5);
   EXPECT_EQ(host_.state.GetString(u"content-path"), u"/Html");
@@ -191,6 +196,23 @@ TEST_F(PageAssemblyTest, HtmlPageIsExposedWithItsFilesAndShownInTheBrowser) {
   assembler_->NavigationComplete();
   EXPECT_EQ(frame_.delays, std::vector<int>{500});
   EXPECT_EQ(frame_.panes, (std::vector<std::string>{"hide", "hide"}));
+}
+
+// A frameset document is shown as written, no body put in front of its frames, which load from
+// the page's folder and its subfolders like any page file.
+TEST_F(PageAssemblyTest, FramesetPageKeepsItsFrames) {
+  Show(u"/Frames");
+  const std::string html = PageHtml();
+  EXPECT_EQ(html.find("<body"), std::string::npos) << html;
+  EXPECT_NE(html.find("<frameset cols=\"30%,*\"><frame src=\"menu/Menu.htm\">"), std::string::npos) << html;
+  EXPECT_NE(html.find("charset=windows-1251"), std::string::npos) << html;
+  std::string menu, picture;
+  ASSERT_EQ(FindRunFile(state_.page_folder, "menu/Menu.htm", &menu), RunFileLookup::kFound);
+  EXPECT_EQ(ReadRunFile(menu), "<body><img src=\"../pics/a.png\"></body>");
+  // The menu frame's picture, as the browser resolves it from the frame's own folder.
+  ASSERT_EQ(FindRunFile(state_.page_folder, "menu/../pics/a.png", &picture), RunFileLookup::kFound);
+  EXPECT_EQ(ReadRunFile(picture), "picture a");
+  EXPECT_EQ(ReadRunFile(InPageFolder("text.htm")), "<body>text frame</body>");
 }
 
 TEST_F(PageAssemblyTest, MoviePageStartsTheMovieAndButtonsWithComposedFlashvars) {
@@ -397,6 +419,10 @@ TEST_F(PageAssemblyTest, EveryAssemblyWritesANewPageFileInANewFolder) {
   AwaitPlaceholders();
   AwaitRemovals();
   EXPECT_EQ(std::filesystem::file_size(InPageFolder("pic.txt")), 32u);
+  // Files of subfolders too, where the page's references lead.
+  std::string inner;
+  ASSERT_EQ(FindRunFile(state_.page_folder, "SUB\\Inner.txt", &inner), RunFileLookup::kFound);
+  EXPECT_EQ(ReadRunFile(inner), "inner");
   EXPECT_FALSE(std::filesystem::exists(first));
   const std::string own = std::filesystem::path(state_.page_folder).parent_path().filename().string() + "/";
   EXPECT_EQ(RunFolders(), std::vector<std::string>{own});

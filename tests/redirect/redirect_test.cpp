@@ -23,6 +23,7 @@
 #include "redirect/file_hooks.h"
 #include "redirect/hookit.h"
 #include "redirect/placeholders.h"
+#include "redirect/run_file_lookup.h"
 #include "redirect/run_file_reader.h"
 #include "test_modules.h"
 #include "text/text_codec.h"
@@ -367,6 +368,14 @@ class RedirectFolderTest : public RedirectTest {
  protected:
   static constexpr size_t kBigSize = 64u << 20;
 
+  // The writer's archive, written as run_ + name and mounted; null when it cannot be.
+  std::unique_ptr<VfsArchive> MountWritten(const ArchiveWriter& writer, const std::string& name) {
+    std::string image;
+    if (!writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image)) return nullptr;
+    WriteText(run_ + name, image);
+    return MountArchive(run_ + name, 0, *ArchiveKey::BuiltIn());
+  }
+
   std::unique_ptr<VfsArchive> Mount() {
     ArchiveWriter writer;
     writer.OpenFolder(u"book");
@@ -379,7 +388,7 @@ class RedirectFolderTest : public RedirectTest {
     writer.AddFile(u"broken.mp3", "damaged entry", damaged);
     writer.AddFile(u"big.bin", std::string(kBigSize, 'z'));
     writer.OpenFolder(u"sub");
-    writer.AddFile(u"inner.txt", "not exposed");
+    writer.AddFile(u"inner.txt", "in a subfolder");
     writer.CloseFolder();
     writer.CloseFolder();
     writer.CloseFolder();
@@ -403,14 +412,16 @@ TEST_P(RedirectFolderTest, ExposesAFolderWithContent) {
   ASSERT_NE(archive, nullptr);
   const std::string target = run_ + "page";
   ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
-  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/", target, ExposeMode::kContent), 4u);
+  EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1/", target, ExposeMode::kContent), 5u);
   int fd = Open(target + "/data.htm");
   EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
   module().close(fd);
   fd = Open(target + "/pic.png");
   EXPECT_EQ(module().ReadRest(fd), Pattern(70000));
   module().close(fd);
-  EXPECT_FALSE(std::filesystem::exists(target + "/sub"));
+  fd = Open(target + "/sub/inner.txt");
+  EXPECT_EQ(module().ReadRest(fd), "in a subfolder");
+  module().close(fd);
   // An entry that does not decode has its placeholder, and opening it fails cleanly.
   EXPECT_TRUE(std::filesystem::exists(target + "/broken.mp3"));
   errno = 0;
@@ -426,7 +437,7 @@ TEST_P(RedirectFolderTest, ExposesAFolderWithContent) {
 
   // Exposing again replaces each file's record and placeholder.
   const std::string before = FileText(target + "/data.htm");
-  EXPECT_EQ(ExposeFolder(*archive, "book\\DATA\\page1", target + "/", ExposeMode::kContent), 4u);
+  EXPECT_EQ(ExposeFolder(*archive, "book\\DATA\\page1", target + "/", ExposeMode::kContent), 5u);
   EXPECT_NE(FileText(target + "/data.htm"), before);
 }
 
@@ -439,7 +450,7 @@ TEST_P(RedirectFolderTest, DecodesAFileWhenFirstOpenedAndFreesItWhenNothingUsesI
   VfsNode* big = FindNode(*archive, nullptr, "/book/data/page1/big.bin");
   ASSERT_NE(big, nullptr);
   const size_t before = MappedBytes();
-  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 5u);
   EXPECT_EQ(big->state, VerifyState::kUnverified);
   EXPECT_LT(MappedBytes(), before + kBigSize / 2);
 
@@ -472,7 +483,7 @@ TEST_P(RedirectFolderTest, AWithdrawnExposureFolderFreesWhatItDecoded) {
   ASSERT_NE(archive, nullptr);
   const size_t before = MappedBytes();
   const std::string folder = MakeExposureFolder(run_);
-  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", folder, ExposeMode::kContent), 4u);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", folder, ExposeMode::kContent), 5u);
   int fd = Open(folder + "big.bin");
   ASSERT_GE(fd, 0);
   EXPECT_GE(MappedBytes(), before + kBigSize);
@@ -491,7 +502,7 @@ TEST_P(RedirectFolderTest, ADecodeWithoutMemoryFailsTheOpenAsOutOfMemory) {
   if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ends the process when out of memory";
   auto archive = Mount();
   ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 4u);
+  ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", run_, ExposeMode::kContent), 5u);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
   // Room for what is mapped now and a little more, not for the big file.
@@ -541,7 +552,7 @@ TEST_P(RedirectFolderTest, ExposureDuringConcurrentReads) {
   for (int round = 0; round < 30; ++round) {
     const PlaceholderWriting writing =
         round % 2 == 0 ? PlaceholderWriting::kBeforeReturn : PlaceholderWriting::kInBackground;
-    EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", other, ExposeMode::kContent, writing), 4u);
+    EXPECT_EQ(ExposeFolder(*archive, "/book/data/page1", other, ExposeMode::kContent, writing), 5u);
     int fd = Open(other + "data.htm");
     EXPECT_EQ(module().ReadRest(fd), "<html>page</html>");
     for (const char* name : {"data.htm", "pic.png", "broken.mp3", "big.bin"})
@@ -567,10 +578,7 @@ TEST_P(RedirectFolderTest, WritesPlaceholdersInTheBackground) {
   writer.OpenFolder(u"many");
   for (int i = 0; i < 2000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
   writer.CloseFolder();
-  std::string image;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
-  WriteText(run_ + "many.vfs", image);
-  auto folder = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  auto folder = MountWritten(writer, "many.vfs");
   ASSERT_NE(folder, nullptr);
   auto count_files = [&] {
     return std::distance(std::filesystem::directory_iterator(many), std::filesystem::directory_iterator());
@@ -629,7 +637,7 @@ TEST_P(RedirectFolderTest, ExposureFoldersAreWithdrawnWholeInTheBackground) {
 
   ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", first, ExposeMode::kContent,
                          PlaceholderWriting::kInBackground),
-            4u);
+            5u);
   ASSERT_TRUE(ExposeBuffer(first + "page.htm", Buffer("first page")));
   AwaitPlaceholders();
   int fd = Open(first + "pic.png");
@@ -646,7 +654,7 @@ TEST_P(RedirectFolderTest, ExposureFoldersAreWithdrawnWholeInTheBackground) {
   EXPECT_NE(second, first);
   ASSERT_EQ(ExposeFolder(*archive, "/book/data/page1", second, ExposeMode::kContent,
                          PlaceholderWriting::kInBackground),
-            4u);
+            5u);
   ASSERT_TRUE(ExposeBuffer(second + "page.htm", Buffer("second page")));
   int again = Open(second + "pic.png");
   EXPECT_EQ(module().ReadRest(again), Pattern(70000));
@@ -667,7 +675,88 @@ TEST_P(RedirectFolderTest, ExposureFoldersAreWithdrawnWholeInTheBackground) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{run_ + "book.vfs", second.substr(0, second.size() - 1)}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(second), std::filesystem::directory_iterator()),
-            5);
+            6);
+}
+
+// Files in subfolders of a page folder, at any depth, are records like the folder's own: served
+// at once by the reader (any letter case, '\\' or '/'), decoded when opened, written in the
+// background with their folders made, and withdrawn with them.
+TEST_P(RedirectFolderTest, SubfoldersAreExposedLikeTheFolderItself) {
+  ArchiveWriter writer;
+  writer.OpenFolder(u"page");
+  writer.AddFile(u"data.htm", "<img src=\"images/a.png\">");
+  writer.OpenFolder(u"images");
+  writer.AddFile(u"a.png", "picture a");
+  EntryShape damaged;
+  damaged.damage = true;
+  writer.AddFile(u"broken.png", "damaged entry", damaged);
+  writer.OpenFolder(u"_static");
+  writer.OpenFolder(u"\u0440\u0438\u0441");  // Cyrillic
+  writer.AddFile(u"deep.css", "body {}");
+  writer.CloseFolder();
+  writer.CloseFolder();
+  writer.CloseFolder();
+  writer.OpenFolder(u"empty");
+  writer.CloseFolder();
+  writer.CloseFolder();
+  auto archive = MountWritten(writer, "sub.vfs");
+  ASSERT_NE(archive, nullptr);
+  VfsNode* deep =
+      FindNode(*archive, nullptr, Utf16ToUtf8(u"/page/images/_static/\u0440\u0438\u0441/deep.css"));
+  ASSERT_NE(deep, nullptr);
+
+  const std::string folder = MakeExposureFolder(run_);
+  ASSERT_EQ(ExposeFolder(*archive, "page", folder, ExposeMode::kContent, PlaceholderWriting::kInBackground),
+            4u);
+  // The template rules list the folder's own files only.
+  EXPECT_EQ(ExposedNames(folder), std::vector<std::string>{"data.htm"});
+  EXPECT_EQ(deep->state, VerifyState::kUnverified);
+  for (const char* reference :
+       {"images/a.png", "IMAGES\\A.PNG", "images/_static/\u0420\u0418\u0421/Deep.css"}) {
+    std::string path;
+    ASSERT_EQ(FindRunFile(folder, Utf16ToUtf8(Utf8ToUtf16(reference)), &path), RunFileLookup::kFound)
+        << reference;
+    RunFileReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reference;
+    std::string content(32, '\0');
+    content.resize(static_cast<size_t>(std::max<ssize_t>(reader.Read(content.data(), content.size()), 0)));
+    EXPECT_EQ(content, std::string(reference).ends_with("css") ? "body {}" : "picture a") << reference;
+  }
+  EXPECT_EQ(deep->state, VerifyState::kVerified);
+  int fd = Open(folder + "images/broken.png");
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(errno, EIO);
+  AwaitPlaceholders();
+  struct stat status {};
+  ASSERT_EQ(::lstat((folder + "images/_static").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_EQ(FileText(folder + "images/a.png").size(), 32u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "empty"));
+  fd = Open(folder + Utf16ToUtf8(u"images/_static/\u0440\u0438\u0441/deep.css"));
+  EXPECT_EQ(module().ReadRest(fd), "body {}");
+  module().close(fd);
+  WithdrawAll();
+  AwaitRemovals();
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  // In a folder not made for the page, each file goes on its own, and its subfolders with it.
+  const std::string loose = run_ + "loose/";
+  ASSERT_EQ(::mkdir(loose.c_str(), 0700), 0);
+  ASSERT_EQ(ExposeFolder(*archive, "page", loose, ExposeMode::kContent), 4u);
+  EXPECT_TRUE(std::filesystem::exists(loose + "images/a.png"));
+  WithdrawAll();
+  EXPECT_TRUE(std::filesystem::is_empty(loose));
+  // A link planted where a subfolder goes is never followed.
+  ASSERT_EQ(::mkdir((run_ + "elsewhere").c_str(), 0700), 0);
+  WriteText(run_ + "elsewhere/a.png", "not ours");
+  ASSERT_EQ(::symlink((run_ + "elsewhere").c_str(), (loose + "images").c_str()), 0);
+  ASSERT_EQ(ExposeFolder(*archive, "page", loose, ExposeMode::kContent), 4u);
+  EXPECT_EQ(FileText(run_ + "elsewhere/a.png"), "not ours");
+  EXPECT_TRUE(std::filesystem::exists(loose + "data.htm"));
+  WithdrawAll();
+  EXPECT_EQ(FileText(run_ + "elsewhere/a.png"), "not ours");
+  EXPECT_FALSE(std::filesystem::exists(run_ + "elsewhere/broken.png"));
 }
 
 // Ending the redirection (as the player does before it deletes the run folder) with a folder of
@@ -677,10 +766,7 @@ TEST_P(RedirectFolderTest, RemovingTheHooksWaitsForPendingRemovals) {
   writer.OpenFolder(u"many");
   for (int i = 0; i < 5000; ++i) writer.AddFile(u"f" + Utf8ToUtf16(std::to_string(i)), std::to_string(i));
   writer.CloseFolder();
-  std::string image;
-  ASSERT_TRUE(writer.Build(*ArchiveKey::BuiltIn(), WriterOptions{}, &image));
-  WriteText(run_ + "many.vfs", image);
-  auto archive = MountArchive(run_ + "many.vfs", 0, *ArchiveKey::BuiltIn());
+  auto archive = MountWritten(writer, "many.vfs");
   ASSERT_NE(archive, nullptr);
   for (int page = 0; page < 3; ++page) {
     const std::string folder = MakeExposureFolder(run_);

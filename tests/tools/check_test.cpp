@@ -79,6 +79,14 @@ class CheckTest : public ::testing::Test {
     return testing::RunBookTool(folder_ / "home", arguments, folder_ / "err.txt");
   }
   std::string Errors() const { return ReadBytes(folder_ / "err.txt"); }
+  // The findings of check on the writer's book, packed as book.vfs; *status gets check's.
+  json CheckWritten(const ArchiveWriter& writer, int* status) const {
+    std::string error;
+    EXPECT_TRUE(testing::WriteBook(writer, folder_ / "book.vfs", &error)) << error;
+    const testing::CommandResult r = Tool("check --json '" + (folder_ / "book.vfs") + "'");
+    *status = r.status;
+    return json::parse(r.out);
+  }
 
   testing::TempFolder folder_{"lumiread-check"};
 };
@@ -131,11 +139,9 @@ TEST_F(CheckTest, SettingsNotInUtf16OrWithLfLinesAndDamagedFilesAreErrors) {
   writer.CloseFolder();
   writer.CloseFolder();
   writer.CloseFolder();
-  std::string error;
-  ASSERT_TRUE(testing::WriteBook(writer, folder_ / "book.vfs", &error)) << error;
-  const testing::CommandResult r = Tool("check --json '" + (folder_ / "book.vfs") + "'");
-  EXPECT_EQ(r.status, 3);
-  const json findings = json::parse(r.out);
+  int status = 0;
+  const json findings = CheckWritten(writer, &status);
+  EXPECT_EQ(status, 3);
   EXPECT_TRUE(Holds(findings, {"error", "encoding", "/book/info.txt", "byte-order mark"}))
       << findings.dump(2);
   EXPECT_TRUE(Holds(findings, {"error", "encoding", "/book/content.txt", "LF alone"})) << findings.dump(2);
@@ -196,6 +202,88 @@ TEST_F(CheckTest, StartAddressesNameFilesBesideAPackedBook) {
   EXPECT_TRUE(
       Holds(findings, {"error", "missing-file", "/Одна", "start://none.pdf names no file beside the book"}));
   EXPECT_EQ(Tool("check '" + source + "'").status, 0);
+}
+
+// A page's frames, style sheets and pictures in subfolders, named from files in subfolders with
+// "../": each reference resolves from the file it is written in, as the browser resolves it, among
+// every page folder's files.
+TEST_F(CheckTest, ReferencesResolveFromTheFileTheyAreWrittenIn) {
+  const std::string source = folder_ / "src";
+  WriteSourceFile(source, "book/content.txt", "0\tx\tКадры\tf/|g/\n");
+  WriteSourceFile(source, "book/common/x.txt", "; no shared folder\n");
+  WriteSourceFile(source, "book/data/f/data.htm",
+                  "<html><head><title>frames</title></head><frameset cols=\"20%,*\">"
+                  "<frame src=\"nav/menu.htm\"><frame src=\"text\\page.htm\"></frameset></html>\n");
+  WriteSourceFile(
+      source, "book/data/f/nav/menu.htm",
+      "<img src=\"../images/logo.png\"> <img src=\"icons/up.png\"> <a href=\"../text/page.htm\">t</a>\n"
+      "<img src=\"../../outside.png\"> <img src=\"icons/missing.png\"> <img src=\"/rooted.png\">\n");
+  WriteSourceFile(source, "book/data/f/nav/icons/up.png", "png");
+  WriteSourceFile(source, "book/data/g/images/logo.png", "png");
+  WriteSourceFile(source, "book/data/f/text/page.htm",
+                  "<link rel=\"stylesheet\" href=\"../_static/style.css\">\n");
+  WriteSourceFile(source, "book/data/f/_static/style.css",
+                  "body { background: url(img/paper.png) } p { background: url('../images/none.png') }\n");
+  WriteSourceFile(source, "book/data/f/_static/img/paper.png", "png");
+  const json findings = json::parse(Tool("check --json '" + source + "'").out);
+  const std::vector<Expected> expected = {
+      {"error", "missing-file", "/Кадры",
+       "nav/menu.htm names ../../outside.png, which leads out of the page's"},
+      {"error", "missing-file", "/Кадры", "nav/menu.htm names /rooted.png, which leads out of the page's"},
+      {"error", "missing-file", "/Кадры", "nav/menu.htm names icons/missing.png, which none of"},
+      {"error", "missing-file", "/Кадры", "style.css names ../images/none.png, which none of"},
+  };
+  for (const Expected& e : expected) EXPECT_TRUE(Holds(findings, e)) << e.detail << findings.dump(2);
+  EXPECT_EQ(findings.size(), expected.size()) << findings.dump(2);
+}
+
+// The player reads a page with a quoted code page declaration (or any declaration and no <head>)
+// as windows-1251: a packed page that declares another is read garbled.
+TEST_F(CheckTest, PagesThePlayerReadsInAnotherCodePageThanTheyDeclare) {
+  struct Page {
+    const char16_t* name;
+    std::string html;
+    bool warned;
+  } pages[] = {
+      {u"quoted.htm",
+       "<html><head><meta charset=\"utf-8\"></head><body>\xD0\x9F\xD1\x80\xD0\xB8</body></html>", true},
+      {u"koi8.htm",
+       "<html><head><meta http-equiv=\"Content-Type\" content='text/html; charset=\"koi8-r\"'></head></html>",
+       true},
+      {u"headless.htm", "<meta charset=utf-8><p>\xD0\x9F</p>", true},
+      {u"unquoted.htm",
+       "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head></html>",
+       false},
+      {u"cp1251.htm", "<html><head><meta charset=\"windows-1251\"></head><body>\xCF</body></html>", false},
+      {u"plain.htm", "<p>\xCF</p>", false},
+  };
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  std::u16string contents;
+  for (const Page& page : pages)
+    contents += u"0\tx\t" + std::u16string(page.name) + u"\t" + page.name + u"/\r\n";
+  writer.AddFile(u"content.txt", testing::BookText(contents));
+  writer.OpenFolder(u"common");
+  writer.AddFile(u"x.txt", testing::BookText(u"; no shared folder\r\n"));
+  writer.CloseFolder();
+  writer.OpenFolder(u"data");
+  for (const Page& page : pages) {
+    writer.OpenFolder(page.name);
+    writer.AddFile(u"data.htm", page.html);
+    writer.CloseFolder();
+  }
+  writer.CloseFolder();
+  writer.CloseFolder();
+  int status = 0;
+  const json findings = CheckWritten(writer, &status);
+  EXPECT_EQ(status, 0) << findings.dump(2);
+  for (const Page& page : pages) {
+    const std::string path = "/book/data/" + Utf16ToUtf8(page.name) + "/data.htm";
+    EXPECT_EQ(
+        Holds(findings, {"warning", "encoding", path.c_str(), "but the player reads it as windows-1251"}),
+        page.warned)
+        << path << findings.dump(2);
+  }
 }
 
 TEST_F(CheckTest, SampleBookHasNothingToReport) {

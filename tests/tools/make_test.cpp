@@ -41,8 +41,11 @@ void WriteSmallBook(const fs::path& root) {
   // Already UTF-16 with the mark, but with LF line ends.
   WriteSourceFile(root, "book/data/extra/PageConfig.txt",
                   "\xFF\xFE" + EncodeUtf16Le(u"hide-content=true\nshow-content=false\n"));
-  // A page in another code page is left as it is.
-  WriteSourceFile(root, "book/data/extra/utf.htm", "<head><meta charset=\"utf-8\"></head><p>Привет</p>\n");
+  // A page that says it is UTF-8 is converted and says so; one in another code page is left as it is.
+  WriteSourceFile(root, "book/data/extra/utf.htm",
+                  "<head><meta charset=\"UTF-8\"><style>p { color: red }</style></head><p>Привет 😀 ≠</p>\n");
+  WriteSourceFile(root, "book/data/extra/koi8.htm",
+                  "<head><meta charset=\"koi8-r\"></head><p>\xF0\xD2\xC9\xD7\xC5\xD4</p>\n");
   WriteSourceFile(root, "book/data/m/film.movie", kMovie);
 }
 
@@ -92,7 +95,10 @@ TEST_F(MakeTest, MadeBookReadsBackAsItsSources) {
             "\xFF\xFE" + EncodeUtf16Le(u"hide-content=true\r\nshow-content=false\r\n"));
   EXPECT_EQ(Cat("/book/info.txt"),
             "\xFF\xFE" + EncodeUtf16Le(u"; Книга\r\ncaption=Проба\r\ncontentfile=content.txt\r\n"));
-  EXPECT_EQ(Cat("/book/data/extra/utf.htm"), ReadBytes(fs::path(source()) / "book/data/extra/utf.htm"));
+  EXPECT_EQ(Cat("/book/data/extra/utf.htm"),
+            Utf16ToCp1251(u"<head><meta charset=\"windows-1251\"><style>p { color: red }</style></head>"
+                          u"<p>Привет &#128512; &#8800;</p>\n"));
+  EXPECT_EQ(Cat("/book/data/extra/koi8.htm"), ReadBytes(fs::path(source()) / "book/data/extra/koi8.htm"));
   EXPECT_EQ(Cat("/book/data/m/film.swf"), BuildSwfFromDescription(kMovie).movie);
   EXPECT_EQ(Cat("/book/data/m/film.movie"), "");
 }
@@ -109,6 +115,10 @@ TEST_F(MakeTest, BadSourcesAreNamedAndNothingIsPacked) {
       {"no place in windows-1251",
        "book/data/g1/task1.htm",
        "<p>раз</p>\n<p>улыбка 😀</p>\n",
+       {"book/data/g1/task1.htm", "line 2", "U+1F600"}},
+      {"a UTF-8 page's script with a character windows-1251 lacks",
+       "book/data/g1/task1.htm",
+       "<html><head><meta charset=\"utf-8\">\n<script>alert('😀')</script></head></html>\n",
        {"book/data/g1/task1.htm", "line 2", "U+1F600"}},
       {"settings not UTF-8",
        "book/info.txt",

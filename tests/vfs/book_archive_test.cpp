@@ -88,6 +88,21 @@ TEST_F(BookArchiveTest, FailedAttemptLeavesTheSlotEmptyAndIsRepeatedAndSaysWhatW
   EXPECT_EQ(error.subject, folder_ / "0-damaged.vfs");
 }
 
+TEST_F(BookArchiveTest, VolumeSetNamedByItsFirstFile) {
+  WriteBytes(folder_ / "player", "program");
+  ArchiveWriter writer;
+  writer.OpenFolder(u"book");
+  writer.AddFile(u"info.txt", "set");
+  writer.AddFile(u"filler.bin", std::string(3000, 'f'), {.compress = false});
+  writer.CloseFolder();
+  std::string error;
+  ASSERT_TRUE(WriteArchiveImage(BuildImage(writer), folder_ / "Книга.001", 1024, &error)) << error;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "Книга.003"));
+  SetBookArchivePath(folder_ / "Книга.001");
+  EXPECT_EQ(Title(), "set");
+  EXPECT_EQ(Text(ReadArchiveFile(*GetBookArchive(), "/book/filler.bin")), std::string(3000, 'f'));
+}
+
 TEST_F(BookArchiveTest, OneOfTwoVfsFilesIsMounted) {
   WriteBytes(folder_ / "player", "program");
   WriteBytes(folder_ / "one.vfs", BookImage("one"));

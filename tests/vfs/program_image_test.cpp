@@ -37,6 +37,11 @@ std::string Title(const std::string& path) {
   return Text(ReadArchiveFile(*archive, "/book/info.txt"));
 }
 
+std::optional<uint64_t> SectionsEnd(const std::string& path) {
+  const std::optional<ProgramImageEnds> ends = ReadProgramImageEnds(path);
+  return ends ? std::optional<uint64_t>(ends->sections) : std::nullopt;
+}
+
 // An image of three sections, the furthest (0x1400 + 0x200) not the last in the table,
 // and a section without file data whose offset points far beyond the file.
 const PeShape kImage{.sections = {{0x400, 0x800}, {0x1400, 0x200}, {0xC00, 0x800}, {0x7FFFFFFF, 0}},
@@ -79,9 +84,99 @@ TEST(ProgramImageTest, EndOfTheImageFromItsSections) {
   };
   for (const Case& c : cases) {
     WriteBytes(folder / "program.exe", c.bytes);
-    EXPECT_EQ(ReadProgramImageEnd(folder / "program.exe"), c.end) << c.what;
+    EXPECT_EQ(SectionsEnd(folder / "program.exe"), c.end) << c.what;
   }
-  EXPECT_EQ(ReadProgramImageEnd(folder / "missing.exe"), std::nullopt);
+  EXPECT_EQ(SectionsEnd(folder / "missing.exe"), std::nullopt);
+}
+
+// Programs as they are shipped carry data after their sections. A signature's certificate table
+// ends the file, after the symbol table when the build is unstripped too.
+const PeShape kSigned32{
+    .sections = {{0x400, 0x800}, {0xC00, 0x400}}, .length = 0x15F8, .certificates = PeTable{0x1000, 0x5F8}};
+const PeShape kSigned64{.sections = {{0x400, 0x200}, {0x600, 0xA00}},
+                        .length = 0x1808,
+                        .optional_size = 0xF0,
+                        .magic = kPe32Plus,
+                        .machine = 0x8664,
+                        .certificates = PeTable{0x1000, 0x808}};
+// An unstripped build, its sections out of order, the symbols after the last section's data.
+const PeShape kUnstripped{.sections = {{0x1400, 0x200}, {0x400, 0x1000}},
+                          .length = 0x1600 + 10 * 18 + 0x37,
+                          .symbols = PeSymbols{0x1600, 10, 0x37}};
+const PeShape kUnstrippedSigned64{.sections = {{0x400, 0x1000}},
+                                  .length = 0x2000,
+                                  .optional_size = 0xF0,
+                                  .magic = kPe32Plus,
+                                  .machine = 0x8664,
+                                  .certificates = PeTable{0x1800, 0x800},
+                                  .symbols = PeSymbols{0x1400, 20, 4}};
+
+TEST(ProgramImageTest, CertificateAndSymbolTablesEndWhereTheyEnd) {
+  TempFolder folder;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<uint64_t> certificates, symbols;
+  } cases[] = {
+      {"signed, 32-bit", PeProgram(kSigned32), 0x15F8, std::nullopt},
+      {"signed, 64-bit", PeProgram(kSigned64), 0x1808, std::nullopt},
+      {"unstripped", PeProgram(kUnstripped), std::nullopt, 0x1600 + 10 * 18 + 0x37},
+      {"unstripped and signed, 64-bit", PeProgram(kUnstrippedSigned64), 0x2000, 0x1400 + 20 * 18 + 4},
+      {"a string table that says 0 has its four bytes",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x604, .symbols = PeSymbols{0x600, 0, 0}}),
+       std::nullopt, 0x604},
+      {"a certificate table past the end",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x800, .certificates = PeTable{0x600, 0x201}}),
+       std::nullopt, std::nullopt},
+      {"a certificate table at 4 GiB",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x800, .certificates = PeTable{0xFFFFFFFF, 8}}),
+       std::nullopt, std::nullopt},
+      {"symbols claiming 4 G entries",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x800, .symbols = PeSymbols{0x600, 0xFFFFFFFF, 4}}),
+       std::nullopt, std::nullopt},
+      {"a string table claiming 4 GiB",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x800, .symbols = PeSymbols{0x600, 1, 0xFFFFFFFF}}),
+       std::nullopt, std::nullopt},
+      {"an optional header too short for the directories",
+       PeProgram({.sections = {{0x400, 0x200}}, .length = 0x800, .optional_size = 0x60}), std::nullopt,
+       std::nullopt},
+      {"an optional header of neither kind",
+       PeProgram({.sections = {{0x400, 0x200}},
+                  .length = 0x800,
+                  .magic = 0x107,
+                  .certificates = PeTable{0x600, 8}}),
+       std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder / "program.exe", c.bytes);
+    const std::optional<ProgramImageEnds> ends = ReadProgramImageEnds(folder / "program.exe");
+    ASSERT_TRUE(ends.has_value()) << c.what;
+    EXPECT_EQ(ends->certificates, c.certificates) << c.what;
+    EXPECT_EQ(ends->symbols, c.symbols) << c.what;
+  }
+}
+
+TEST(ProgramImageTest, BookAppendedWithCatToProgramsAsTheyAreShipped) {
+  TempFolder folder;
+  for (const PeShape* shape : {&kSigned32, &kSigned64, &kUnstripped, &kUnstrippedSigned64}) {
+    const std::string program = PeProgram(*shape);
+    WriteBytes(folder / "book.exe", program + BookImage("appended"));
+    EXPECT_EQ(Title(folder / "book.exe"), "appended") << program.size();
+    // The ends count only where an archive begins.
+    WriteBytes(folder / "plain.exe", program + std::string(64, 'x'));
+    for (uint64_t offset : AppendedArchiveOffsets(folder / "plain.exe")) EXPECT_NE(offset, program.size());
+    // With nothing appended, one line names the file and every place tried.
+    VfsError error = VfsError::kNone;
+    EXPECT_EQ(OpenBookArchive(folder / "plain.exe", TestKey(), &error), nullptr);
+    EXPECT_EQ(DescribeBookOpenError(folder / "plain.exe", error),
+              "no book archive at its trailer's offset, after its program image, its certificate table or "
+              "its symbol table, nor at offset 540672 (or the book needs another key)");
+  }
+  // An archive file says what any damaged archive says.
+  WriteBytes(folder / "damaged.vfs", "VFS and nothing more");
+  VfsError error = VfsError::kNone;
+  EXPECT_EQ(OpenBookArchive(folder / "damaged.vfs", TestKey(), &error), nullptr);
+  EXPECT_EQ(DescribeBookOpenError(folder / "damaged.vfs", error), DescribeVfsError(VfsError::kNotArchive));
 }
 
 TEST(ProgramImageTest, AppendedArchiveIsFoundByTrailerThenImageEndThenFixedOffset) {

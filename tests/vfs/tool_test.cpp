@@ -124,6 +124,11 @@ TEST_F(ToolTest, WindowsProgramFilesWithTheirBook) {
   const std::string program = PeProgram({.sections = {{0x200, 0x300}}, .length = 0x500});
   WriteBytes(folder_ / "book.exe", program + ReadBytes(folder_ / "book.vfs"));
   EXPECT_EQ(Tool("cat " + Q("book.exe") + " book/info.txt").out, "title=Книга\r\n");
+  // A signed program with its book appended by cat: the book starts after the certificate table.
+  const std::string signed_program =
+      PeProgram({.sections = {{0x200, 0x300}}, .length = 0x600, .certificates = PeTable{0x500, 0x100}});
+  WriteBytes(folder_ / "signed.exe", signed_program + ReadBytes(folder_ / "book.vfs"));
+  EXPECT_EQ(Tool("cat " + Q("signed.exe") + " book/info.txt").out, "title=Книга\r\n");
   // Bundling such a program copies only its book.
   WriteBytes(folder_ / "player", "#!/bin/sh\n");
   ASSERT_EQ(Tool("bundle " + Q("player") + " " + Q("book.exe") + " " + Q("bundled")).status, 0);
@@ -136,7 +141,9 @@ TEST_F(ToolTest, WindowsProgramFilesWithTheirBook) {
     if (std::string(name) == "plain.exe") WriteBytes(folder_ / name, program);
     const Result result = ToolSaying("ls " + Q(name));
     EXPECT_EQ(result.status, 2) << name;
-    EXPECT_EQ(result.out, "lumiread-vfs: " + (folder_ / name) + ": not an archive (or another key)\n");
+    EXPECT_EQ(result.out, "lumiread-vfs: " + (folder_ / name) + ": " +
+                              DescribeBookOpenError(folder_ / name, VfsError::kNotArchive) + "\n");
+    EXPECT_NE(result.out.find("certificate table"), std::string::npos) << result.out;
   }
 }
 

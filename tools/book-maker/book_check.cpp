@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -188,6 +189,8 @@ class Checker {
     // The page file and the fragments its rules put in it: where a reference in the built page
     // was written.
     std::vector<const BookNode*> sources = {};
+    // The shared template's folder, the last of folders; null without one.
+    const BookNode* common = nullptr;
   };
 
   void Add(FindingLevel level, FindingKind kind, const std::string& path, const std::string& detail) {
@@ -203,8 +206,10 @@ class Checker {
   void CheckCommonEntries();
   void CheckEntry(const ContentNode& entry);
   void CheckTitle();
+  void CheckCodePage(const BookNode& file, std::string_view built);
   void ScanPage(Page& page, const BookNode& file, const std::u16string& html);
-  const BookNode* FindReference(const Page& page, std::u16string_view reference, const BookNode& file);
+  const BookNode* FindReference(const Page& page, std::u16string_view reference, const BookNode& file,
+                                std::u16string_view from = {}, std::u16string* place = nullptr);
   void CheckAddress(Page& page, const std::u16string& address, const BookNode& file);
   void CheckStartAddress(const Page& page, const std::u16string& address, const BookNode& file);
   void MarkMaskMatches(const std::vector<const BookNode*>& folders, std::u16string_view mask,
@@ -424,7 +429,10 @@ void Checker::CheckEntry(const ContentNode& entry) {
   }
   const std::u16string common_folder = CommonFolder(entry.common);
   const BookNode* common = common_folder.empty() ? nullptr : image_.Find(PageFolderPath(common_folder));
-  if (common != nullptr && common->folder) page.folders.push_back(common);
+  if (common != nullptr && common->folder) {
+    page.folders.push_back(common);
+    page.common = common;
+  }
   // With a folder missing, what the page lacks is already said.
   const size_t folder_count = SplitPageFolders(entry.folders).size() + (common != nullptr && common->folder);
   if (page.folders.empty()) return;
@@ -503,6 +511,7 @@ void Checker::CheckEntry(const ContentNode& entry) {
       }
     }
     PageHtml built = BuildPageHtml(file->content, replace, files, {}, template_settings);
+    CheckCodePage(*file, built.html);
     // Without a button movie the buttons' addresses are never offered.
     if (buttons.empty()) {
       for (const std::optional<std::string>& flashvars : ParseObjectParams(built.html).buttons) {
@@ -518,32 +527,74 @@ void Checker::CheckEntry(const ContentNode& entry) {
   if (settings.GetBool(u"remap-data", false)) MarkMaskMatches(page.folders, u"data.inc");
 }
 
+// The player makes a page declare windows-1251 in front of a quoted declaration, and in front of
+// any declaration of a page without a head: the code page the built page declares first is the
+// one its text is read in.
+void Checker::CheckCodePage(const BookNode& file, std::string_view built) {
+  const std::string declared = DeclaredCharset(file.content);
+  const std::string read_as = DeclaredCharset(built);
+  if (declared.empty() || declared == read_as || (NamesWindows1251(declared) && NamesWindows1251(read_as)))
+    return;
+  Add(FindingLevel::kWarning, FindingKind::kEncoding, file.origin,
+      "declares the code page \"" + declared + "\", but the player reads it as " + read_as +
+          " (a quoted declaration, or one without <head>, counts as windows-1251): write the page in "
+          "windows-1251 and declare that");
+}
+
+// The folder part of a place below the page's folder ("nav" of "nav/menu.htm").
+std::u16string_view FolderOf(std::u16string_view place) {
+  const size_t slash = place.rfind(u'/');
+  return slash == std::u16string_view::npos ? std::u16string_view() : place.substr(0, slash);
+}
+
 void Checker::ScanPage(Page& page, const BookNode& file, const std::u16string& html) {
-  // Frames and linked pages are read in turn, not by recursion, however long their chain.
-  std::vector<std::pair<const BookNode*, std::u16string>> pending;
-  pending.emplace_back(&file, html);
+  // Frames, linked pages and style sheets are read in turn, not by recursion, however long their
+  // chain; each with the place below the page's folder it is loaded from, against which its own
+  // references resolve (the page itself is at the top).
+  struct Pending {
+    const BookNode* node;
+    std::u16string text;
+    std::u16string place;
+  };
+  std::vector<Pending> pending;
+  pending.push_back({&file, html, {}});
   while (!pending.empty()) {
-    const auto [current, text] = std::move(pending.back());
+    const Pending current = std::move(pending.back());
     pending.pop_back();
-    if (!page.scanned.insert(current).second) continue;
-    const PageReferences references = ExtractPageReferences(text);
+    if (!page.scanned.insert(current.node).second) continue;
+    const PageReferences references = ExtractPageReferences(current.text);
     for (const std::u16string& reference : references.files) {
       if (reference.find(u'<') != std::u16string::npos) continue;  // a template tag the page left as it is
-      const BookNode* found = FindReference(page, reference, *current);
-      if (found != nullptr && !found->folder && IsPageName(found->name)) {
-        reached_files_.insert(found);
-        if (!page.scanned.count(found)) pending.emplace_back(found, Cp1251ToUtf16(found->content));
+      std::u16string place;
+      const BookNode* found = FindReference(page, reference, *current.node, FolderOf(current.place), &place);
+      if (found == nullptr || found->folder) continue;
+      if (IsPageName(found->name)) reached_files_.insert(found);
+      if ((IsPageName(found->name) || EndsWith(found->name, ".css")) && !page.scanned.count(found)) {
+        pending.push_back({found, Cp1251ToUtf16(found->content), std::move(place)});
       }
     }
-    for (const std::u16string& address : references.addresses) CheckAddress(page, address, *current);
+    for (const std::u16string& address : references.addresses) CheckAddress(page, address, *current.node);
   }
 }
 
-const BookNode* Checker::FindReference(const Page& page, std::u16string_view reference,
-                                       const BookNode& file) {
-  const std::u16string path = FileReferencePath(reference);
-  if (path.empty()) return nullptr;
-  for (const BookNode* folder : page.folders) {
+const BookNode* Checker::FindReference(const Page& page, std::u16string_view reference, const BookNode& file,
+                                       std::u16string_view from, std::u16string* place) {
+  const std::u16string written = FileReferencePath(reference);
+  if (written.empty()) return nullptr;
+  const std::optional<std::u16string> resolved = ResolvePageReference(from, written);
+  if (!resolved) {
+    Add(FindingLevel::kError, FindingKind::kMissingFile, page.title_path,
+        WrittenIn(page, reference, file).origin + " names " + U8(reference) +
+            ", which leads out of the page's folders (the page and its files are in a folder of their own)");
+    return nullptr;
+  }
+  const std::u16string& path = *resolved;
+  if (place != nullptr) *place = path;
+  // The player exposes the shared folder first and the page folders after it in contents order,
+  // each replacing the files of the same name: the last folder that has the file is the one seen.
+  std::vector<const BookNode*> lookup(page.folders.rbegin(), page.folders.rend());
+  if (page.common != nullptr) std::rotate(lookup.begin(), lookup.begin() + 1, lookup.end());
+  for (const BookNode* folder : lookup) {
     const BookNode* found = image_.Find(path, folder);
     if (found == nullptr) continue;
     // Compare with the stored spelling, component by component.

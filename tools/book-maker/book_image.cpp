@@ -197,9 +197,8 @@ bool ReadPackedBook(const std::string& path, const ArchiveKey& key, BookImage* i
   VfsError error = VfsError::kNone;
   std::unique_ptr<VfsArchive> archive = OpenBookArchive(path, key, &error);
   if (!archive) {
-    findings->push_back(
-        {FindingLevel::kError, FindingKind::kSource, path,
-         error == VfsError::kNotFound ? "no such file" : "not a book archive (or another key)"});
+    findings->push_back({FindingLevel::kError, FindingKind::kSource, path,
+                         error == VfsError::kNotFound ? "no such file" : DescribeBookOpenError(path, error)});
     return false;
   }
   return ReadArchiveLevel(*archive, archive->root(), "", 0, &image->root(), findings);

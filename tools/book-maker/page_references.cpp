@@ -1,6 +1,7 @@
 #include "book-maker/page_references.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "text/case_fold.h"
 #include "text/decimal_text.h"
@@ -171,6 +172,30 @@ std::u16string FileReferencePath(std::u16string_view reference) {
     if (c == u'\\') c = u'/';
   }
   return path;
+}
+
+std::optional<std::u16string> ResolvePageReference(std::u16string_view from, std::u16string_view path) {
+  if (path.starts_with(u'/')) return std::nullopt;
+  std::vector<std::u16string_view> parts;
+  for (std::u16string_view text : {from, path}) {
+    for (size_t start = 0; start <= text.size();) {
+      size_t end = text.find(u'/', start);
+      if (end == std::u16string_view::npos) end = text.size();
+      const std::u16string_view part = text.substr(start, end - start);
+      start = end + 1;
+      if (part.empty() || part == u".") continue;
+      if (part != u"..") {
+        parts.push_back(part);
+      } else if (parts.empty()) {
+        return std::nullopt;
+      } else {
+        parts.pop_back();
+      }
+    }
+  }
+  std::u16string place;
+  for (std::u16string_view part : parts) (place += place.empty() ? u"" : u"/") += part;
+  return place;
 }
 
 }  // namespace lumiread

@@ -3,6 +3,7 @@
 // links, scripts and flashvars).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,11 @@ PageReferences ExtractPageReferences(std::u16string_view html);
 // A file reference as a path relative to the page's folders: the "?" and "#" parts cut off,
 // "%XX" escapes of UTF-8 decoded and '\\' read as '/'.
 std::u16string FileReferencePath(std::u16string_view reference);
+
+// The place below a page's folder that a path (from FileReferencePath) written in a file of the
+// folder from (a place below it, "" at the top) names, as the browser resolves it: "." and ".."
+// applied, '/' between parts, no empty part. nullopt when it leads out of the page's folder, by
+// ".." or from the root ('/'): into the run folder, where no file of the book is.
+std::optional<std::u16string> ResolvePageReference(std::u16string_view from, std::u16string_view path);
 
 }  // namespace lumiread

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "swf-writer/swf_description.h"
 #include "text/text_codec.h"
@@ -72,34 +75,107 @@ ConvertedFile ConvertSettings(std::string_view name, std::string_view bytes) {
   return out;
 }
 
-// The code page a page declares in its head ("charset=..."), lower-cased; empty when none.
-std::string DeclaredCharset(std::string_view html) {
-  std::string lowered(html);
+std::string LowerAscii(std::string_view text) {
+  std::string lowered(text);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  return lowered;
+}
+
+// Where the value of a page's code page declaration in its head ("charset=...", quoted or not,
+// the HTML5 <meta charset> form too) lies; nullopt when there is none.
+struct CharsetValue {
+  size_t start;
+  size_t end;
+};
+std::optional<CharsetValue> FindCharsetValue(std::string_view html) {
+  const std::string lowered = LowerAscii(html);
   const size_t head_end = lowered.find("</head");
   const size_t at = lowered.find("charset=");
-  if (at == std::string::npos || at > head_end) return {};
+  if (at == std::string::npos || at > head_end) return std::nullopt;
   size_t start = at + 8;
   while (start < lowered.size() && (lowered[start] == '"' || lowered[start] == '\'')) ++start;
-  const size_t end = lowered.find_first_of("\"' ;>/\r\n\t", start);
-  return lowered.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  size_t end = lowered.find_first_of("\"' ;>/\r\n\t", start);
+  if (end == std::string::npos) end = lowered.size();
+  return CharsetValue{start, end};
+}
+
+// The text inside <script> and <style> elements, where a character reference is not read as one:
+// ranges in order, none overlapping.
+std::vector<std::pair<size_t, size_t>> ScriptAndStyleText(std::u16string_view text) {
+  std::u16string lowered(text);
+  for (char16_t& c : lowered) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  std::vector<std::pair<size_t, size_t>> ranges;
+  for (const auto& [open, close] :
+       {std::pair<std::u16string_view, std::u16string_view>{u"<script", u"</script"},
+        {u"<style", u"</style"}}) {
+    for (size_t at = lowered.find(open); at != std::u16string::npos; at = lowered.find(open, at)) {
+      const size_t end = lowered.find(close, at + open.size());
+      ranges.emplace_back(at, end == std::u16string::npos ? lowered.size() : end);
+      at = end == std::u16string::npos ? lowered.size() : end;
+    }
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<size_t, size_t>> merged;
+  for (const auto& range : ranges) {
+    if (!merged.empty() && range.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, range.second);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
+
+// A UTF-8 page in windows-1251: each character the code page lacks becomes a character reference
+// ("&#128512;"), which shows as the character, except in scripts and styles (left for the caller
+// to report).
+std::u16string ReferenceMissingCharacters(const std::u16string& text) {
+  const std::u16string back = Cp1251ToUtf16(Utf16ToCp1251(text));
+  const std::vector<std::pair<size_t, size_t>> raw = ScriptAndStyleText(text);
+  auto next_raw = raw.begin();
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    while (next_raw != raw.end() && next_raw->second <= i) ++next_raw;
+    const bool in_raw = next_raw != raw.end() && next_raw->first <= i;
+    if (back[i] == text[i] || in_raw) {
+      out.push_back(text[i]);
+      continue;
+    }
+    uint32_t code = text[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    out += u"&#" + Utf8ToUtf16(std::to_string(code)) + u";";
+  }
+  return out;
 }
 
 ConvertedFile ConvertPage(std::string_view name, std::string_view bytes) {
   ConvertedFile out{std::string(name), {}, {}, FindingKind::kEncoding};
+  const std::optional<CharsetValue> declared = FindCharsetValue(bytes);
   const std::string charset = DeclaredCharset(bytes);
-  if (!charset.empty() && charset != "windows-1251" && charset != "cp1251" && charset != "x-cp1251") {
+  // A UTF-8 page is converted like any page and says so: the player reads a quoted declaration
+  // as windows-1251 whatever it names. Other code pages are left as they are.
+  const bool utf8 = charset == "utf-8" || charset == "utf8";
+  if (!charset.empty() && !NamesWindows1251(charset) && !utf8) {
     out.content = std::string(bytes);
     return out;
   }
+  std::string source(bytes);
+  if (utf8) source.replace(declared->start, declared->end - declared->start, "windows-1251");
+  bytes = source;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (const size_t line = FirstBadUtf8Line(bytes); line != 0) {
     out.problem = NotUtf8(line);
     out.content = Utf16ToCp1251(Utf8ToUtf16(bytes));
     return out;
   }
-  const std::u16string text = Utf8ToUtf16(bytes);
+  const std::u16string text = utf8 ? ReferenceMissingCharacters(Utf8ToUtf16(bytes)) : Utf8ToUtf16(bytes);
   out.content = Utf16ToCp1251(text);
   const std::u16string back = Cp1251ToUtf16(out.content);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -132,6 +208,15 @@ bool NameEndsWith(std::string_view name, std::string_view ending) {
     if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != ending[i]) return false;
   }
   return true;
+}
+
+bool NamesWindows1251(std::string_view charset) {
+  return charset == "windows-1251" || charset == "cp1251" || charset == "x-cp1251";
+}
+
+std::string DeclaredCharset(std::string_view html) {
+  const std::optional<CharsetValue> value = FindCharsetValue(html);
+  return value ? LowerAscii(html.substr(value->start, value->end - value->start)) : std::string();
 }
 
 ConvertedFile ConvertSourceFile(std::string_view name, std::string_view bytes) {

@@ -77,10 +77,10 @@ Bytes MakeWav(const Bytes& pcm, int rate, int channels) {
   return out;
 }
 
-Bytes WrapInRiff(const Bytes& mp3, int rate, int channels) {
+Bytes WrapInRiff(const Bytes& mp3, int rate, int channels, const std::string& software) {
   Bytes out;
   PutTag(out, "RIFF");
-  Put32(out, static_cast<uint32_t>(62 + mp3.size()));
+  Put32(out, 0);  // set below
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
   Put32(out, 30);
@@ -99,9 +99,22 @@ Bytes WrapInRiff(const Bytes& mp3, int rate, int channels) {
   PutTag(out, "fact");
   Put32(out, 4);
   Put32(out, 0);
+  if (!software.empty()) {
+    // The text without its zero when that makes the size odd, so the chunk needs a pad byte.
+    const size_t text = software.size() + (software.size() % 2 == 0 ? 1 : 0);
+    PutTag(out, "LIST");
+    Put32(out, static_cast<uint32_t>(4 + 8 + text));
+    PutTag(out, "INFO");
+    PutTag(out, "ISFT");
+    Put32(out, static_cast<uint32_t>(text));
+    out.insert(out.end(), software.begin(), software.end());
+    out.resize(out.size() + text - software.size() + 1, 0);
+  }
   PutTag(out, "data");
   Put32(out, static_cast<uint32_t>(mp3.size()));
   out.insert(out.end(), mp3.begin(), mp3.end());
+  const auto riff_size = static_cast<uint32_t>(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
   return out;
 }
 

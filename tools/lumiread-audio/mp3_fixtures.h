@@ -23,9 +23,10 @@ Bytes EncodeMp3(const Bytes& pcm, int rate, int channels, int kbps, const std::s
 // A 16-bit PCM WAV file holding pcm.
 Bytes MakeWav(const Bytes& pcm, int rate, int channels);
 
-// The MP3 data inside the 70-byte RIFF/WAVE wrapper (format 0x55) that some
-// tools write around MP3 sound.
-Bytes WrapInRiff(const Bytes& mp3, int rate, int channels);
+// The MP3 data inside the RIFF/WAVE wrapper (format 0x55) that some tools write
+// around MP3 sound: 70 bytes; with software named, a LIST chunk saying so comes
+// before the data, as common encoders write it (its size odd, so a pad byte follows).
+Bytes WrapInRiff(const Bytes& mp3, int rate, int channels, const std::string& software = {});
 
 bool WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

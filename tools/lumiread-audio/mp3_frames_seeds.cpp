@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       {"mpeg2-mono.mp3", 22050, 1, 32, "--id3v2-only --tt Seed"},
       {"mpeg25-mono.mp3", 8000, 1, 8, ""},
       {"mpeg1-layer3-crc.mp3", 32000, 2, 48, "-p"},
+      {"mpeg1-free-format.mp3", 44100, 2, 200, "--freeformat"},
   };
   for (const Seed& s : seeds) {
     Bytes mp3 = EncodeMp3(MakeTone(s.rate, s.channels, 0.3), s.rate, s.channels, s.kbps, s.args, dir);
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     WriteFile(dir + "/" + s.name, mp3);
-    if (s.rate == 22050) WriteFile(dir + "/riff-" + s.name, WrapInRiff(mp3, s.rate, s.channels));
+    if (s.rate == 22050) {
+      WriteFile(dir + "/riff-" + s.name, WrapInRiff(mp3, s.rate, s.channels));
+      WriteFile(dir + "/riff-list-" + s.name, WrapInRiff(mp3, s.rate, s.channels, "Lavf58.76.100"));
+    }
     if (s.rate == 44100) {
       // Damaged copies: garbage between frames, and the file cut short.
       Bytes damaged = mp3;

@@ -126,7 +126,8 @@ int MountBook(const Options& options) {
   SetBookArchiveKeyHex(options.key_hex);
   BookArchiveError error;
   if (GetBookArchive(&error) != nullptr) return 0;
-  std::cerr << "lumiread-book: " << error.subject << ": " << DescribeVfsError(error.code) << "\n";
+  std::cerr << "lumiread-book: " << error.subject << ": " << DescribeBookOpenError(error.subject, error.code)
+            << "\n";
   return static_cast<int>(error.code);
 }
 

@@ -67,7 +67,10 @@ std::unique_ptr<VfsArchive> Open(const Common& common, int* status) {
   }
   VfsError error = VfsError::kNone;
   std::unique_ptr<VfsArchive> archive = OpenBookArchive(common.archive, *key, &error);
-  if (!archive) *status = ArchiveFailure(common.archive, error);
+  if (!archive) {
+    *status = Complain(common.archive + ": " + DescribeBookOpenError(common.archive, error),
+                       static_cast<int>(error));
+  }
   return archive;
 }
 

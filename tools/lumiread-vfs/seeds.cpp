@@ -95,6 +95,18 @@ int main(int argc, char** argv) {
   const std::string program =
       PeProgram({.sections = {{0x200, 0x100}, {0x300, 0x100}, {0, 0}}, .length = 0x400});
   seeds.emplace_back("program-with-book", "\3" + program + Image(writer, *key, true).substr(1));
+  const std::string signed_program = PeProgram({.sections = {{0x200, 0x100}},
+                                                .length = 0x400,
+                                                .optional_size = 0xF0,
+                                                .magic = kPe32Plus,
+                                                .machine = 0x8664,
+                                                .certificates = PeTable{0x300, 0x100},
+                                                .symbols = PeSymbols{0x300, 0, 4}});
+  seeds.emplace_back("program-signed-with-book", "\3" + signed_program + Image(writer, *key, true).substr(1));
+  seeds.emplace_back(
+      "program-unstripped-with-book",
+      "\3" + PeProgram({.sections = {{0x200, 0x100}}, .length = 0x316, .symbols = PeSymbols{0x300, 1, 4}}) +
+          Image(writer, *key, true).substr(1));
   seeds.emplace_back(
       "program-hostile-sections",
       "\3" + PeProgram({.sections = {{0x200, 0xFFFFFFFF}}, .length = 0x400, .section_count = 0xFFFF}));
