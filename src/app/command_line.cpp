@@ -7,8 +7,6 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "platform/process.h"
@@ -114,15 +112,7 @@ bool IsBookArgument(std::string_view argument) {
          IsVolumeName(argument);
 }
 
-std::mutex& CommandLineMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
-std::unique_ptr<CommandLine>& CommandLineInstance() {
-  static std::unique_ptr<CommandLine> instance;
-  return instance;
-}
 
 }  // namespace
 
@@ -213,25 +203,16 @@ void PlaceProgram(CommandLine& c, const std::string& program_path, const std::st
   c.program_folder = FolderOfPath(c.book_path);
 }
 
-CommandLine& GetCommandLine() {
-  std::lock_guard lock(CommandLineMutex());
-  std::unique_ptr<CommandLine>& instance = CommandLineInstance();
-  if (!instance) {
-    instance = std::make_unique<CommandLine>(ParseProcessArguments(ProcessArguments()));
-    std::error_code error;
-    PlaceProgram(*instance, ExecutablePath(), std::filesystem::current_path(error).string());
-    // Relative names ("*.vfs", helper programs) are resolved in the program's folder.
-    // A folder that cannot be entered leaves the current directory as it was.
-    if (!instance->program_folder.empty()) {
-      [[maybe_unused]] int entered = ::chdir(instance->program_folder.c_str());
-    }
+CommandLine ReadProcessCommandLine() {
+  CommandLine c = ParseProcessArguments(ProcessArguments());
+  std::error_code error;
+  PlaceProgram(c, ExecutablePath(), std::filesystem::current_path(error).string());
+  // Relative names ("*.vfs", helper programs) are resolved in the program's folder.
+  // A folder that cannot be entered leaves the current directory as it was.
+  if (!c.program_folder.empty()) {
+    [[maybe_unused]] int entered = ::chdir(c.program_folder.c_str());
   }
-  return *instance;
-}
-
-void ResetCommandLineForTest() {
-  std::lock_guard lock(CommandLineMutex());
-  CommandLineInstance().reset();
+  return c;
 }
 
 }  // namespace lumiread

@@ -69,12 +69,8 @@ std::string FolderOfPath(const std::string& path);
 // in) when it is relative.
 void PlaceProgram(CommandLine& c, const std::string& program_path, const std::string& start_folder);
 
-// The process-wide record, built on first use from this process's arguments and
-// program file (PlaceProgram); building it makes the program folder the current directory. The
-// main frame may clear no_title_bar and no_menu.
-CommandLine& GetCommandLine();
-
-// Forgets the process-wide record so that the next GetCommandLine builds it anew.
-void ResetCommandLineForTest();
+// The record of this process's arguments and program file (PlaceProgram); reading it makes the
+// program folder the current directory. The main frame may then clear no_title_bar and no_menu.
+CommandLine ReadProcessCommandLine();
 
 }  // namespace lumiread

@@ -176,20 +176,13 @@ TEST(PlaceProgramTest, ABookOpenedByPathHasItsOwnFolderAsTheProgramFolder) {
   }
 }
 
-TEST(GetCommandLineTest, IsBuiltOnceAndEntersTheProgramFolder) {
+TEST(ReadProcessCommandLineTest, PlacesTheProgramAndEntersItsFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path("/");
-  ResetCommandLineForTest();
-  CommandLine& c = GetCommandLine();
+  const CommandLine c = ReadProcessCommandLine();
   EXPECT_EQ(c.program_path, ExecutablePath());
   EXPECT_EQ(c.program_folder, std::filesystem::path(ExecutablePath()).parent_path().string());
   EXPECT_EQ(std::filesystem::current_path().string(), c.program_folder);
-  c.no_menu = true;  // the main frame's adjustment stays until the record is rebuilt
-  EXPECT_EQ(&GetCommandLine(), &c);
-  EXPECT_TRUE(GetCommandLine().no_menu);
-  ResetCommandLineForTest();
-  EXPECT_FALSE(GetCommandLine().no_menu);
-  ResetCommandLineForTest();
   std::filesystem::current_path(before);
 }
 

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   const std::filesystem::path start_folder = std::filesystem::current_path(ec);
-  lumiread::CommandLine& command_line = lumiread::GetCommandLine();
+  lumiread::CommandLine command_line = lumiread::ReadProcessCommandLine();
   Anchor(command_line.book_path, start_folder);
   Anchor(command_line.screenshot, start_folder);
   const bool headless = !command_line.screenshot.empty();

@@ -164,7 +164,7 @@ VfsArchive* PlayerApp::MountBook() {
     return ChooseBook();
   }
   // The box says it the book's way; the line names the file that was tried and why.
-  failure_ = mount_error.subject + ": " + DescribeVfsError(mount_error.code);
+  failure_ = mount_error.subject + ": " + DescribeBookOpenError(mount_error.subject, mount_error.code);
   reporter_.Warn(QString::fromStdString(failure_));
   ShowError(tr("Не ломай, мне больно!!!"), tr("Ай!"));
   return nullptr;
@@ -187,7 +187,8 @@ VfsArchive* PlayerApp::ChooseBook() {
       return archive;
     }
     reporter_.Warn(
-        QStringLiteral("%1: %2").arg(QString::fromStdString(error.subject), DescribeVfsError(error.code)));
+        QStringLiteral("%1: %2").arg(QString::fromStdString(error.subject),
+                                              QString::fromStdString(DescribeBookOpenError(error.subject, error.code))));
     ShowError(tr("Книгу «%1» открыть не удалось: %2.")
                   .arg(QString::fromStdString(*chosen), DescribeUnopenedBook(error.code)),
               tr("Открыть книгу"));
