@@ -13,6 +13,7 @@
 #include "chm_writer.h"
 #include "folders/user_folders.h"
 #include "lumiread-vfs/archive_writer.h"
+#include "session/book_session.h"
 #include "support/book_image.h"
 #include "support/event_waits.h"
 #include "support/temp_folder.h"
@@ -115,8 +116,8 @@ TEST_F(HelpPlayerTest, F1OnAHelpFileThatCrashesChmlibSaysTheHelpIsDamagedAndTheP
     const QStringList messages = Messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("повреждён"))) << messages[0].toStdString();
-    // Still the reader's player: the page is there and the command can be given again.
-    EXPECT_TRUE(frame()->isVisible());
+    // Still the reader's player: at its page, and the command can be given again.
+    EXPECT_EQ(frame()->session().contents().GetTitlePath(), u"/Page");
     frame()->RunCommand(kCmdInstruction);
     EXPECT_EQ(Messages().size(), 2);
   }
