@@ -53,13 +53,16 @@ int ShowHelp(const HelpOptions& options) {
     for (const HelpTopic& topic : help->contents()) {
       contents.push_back({{"depth", topic.depth}, {"title", Utf16ToUtf8(topic.name)}, {"page", topic.local}});
     }
-    const nlohmann::json out = {
-        {"file", name}, {"pages", help->page_count()}, {"default", help->DefaultPage()}, {"contents", contents}};
+    const nlohmann::json out = {{"file", name},
+                                {"pages", help->page_count()},
+                                {"default", help->DefaultPage()},
+                                {"contents", contents}};
     // Pages are named as the help file names them: bytes that are not UTF-8 show as U+FFFD.
     std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
   }
-  std::cout << "file\t" << name << "\npages\t" << help->page_count() << "\ndefault\t" << help->DefaultPage() << "\n";
+  std::cout << "file\t" << name << "\npages\t" << help->page_count() << "\ndefault\t" << help->DefaultPage()
+            << "\n";
   for (const HelpTopic& topic : help->contents()) {
     std::cout << "topic\t" << topic.depth << "\t" << Utf16ToUtf8(topic.name) << "\t" << topic.local << "\n";
   }

@@ -488,8 +488,10 @@ int Main(int argc, char** argv) {
       "help", "the book's help file as the help window reads it: its contents, or one page's bytes");
   help->add_option("BOOK", help_options.book, kBookHelp)->required();
   help->add_option("--key", help_options.key_hex, kKeyHelp);
-  help->add_flag("--json", help_options.json, "print JSON {file, pages, default, contents: [{depth, title, page}]}");
-  help->add_option("--page", help_options.page, "write this page's bytes, such as /html/About.htm")->excludes("--json");
+  help->add_flag("--json", help_options.json,
+                 "print JSON {file, pages, default, contents: [{depth, title, page}]}");
+  help->add_option("--page", help_options.page, "write this page's bytes, such as /html/About.htm")
+      ->excludes("--json");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

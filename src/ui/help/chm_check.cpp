@@ -34,7 +34,8 @@ constexpr uint32_t kMinLzxWindow = 1u << 15;
 constexpr uint32_t kMaxLzxWindow = 1u << 21;
 
 constexpr std::string_view kResetTableName =
-    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+    "ResetTable";
 constexpr std::string_view kContentName = "::DataSpace/Storage/MSCompressed/Content";
 constexpr std::string_view kControlDataName = "::DataSpace/Storage/MSCompressed/ControlData";
 
@@ -59,7 +60,8 @@ std::optional<std::string> ReadAt(int fd, uint64_t offset, uint64_t size) {
   std::string bytes(static_cast<size_t>(size), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n <= 0) return std::nullopt;
     done += static_cast<size_t>(n);
   }
@@ -154,8 +156,8 @@ class DirectoryCheck {
       Unit unit;
       uint64_t unit_end = 0;
       if (!ReadName(chunk, at, end, name) || !ReadCword(chunk, at, end, unit.space) ||
-          !ReadCword(chunk, at, end, unit.start) || !ReadCword(chunk, at, end, unit.length) || unit.space > 1 ||
-          !Add(unit.start, unit.length, unit_end)) {
+          !ReadCword(chunk, at, end, unit.start) || !ReadCword(chunk, at, end, unit.length) ||
+          unit.space > 1 || !Add(unit.start, unit.length, unit_end)) {
         return false;
       }
       if (unit.space == 1 && unit.length > 0) compressed_end_ = std::max(compressed_end_, unit_end);
@@ -168,7 +170,8 @@ class DirectoryCheck {
   }
 
   // Keeps the unit of one of the LZX objects; false when the name comes twice with different units.
-  static bool Note(std::string_view name, const Unit& unit, std::string_view wanted, std::optional<Unit>& kept) {
+  static bool Note(std::string_view name, const Unit& unit, std::string_view wanted,
+                   std::optional<Unit>& kept) {
     if (!SameName(name, wanted)) return true;
     if (kept && *kept != unit) return false;
     kept = unit;
@@ -311,7 +314,8 @@ bool ChmStructureIsSound(int fd) {
   if (data_offset > file_size) return false;
 
   const std::optional<std::string> itsp = ReadAt(fd, dir_offset, kItspHeader);
-  if (!itsp || itsp->substr(0, 4) != "ITSP" || Le(*itsp, 4, 4) != 1 || Le(*itsp, 8, 4) != kItspHeader) return false;
+  if (!itsp || itsp->substr(0, 4) != "ITSP" || Le(*itsp, 4, 4) != 1 || Le(*itsp, 8, 4) != kItspHeader)
+    return false;
   const uint64_t chunk_size = Le(*itsp, 0x10, 4);
   const uint64_t chunks = Le(*itsp, 0x2c, 4);
   if (chunk_size < kMinChunk || chunk_size > kMaxChunk || chunks == 0 ||

@@ -3,6 +3,7 @@
 #include <chm_lib.h>
 
 #include <new>
+#include <utility>
 
 #include "ui/help/chm_check.h"
 #include "ui/help/help_sitemap.h"
@@ -12,6 +13,23 @@ namespace {
 
 void SetError(HelpError* error, HelpError code) {
   if (error != nullptr) *error = code;
+}
+
+struct Objects {
+  uint64_t page_count = 0;
+  std::string first_page;
+  std::string sitemap;
+};
+
+int CollectObject(chmFile*, chmUnitInfo* unit, void* context) {
+  auto& objects = *static_cast<Objects*>(context);
+  const std::string_view path(unit->path);
+  if (IsHelpPagePath(path)) {
+    if (objects.page_count++ == 0) objects.first_page = path;
+  } else if (IsSitemapPath(path) && objects.sitemap.empty()) {
+    objects.sitemap = path;
+  }
+  return CHM_ENUMERATOR_CONTINUE;
 }
 
 }  // namespace
@@ -32,19 +50,12 @@ std::unique_ptr<ChmFile> ChmFile::Open(int fd, HelpError* error) {
     SetError(error, HelpError::kOutOfMemory);
     return nullptr;
   }
-  chm_enumerate(file, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectObject, help.get());
+  Objects objects;
+  chm_enumerate(file, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectObject, &objects);
+  help->page_count_ = objects.page_count;
+  help->first_page_ = std::move(objects.first_page);
+  help->sitemap_ = std::move(objects.sitemap);
   return help;
-}
-
-int ChmFile::CollectObject(chmFile*, chmUnitInfo* unit, void* context) {
-  auto& help = *static_cast<ChmFile*>(context);
-  const std::string_view path(unit->path);
-  if (IsHelpPagePath(path)) {
-    if (help.page_count_++ == 0) help.first_page_ = path;
-  } else if (IsSitemapPath(path) && help.sitemap_.empty()) {
-    help.sitemap_ = path;
-  }
-  return CHM_ENUMERATOR_CONTINUE;
 }
 
 ChmFile::~ChmFile() { chm_close(file_); }

@@ -12,7 +12,6 @@
 #include "ui/help/help_error.h"
 
 struct chmFile;
-struct chmUnitInfo;
 
 namespace lumiread {
 
@@ -36,7 +35,6 @@ class ChmFile {
 
  private:
   explicit ChmFile(chmFile* file) : file_(file) {}
-  static int CollectObject(chmFile*, chmUnitInfo* unit, void* context);
 
   chmFile* file_;
   uint64_t page_count_ = 0;

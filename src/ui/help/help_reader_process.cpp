@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <new>
+#include <limits>
 #include <utility>
 
 #include "platform/process.h"
@@ -99,16 +102,23 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
   return pid;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The time left until deadline in whole milliseconds, for poll; 0 once it has passed.
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
+}
+
 // Reads the reader's output until it closes it; false when the deadline passes or the output
 // grows past the limit first.
-bool Collect(int output, std::chrono::steady_clock::time_point deadline, size_t limit, std::string& bytes) {
+bool Collect(int output, Clock::time_point deadline, size_t limit, std::string& bytes) {
   char buffer[1 << 16];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                            std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
     pollfd ready{output, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    const int polled = ::poll(&ready, 1, left);
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return false;
     const ssize_t n = ::read(output, buffer, sizeof buffer);
@@ -117,6 +127,24 @@ bool Collect(int output, std::chrono::steady_clock::time_point deadline, size_t 
     if (n == 0) return true;
     if (static_cast<size_t>(n) > limit - bytes.size()) return false;
     bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// Waits for the reader to end (it may close its output and go on), until the deadline at the
+// most; true when it has ended. It stays to be reaped.
+bool AwaitEnd(pid_t pid, Clock::time_point deadline) {
+  // By the system call: glibc 2.36 declares its wrapper without C linkage for C++.
+  const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      return true;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
+    // Without a process descriptor (kernels before 5.3), a look every millisecond.
+    pollfd ready{process.get(), POLLIN, 0};
+    if (process.get() < 0 || ::poll(&ready, 1, left) < 0) ::usleep(1000);
   }
 }
 
@@ -139,8 +167,9 @@ std::string HelpReaderPath() {
 
 void SetHelpReaderPath(std::string path) { PathOverride() = std::move(path); }
 
-std::optional<std::string> RunHelpReader(const std::string& program, const std::vector<std::string>& arguments,
-                                         int fd, HelpError* error, const HelpReaderLimits& limits) {
+std::optional<std::string> RunHelpReader(const std::string& program,
+                                         const std::vector<std::string>& arguments, int fd, HelpError* error,
+                                         const HelpReaderLimits& limits) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     SetError(error, HelpError::kNoReader);
@@ -156,13 +185,15 @@ std::optional<std::string> RunHelpReader(const std::string& program, const std::
     return std::nullopt;
   }
   std::string bytes;
-  const bool collected =
-      Collect(output.get(), std::chrono::steady_clock::now() + limits.time, limits.output, bytes);
-  if (!collected) ::kill(pid, SIGKILL);
+  const Clock::time_point deadline = Clock::now() + limits.time;
+  const bool ended = Collect(output.get(), deadline, limits.output, bytes) && AwaitEnd(pid, deadline);
+  if (!ended) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!collected || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  pid_t waited = 0;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (!ended || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     SetError(error, HelpError::kDamaged);
     return std::nullopt;
   }

@@ -29,7 +29,8 @@ struct HelpReaderLimits {
 // and returns what it wrote on its standard output once it ended with status 0. kNoReader
 // when it cannot be started; kDamaged when it ends by a signal or with another status,
 // outlives the time limit or writes more than the output limit (it is killed then).
-std::optional<std::string> RunHelpReader(const std::string& program, const std::vector<std::string>& arguments,
-                                         int fd, HelpError* error = nullptr, const HelpReaderLimits& limits = {});
+std::optional<std::string> RunHelpReader(const std::string& program,
+                                         const std::vector<std::string>& arguments, int fd,
+                                         HelpError* error = nullptr, const HelpReaderLimits& limits = {});
 
 }  // namespace lumiread

@@ -45,7 +45,8 @@ bool ConfineHelpReader() {
   if (filter == nullptr) return false;
   bool added = true;
   auto allow = [&](int call, auto... conditions) {
-    added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...) == 0;
+    added =
+        added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...) == 0;
   };
   // Reading the file chmlib holds open.
   allow(SCMP_SYS(read));
@@ -53,11 +54,12 @@ bool ConfineHelpReader() {
   allow(SCMP_SYS(lseek));
   allow(SCMP_SYS(close));
   // The reply, on standard output only.
-  allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, STDOUT_FILENO));
+  allow(SCMP_SYS(write), scmp_arg_cmp{0, SCMP_CMP_EQ, STDOUT_FILENO, 0});
   // Memory, never executable.
   allow(SCMP_SYS(brk));
-  allow(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-  allow(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  const scmp_arg_cmp not_executable{2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0};
+  allow(SCMP_SYS(mmap), not_executable);
+  allow(SCMP_SYS(mprotect), not_executable);
   allow(SCMP_SYS(mremap));
   allow(SCMP_SYS(munmap));
   allow(SCMP_SYS(madvise));

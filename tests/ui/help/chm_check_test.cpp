@@ -54,23 +54,27 @@ std::string Patched(std::string bytes, size_t at, uint64_t value, int size) {
 
 uint64_t ReadLe(const std::string& bytes, size_t at, int size) {
   uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
   return value;
 }
 
 // Text that compresses the way pages do.
 std::string PageText(int lines, int seed) {
   std::string text = "<html><head><title>Page " + std::to_string(seed) + "</title></head><body>";
-  for (int i = 0; i < lines; ++i) text += "<p>Line " + std::to_string((i * 7919 + seed) % 10007) + " of the help.</p>\n";
+  for (int i = 0; i < lines; ++i)
+    text += "<p>Line " + std::to_string((i * 7919 + seed) % 10007) + " of the help.</p>\n";
   return text + "</body></html>";
 }
 
 std::vector<ChmEntry> SamplePages(int pages, int lines) {
   std::vector<ChmEntry> entries = {
       {"/#SYSTEM", std::string("\x02\x00\x0c\x00html/p0.htm\x00", 16), false},
-      {"/toc.hhc", "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"First\">"
-                   "<param name=\"Local\" value=\"html/p0.htm\"></OBJECT></UL>"}};
-  for (int i = 0; i < pages; ++i) entries.push_back({"/html/p" + std::to_string(i) + ".htm", PageText(lines, i)});
+      {"/toc.hhc",
+       "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"First\">"
+       "<param name=\"Local\" value=\"html/p0.htm\"></OBJECT></UL>"}};
+  for (int i = 0; i < pages; ++i)
+    entries.push_back({"/html/p" + std::to_string(i) + ".htm", PageText(lines, i)});
   return entries;
 }
 
@@ -97,8 +101,11 @@ TEST(ChmCheckTest, FilesOfEveryShapeTheCompilerWritesAreSoundAndReadBack) {
       {"an index over listing chunks", {}, 250, 4, 1},
       {"three index levels", {.chunk_size = 0xc0}, 400, 1, 3},
       {"a 32 KiB window", {.window_units = 1, .reset_units = 1}, 20, 400, 0},
-      {"a 2 MiB window, a reset every 4 frames", {.window_units = 64, .reset_units = 64, .windows_per_reset = 2},
-       20, 400, 0},
+      {"a 2 MiB window, a reset every 4 frames",
+       {.window_units = 64, .reset_units = 64, .windows_per_reset = 2},
+       20,
+       400,
+       0},
       {"two windows per reset", {.windows_per_reset = 2}, 20, 400, 0},
   };
   for (const Shape& shape : shapes) {
@@ -120,7 +127,9 @@ std::string WithIndexChain(const std::string& bytes, const ChmLayout& layout, in
   const uint64_t old_root = ReadLe(bytes, layout.directory + 0x1c, 4);
   std::string added;
   for (int i = 0; i < extra_levels; ++i) {
-    const uint64_t next = i + 1 < extra_levels ? chunks + static_cast<uint64_t>(i) + 1 : loop ? chunks : old_root;
+    const uint64_t next = i + 1 < extra_levels ? chunks + static_cast<uint64_t>(i) + 1
+                          : loop               ? chunks
+                                               : old_root;
     std::string chunk = "PMGI";
     const std::string entry = EncodeCword(1) + "/" + EncodeCword(next);
     PutLe(chunk, chunk_size - 8 - entry.size(), 4);
@@ -150,19 +159,19 @@ TEST(ChmCheckTest, HostileDirectoriesAreRefused) {
   const uint64_t free_space = ReadLe(good, chunk + 4, 4);
   ASSERT_TRUE(Sound(WithIndexChain(indexed, indexed_layout, kMaxChmIndexLevels - 1, false)));
   const std::string cases[] = {
-      good.substr(0, 0x50),                           // cut in the header
-      good.substr(0, chunk + 100),                    // cut in the directory
+      good.substr(0, 0x50),                                   // cut in the header
+      good.substr(0, chunk + 100),                            // cut in the directory
       Patched(good, layout.directory + 0x10, 0xffffffff, 4),  // chunk size beyond the directory
       Patched(good, layout.directory + 0x2c, 1000, 4),        // more chunks than the directory holds
       Patched(good, layout.directory + 0x20, 5, 4),           // first listing chunk beyond the chunks
       Patched(good, chunk + 4, 0x1000, 4),                    // free space beyond the chunk
       Patched(good, chunk + 4, free_space + 3, 4),            // the used part ends inside an entry
       Patched(good, chunk + 0x10, 0, 4),                      // the listing chain loops
-      Patched(good, chunk, 0x49474d50, 4),                    // an index chunk where the chain needs a listing
-      Patched(good, chunk + 0x14, 0, 1),                      // an entry without a name
-      Patched(indexed, first_child, 0x7f, 1),                 // an index entry naming no chunk
-      Patched(indexed, first_child, indexed_layout.listing_chunks, 1),  // the root names itself
-      WithIndexChain(indexed, indexed_layout, 3, true),                 // index chunks in a loop
+      Patched(good, chunk, 0x49474d50, 4),     // an index chunk where the chain needs a listing
+      Patched(good, chunk + 0x14, 0, 1),       // an entry without a name
+      Patched(indexed, first_child, 0x7f, 1),  // an index entry naming no chunk
+      Patched(indexed, first_child, indexed_layout.listing_chunks, 1),     // the root names itself
+      WithIndexChain(indexed, indexed_layout, 3, true),                    // index chunks in a loop
       WithIndexChain(indexed, indexed_layout, kMaxChmIndexLevels, false),  // too many index levels
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(Sound(cases[i])) << "case " << i;
@@ -218,17 +227,17 @@ TEST(ChmCheckTest, UnsoundLzxSetUpsAreRefused) {
                flipped.begin() + static_cast<std::ptrdiff_t>(table + 0x38));
   const std::string cases[] = {
       flipped,
-      Patched(good, control + 4, 0x5a585a5a, 4),       // not LZXC
-      Patched(good, control + 0x10, 3, 4),             // a window of three units
-      Patched(good, control + 0x10, 128, 4),           // a window beyond 2 MiB
+      Patched(good, control + 4, 0x5a585a5a, 4),                           // not LZXC
+      Patched(good, control + 0x10, 3, 4),                                 // a window of three units
+      Patched(good, control + 0x10, 128, 4),                               // a window beyond 2 MiB
       Patched(Patched(good, control + 0x10, 4, 4), control + 0x0c, 1, 4),  // resets inside half a window
-      Patched(good, control + 0x14, 0x80000000, 4),    // frames between resets beyond 32 bits
-      Patched(good, table + 0x20, 0x4000, 8),          // frames of 16 KiB
-      Patched(good, table + 4, 0, 4),                  // no frames
-      Patched(good, table + 4, 1000, 4),               // more frames than the table holds
-      Patched(good, table + 0x0c, 0x1000, 4),          // the table beyond the reset table
-      Patched(good, table + 0x10, 100, 8),             // compressed pages beyond the uncompressed length
-      Patched(good, table + 0x18, compressed_length + 1000000, 8),  // beyond the content
+      Patched(good, control + 0x14, 0x80000000, 4),  // frames between resets beyond 32 bits
+      Patched(good, table + 0x20, 0x4000, 8),        // frames of 16 KiB
+      Patched(good, table + 4, 0, 4),                // no frames
+      Patched(good, table + 4, 1000, 4),             // more frames than the table holds
+      Patched(good, table + 0x0c, 0x1000, 4),        // the table beyond the reset table
+      Patched(good, table + 0x10, 100, 8),           // compressed pages beyond the uncompressed length
+      Patched(good, table + 0x18, compressed_length + 1000000, 8),        // beyond the content
       Patched(good, table + 0x30, ReadLe(good, table + 0x38, 8) + 1, 8),  // entries going down
       Patched(good, table + 0x30, 0x8000 + 6145, 8),                      // a frame longer than chmlib holds
   };

@@ -53,7 +53,8 @@ std::string Patched(std::string bytes, size_t at, uint64_t value, int size) {
 }
 
 std::string Reversed(std::string bytes, size_t at, size_t size) {
-  std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+  std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
   return bytes;
 }
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     many.push_back({"/html/page" + std::to_string(i) + ".htm", "<p>page " + std::to_string(i) + "</p>"});
   }
   Write(folder + "/deep-index.chm", lumiread::testing::BuildChm(many, {.chunk_size = 0x100}));
-  Write(folder + "/version2.chm", lumiread::testing::BuildChm(Pages(), {.version = 2, .windows_per_reset = 2}));
+  Write(folder + "/version2.chm",
+        lumiread::testing::BuildChm(Pages(), {.version = 2, .windows_per_reset = 2}));
   // The shapes that crash chmlib: a window that is 0 once multiplied by 32 KiB, no windows per
   // reset, a reset-table entry with its bytes reversed.
   Write(folder + "/window-wraps.chm", Patched(help, layout.control_data + 0x10, 0x20000, 4));

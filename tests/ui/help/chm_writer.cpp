@@ -14,7 +14,8 @@ namespace {
 
 constexpr uint32_t kFrame = 0x8000;
 constexpr char kResetTableName[] =
-    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+    "ResetTable";
 constexpr char kTransformGuid[] = "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}";
 
 void PutGuid(std::string& out, uint32_t data1, uint16_t data2, uint16_t data3, uint64_t data4) {
@@ -58,8 +59,8 @@ class BitWriter {
 
 // Code lengths of at most max_bits for the frequencies; two symbols at least when any is used.
 std::vector<uint8_t> HuffmanLengths(std::vector<uint32_t> frequencies, int max_bits) {
-  const size_t used = static_cast<size_t>(std::count_if(frequencies.begin(), frequencies.end(),
-                                                         [](uint32_t f) { return f > 0; }));
+  const size_t used = static_cast<size_t>(
+      std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; }));
   if (used == 0) return std::vector<uint8_t>(frequencies.size(), 0);
   if (used == 1) (frequencies[0] > 0 ? frequencies[1] : frequencies[0]) = 1;
   for (;;) {
@@ -154,7 +155,9 @@ uint32_t PositionBase(int slot) {
   return base;
 }
 
-int PositionSlots(int window_bits) { return window_bits == 21 ? 50 : window_bits == 20 ? 42 : window_bits * 2; }
+int PositionSlots(int window_bits) {
+  return window_bits == 21 ? 50 : window_bits == 20 ? 42 : window_bits * 2;
+}
 
 struct Symbol {
   int main;            // literal byte, or 256 + (slot << 3 | length header)
@@ -303,7 +306,7 @@ class LzxEncoder {
   std::vector<uint8_t> previous_main_;
   std::vector<uint8_t> previous_length_;
   std::unordered_map<uint32_t, std::vector<size_t>> head_;  // positions by their first three bytes
-  size_t indexed_ = 0;                                       // positions below are in head_
+  size_t indexed_ = 0;                                      // positions below are in head_
 };
 
 // ---------------------------------------------------------------------------------------
@@ -326,7 +329,8 @@ bool NameLess(const std::string& a, const std::string& b) {
 // offset from the first, written backwards from the chunk's end before the entry count.
 class ChunkFiller {
  public:
-  ChunkFiller(std::string header, uint32_t chunk_size) : header_(std::move(header)), chunk_size_(chunk_size) {}
+  ChunkFiller(std::string header, uint32_t chunk_size)
+      : header_(std::move(header)), chunk_size_(chunk_size) {}
   bool Fits(const std::string& entry) const {
     const size_t count = offsets_.size() + 1;
     const bool fits = header_.size() + body_.size() + entry.size() + 2 + 2 * (count / 5) <= chunk_size_;
@@ -464,14 +468,16 @@ std::string BuildChm(const std::vector<ChmEntry>& entries, const ChmOptions& opt
   int window_bits = 15;
   while ((1u << window_bits) < options.window_units * kFrame) ++window_bits;
   // chmlib's count of frames between resets.
-  const uint32_t frames_per_reset = options.reset_units * 2 / options.window_units * options.windows_per_reset;
+  const uint32_t frames_per_reset =
+      options.reset_units * 2 / options.window_units * options.windows_per_reset;
 
   // The compressed section: the entries' contents in order, padded to whole frames.
   std::string plain;
   std::vector<DirectoryEntry> directory_entries;
   std::set<std::string> folders{"/"};
   for (const ChmEntry& entry : entries) {
-    for (size_t slash = entry.path.find('/', 1); slash != std::string::npos; slash = entry.path.find('/', slash + 1))
+    for (size_t slash = entry.path.find('/', 1); slash != std::string::npos;
+         slash = entry.path.find('/', slash + 1))
       folders.insert(entry.path.substr(0, slash + 1));
     if (!entry.compressed) continue;
     directory_entries.push_back({entry.path, 1, plain.size(), entry.content.size()});
@@ -528,9 +534,10 @@ std::string BuildChm(const std::vector<ChmEntry>& entries, const ChmOptions& opt
     if (!entry.compressed) add(entry.path, entry.content);
   }
   const size_t stream_at = add("::DataSpace/Storage/MSCompressed/Content", stream);
-  directory_entries.push_back({"::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
-                               "InstanceData/",
-                               0, 0, 0});
+  directory_entries.push_back(
+      {"::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
+       "InstanceData/",
+       0, 0, 0});
   std::sort(directory_entries.begin(), directory_entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return NameLess(a.name, b.name); });
 

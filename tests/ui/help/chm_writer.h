@@ -19,10 +19,10 @@ struct ChmEntry {
 };
 
 struct ChmOptions {
-  int version = 3;                // the file header's version, 2 or 3
-  uint32_t chunk_size = 0x1000;   // directory chunks; small ones give deep indexes
-  uint32_t window_units = 2;      // the LZX window in 32 KiB units, a power of two up to 64
-  uint32_t reset_units = 2;       // the reset interval in 32 KiB units (a multiple of half the window)
+  int version = 3;               // the file header's version, 2 or 3
+  uint32_t chunk_size = 0x1000;  // directory chunks; small ones give deep indexes
+  uint32_t window_units = 2;     // the LZX window in 32 KiB units, a power of two up to 64
+  uint32_t reset_units = 2;      // the reset interval in 32 KiB units (a multiple of half the window)
   uint32_t windows_per_reset = 1;
   // A hostile stream: the first frame starts with an uncompressed LZX block that sets the
   // repeated match offset to this, and a match repeating it follows. 0: none.
@@ -31,8 +31,8 @@ struct ChmOptions {
 
 // Where the writer put what tests patch, as offsets into the file.
 struct ChmLayout {
-  size_t directory = 0;     // the directory header ("ITSP")
-  size_t chunks = 0;        // chunk 0
+  size_t directory = 0;  // the directory header ("ITSP")
+  size_t chunks = 0;     // chunk 0
   size_t listing_chunks = 0;
   size_t index_levels = 0;  // index levels above the listing chunks
   size_t content_section = 0;

@@ -45,9 +45,9 @@ class HelpCommandTest : public ::testing::Test {
   // The tool's output, and its one line on standard error in err.
   testing::CommandResult Run(const std::string& arguments, std::string* err = nullptr) const {
     const std::string err_file = folder_.path() + "/err.txt";
-    const testing::CommandResult result = testing::RunCommand(
-        "LUMIREAD_HOME='" + folder_.path() + "/home' '" + LUMIREAD_BIN_DIR + "/lumiread-book' help " + arguments +
-        " 2>'" + err_file + "'");
+    const testing::CommandResult result =
+        testing::RunCommand("LUMIREAD_HOME='" + folder_.path() + "/home' '" + LUMIREAD_BIN_DIR +
+                            "/lumiread-book' help " + arguments + " 2>'" + err_file + "'");
     if (err != nullptr) *err = ReadWhole(err_file);
     return result;
   }
@@ -90,8 +90,10 @@ TEST_F(HelpCommandTest, ListsTheContentsOfAFileWithADeepIndexAsText) {
       {"/toc.hhc",
        "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"\xD1\xEF\xF0\xE0\xE2\xEA\xE0\">"
        "<param name=\"Local\" value=\"html/p0.htm\"></OBJECT><UL><LI><OBJECT type=\"text/sitemap\">"
-       "<param name=\"Name\" value=\"Inner\"><param name=\"Local\" value=\"html/p1.htm\"></OBJECT></UL></UL>"}};
-  for (int i = 0; i < 500; ++i) entries.push_back({"/html/p" + std::to_string(i) + ".htm", std::to_string(i)});
+       "<param name=\"Name\" value=\"Inner\"><param name=\"Local\" "
+       "value=\"html/p1.htm\"></OBJECT></UL></UL>"}};
+  for (int i = 0; i < 500; ++i)
+    entries.push_back({"/html/p" + std::to_string(i) + ".htm", std::to_string(i)});
   testing::ChmLayout layout;
   const std::string help = testing::BuildChm(entries, {.chunk_size = 0xc0}, &layout);
   ASSERT_GE(layout.index_levels, 3u);
@@ -109,7 +111,8 @@ TEST_F(HelpCommandTest, FailuresAreOneLineNamingTheFile) {
   const std::string good = testing::BuildChm({{"/html/a.htm", "a"}}, {}, &layout);
   std::string window_wraps = good;
   window_wraps.replace(layout.control_data + 0x10, 4, std::string("\x00\x00\x02\x00", 4));
-  const std::string crashing = testing::BuildChm({{"/html/a.htm", "a"}}, {.hostile_repeat_offset = 0x80000000u});
+  const std::string crashing =
+      testing::BuildChm({{"/html/a.htm", "a"}}, {.hostile_repeat_offset = 0x80000000u});
   const struct {
     std::string book;
     std::string arguments;

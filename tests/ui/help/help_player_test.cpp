@@ -97,15 +97,17 @@ class HelpPlayerTest : public ::testing::Test {
 
 TEST_F(HelpPlayerTest, F1OnAHelpFileThatCrashesChmlibSaysTheHelpIsDamagedAndThePlayerGoesOn) {
   testing::ChmLayout layout;
-  const std::string good = testing::BuildChm({{"/toc.hhc", kSitemap}, {"/html/Start.htm", "start"}}, {}, &layout);
+  const std::string good =
+      testing::BuildChm({{"/toc.hhc", kSitemap}, {"/html/Start.htm", "start"}}, {}, &layout);
   std::string window_wraps = good;  // chmlib divides by zero opening it
   window_wraps.replace(layout.control_data + 0x10, 4, std::string("\x00\x00\x02\x00", 4));
   const struct {
     const char* name;
     std::string help;
   } books[] = {
-      {"a stream chmlib crashes on (in the reader)", testing::BuildChm({{"/toc.hhc", kSitemap}, {"/html/Start.htm", "start"}},
-                                                                 {.hostile_repeat_offset = 0x80000000u})},
+      {"a stream chmlib crashes on (in the reader)",
+       testing::BuildChm({{"/toc.hhc", kSitemap}, {"/html/Start.htm", "start"}},
+                         {.hostile_repeat_offset = 0x80000000u})},
       {"a window that wraps to 0 (refused before the reader)", window_wraps},
   };
   for (const auto& book : books) {

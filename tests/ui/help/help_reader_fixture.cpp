@@ -3,7 +3,7 @@
 // player sees when a help file makes chmlib crash, hang or grow.
 //
 //   descriptors   the open descriptors below 1024 and the number of environment entries
-//   crash, spin, allocate, open, flood   under the confinement
+//   crash, spin, linger, allocate, open, flood   under the confinement
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,7 +41,9 @@ int Misbehave(std::string_view mode) {
   if (mode == "crash") {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
-  } else if (mode == "spin") {
+  } else if (mode == "spin" || mode == "linger") {
+    // Lingering: the output closed, as if done, and the process going on.
+    if (mode == "linger") ::close(STDOUT_FILENO);
     volatile unsigned turns = 0;
     for (;;) turns = turns + 1u;
   } else if (mode == "allocate") {

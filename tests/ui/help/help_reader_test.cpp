@@ -1,8 +1,6 @@
 // The help reader's process: what it is given (the one file, nothing else), and what becomes of
-// a reader that crashes, spins, grows, reaches for another file or floods its output inside
+// a reader that crashes, spins, lingers, grows, reaches for another file or floods its output inside
 // the confinement: a damaged help file for the caller, who goes on.
-#include "ui/help/help_reader_process.h"
-
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "support/temp_folder.h"
+#include "ui/help/help_reader_process.h"
 
 namespace lumiread {
 namespace {
@@ -45,8 +44,9 @@ TEST_F(HelpReaderTest, AReaderThatMisbehavesIsADamagedFileAndTheCallerGoesOn) {
   } cases[] = {
       {"crash", {}},
       {"spin", {.time = milliseconds(500)}},
-      {"allocate", {}},  // beyond the address space it is given
-      {"open", {}},      // another file
+      {"linger", {.time = milliseconds(500)}},  // its output closed
+      {"allocate", {}},                         // beyond the address space it is given
+      {"open", {}},                             // another file
       {"flood", {.output = 1 << 20}},
   };
   for (const auto& c : cases) {
