@@ -23,8 +23,12 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Sets a resource's limit, soft and hard, to value or the lower hard limit the process has.
 bool SetLimit(int resource, rlim_t value) {
-  const rlimit limit{value, value};
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < value) value = limit.rlim_max;
+  limit = {value, value};
   return ::setrlimit(resource, &limit) == 0;
 }
 
@@ -67,6 +71,8 @@ bool ConfineHelpReader() {
   allow(SCMP_SYS(rt_sigreturn));
   allow(SCMP_SYS(exit));
   allow(SCMP_SYS(exit_group));
+  // The address sanitizer's exit takes down its signal stack.
+  if (kAddressSanitizer) allow(SCMP_SYS(sigaltstack));
   // seccomp_load sets no-new-privileges first (the library's default).
   const bool loaded = added && seccomp_load(filter) == 0;
   seccomp_release(filter);
