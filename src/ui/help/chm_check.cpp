@@ -23,6 +23,7 @@ constexpr uint32_t kIndexHeader = 0x08;
 constexpr uint64_t kMaxChmPath = 512;
 constexpr uint32_t kMinChunk = 0x20;
 constexpr uint32_t kMaxChunk = 1u << 20;
+constexpr uint64_t kMaxChunks = 1u << 20;  // far beyond any help file, a bound on what is kept per chunk
 constexpr uint64_t kResetTableHeader = 0x28;
 constexpr uint64_t kMinControlData = 0x18;
 constexpr uint64_t kMaxControlData = 256;  // chmlib's buffer for it
@@ -215,7 +216,7 @@ class DirectoryCheck {
     }
     state_[chunk] = State::kIndexDone;
     if (heights_.empty()) heights_.resize(state_.size());
-    heights_[chunk] = below + 1;
+    heights_[chunk] = static_cast<uint8_t>(below + 1);
     return below + 1;
   }
 
@@ -223,7 +224,7 @@ class DirectoryCheck {
   uint64_t chunk_base_;
   uint32_t chunk_size_;
   std::vector<State> state_;
-  std::vector<int> heights_;
+  std::vector<uint8_t> heights_;
   uint64_t compressed_end_ = 0;
   std::optional<Unit> reset_table_;
   std::optional<Unit> content_;
@@ -318,7 +319,7 @@ bool ChmStructureIsSound(int fd) {
     return false;
   const uint64_t chunk_size = Le(*itsp, 0x10, 4);
   const uint64_t chunks = Le(*itsp, 0x2c, 4);
-  if (chunk_size < kMinChunk || chunk_size > kMaxChunk || chunks == 0 ||
+  if (chunk_size < kMinChunk || chunk_size > kMaxChunk || chunks == 0 || chunks > kMaxChunks ||
       chunks > (dir_length - kItspHeader) / chunk_size) {
     return false;
   }
