@@ -485,7 +485,9 @@ int Main(int argc, char** argv) {
   search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
   HelpOptions help_options;
   CLI::App* help = app.add_subcommand(
-      "help", "the book's help file as the help window reads it: its contents, or one page's bytes");
+      "help",
+      "the book's help file as the help window reads it: its contents, or one page's bytes (exit 4 damaged, "
+      "5 no help file or no such page, 10 no help reader program)");
   help->add_option("BOOK", help_options.book, kBookHelp)->required();
   help->add_option("--key", help_options.key_hex, kKeyHelp);
   help->add_flag("--json", help_options.json,
