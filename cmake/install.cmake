@@ -1,6 +1,7 @@
 # The installed layout and the Debian package made from it (included once every target exists).
 #
 #   bin/                                  the player and the tools
+#   libexec/lumiread/                     the help reader the player and lumiread-book start
 #   share/lumiread/ruffle/                the movie player's files
 #   share/applications/                   the desktop entries
 #   share/mime/packages/lumiread.xml      the book types
@@ -32,6 +33,16 @@ target_compile_definitions(lumiread_ui_movie PRIVATE
 
 install(TARGETS lumiread lumiread-book lumiread-vfs lumiread-audio lumiread-swf
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The help reader is found the same three ways: beside the program (the build tree), by the
+# relative path from bin/ to it here, in the configured installation.
+set(LUMIREAD_HELP_READER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/lumiread)
+file(RELATIVE_PATH help_reader_from_program ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${LUMIREAD_HELP_READER_DIR}/lumiread-help-reader)
+target_compile_definitions(lumiread_ui_help_reader PRIVATE
+  LUMIREAD_HELP_READER_FROM_PROGRAM="${help_reader_from_program}"
+  LUMIREAD_HELP_READER_INSTALLED="${CMAKE_INSTALL_PREFIX}/${LUMIREAD_HELP_READER_DIR}/lumiread-help-reader")
+install(TARGETS lumiread-help-reader RUNTIME DESTINATION ${LUMIREAD_HELP_READER_DIR})
 
 # What the build copied next to the programs from node_modules (src/ui/movie), so the two
 # copies never differ.

@@ -14,6 +14,7 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/help_command.h"
 #include "lumiread-book/search_command.h"
 #include "lumiread-book/title_command.h"
 #include "platform/process.h"
@@ -485,6 +486,17 @@ int Main(int argc, char** argv) {
   search->add_option("--key", search_options.key_hex, kKeyHelp);
   search->add_option("--limit", search_options.limit, "the most hits to print")->capture_default_str();
   search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
+  HelpOptions help_options;
+  CLI::App* help = app.add_subcommand(
+      "help",
+      "the book's help file as the help window reads it: its contents, or one page's bytes (exit 4 damaged, "
+      "5 no help file or no such page, 10 no help reader program)");
+  help->add_option("BOOK", help_options.book, kBookHelp)->required();
+  help->add_option("--key", help_options.key_hex, kKeyHelp);
+  help->add_flag("--json", help_options.json,
+                 "print JSON {file, pages, default, contents: [{depth, title, page}]}");
+  help->add_option("--page", help_options.page, "write this page's bytes, such as /html/About.htm")
+      ->excludes("--json");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -494,6 +506,7 @@ int Main(int argc, char** argv) {
   if (make->parsed()) return RunMake(maker);
   if (check->parsed()) return RunCheck(maker);
   if (search->parsed()) return RunSearch(search_options);
+  if (help->parsed()) return RunHelp(help_options);
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);

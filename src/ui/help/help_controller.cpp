@@ -2,24 +2,20 @@
 
 #include "app/settings_store.h"
 #include "book/book_source.h"
-#include "folders/whole_file.h"
 #include "platform/open_file.h"
 #include "text/text_codec.h"
 #include "ui/commands/command_dispatcher.h"
 #include "ui/help/chm_help.h"
+#include "ui/help/help_error.h"
 #include "ui/help/help_window.h"
 #include "ui/help/series_plan.h"
 #include "ui/report/reporter.h"
 
 namespace lumiread {
 
-HelpController::HelpController(BookSource& book, const SettingsStore& book_info, std::string run_folder,
-                               const QString& title, Reporter& reporter, CommandDispatcher& commands)
-    : book_(book),
-      book_info_(book_info),
-      run_folder_(std::move(run_folder)),
-      title_(title),
-      reporter_(reporter) {
+HelpController::HelpController(BookSource& book, const SettingsStore& book_info, const QString& title,
+                               Reporter& reporter, CommandDispatcher& commands)
+    : book_(book), book_info_(book_info), title_(title), reporter_(reporter) {
   commands.OnEach<HelpPage>([this](const HelpPage& help) { ShowHelpOrExplain(help.page); });
   commands.On(CommandId::kSeries, [this] { OpenSeries(); });
   commands.On(CommandId::kMainSeries, [this] { OpenSeries(); });
@@ -27,19 +23,9 @@ HelpController::HelpController(BookSource& book, const SettingsStore& book_info,
 
 HelpController::~HelpController() = default;
 
-bool HelpController::ShowHelp(std::u16string_view page) {
+bool HelpController::ShowHelp(std::u16string_view page, HelpError* error) {
   if (!help_window_) {
-    const std::string name = HelpFileName(book_info_.GetString(u"help-file", u"ru.chm"));
-    if (name.empty() || run_folder_.empty()) return false;
-    const FileBuffer bytes = book_.ReadFile(u"/help/" + Utf8ToUtf16(name));
-    if (!bytes) return false;
-    // chmlib reads a file by name: the help file goes into this run's folder, removed with it.
-    // Only this run writes there, so a file already present is the one an earlier call wrote.
-    const std::string path = run_folder_ + name;
-    FoldersError error = FoldersError::kNone;
-    if (!WriteNewFile(path, bytes.data(), bytes.size(), &error) && error != FoldersError::kExists)
-      return false;
-    std::unique_ptr<ChmHelp> help = ChmHelp::Open(path);
+    std::unique_ptr<ChmHelp> help = OpenBookHelp(book_, error);
     if (!help) return false;
     help_window_ = std::make_unique<HelpWindow>(std::move(help), title_);
   }
@@ -51,10 +37,29 @@ bool HelpController::ShowHelp(std::u16string_view page) {
 }
 
 void HelpController::ShowHelpOrExplain(std::u16string_view page) {
-  if (ShowHelp(page)) return;
-  reporter_.Tell(
-      tr("Ошибка"),
-      tr("Справка этой книги не может быть показана: в книге нет файла справки, или он повреждён."));
+  HelpError error = HelpError::kNotFound;
+  if (ShowHelp(page, &error)) return;
+  const QString name = QString::fromStdString(BookHelpFileName(book_));
+  QString reason;
+  switch (error) {
+    case HelpError::kNotFound:
+      reason = tr("в книге нет файла справки");
+      break;
+    case HelpError::kDamaged:
+    case HelpError::kTooLarge:
+      reason = tr("файл справки «%1» повреждён").arg(name);
+      break;
+    case HelpError::kOutOfMemory:
+      reason = tr("не хватило памяти");
+      break;
+    case HelpError::kNoReader:
+      reason = tr("не установлена программа чтения справки lumiread-help-reader");
+      break;
+  }
+  reporter_.Tell(tr("Ошибка"), tr("Справка этой книги не может быть показана: %1.").arg(reason));
+  if (error != HelpError::kNotFound)
+    reporter_.Warn(
+        QStringLiteral("help file %1: %2").arg(name, QString::fromLatin1(DescribeHelpError(error))));
 }
 
 void HelpController::OpenSeries() {

@@ -14,6 +14,7 @@ namespace lumiread {
 class BookSource;
 class CommandDispatcher;
 class HelpWindow;
+enum class HelpError;
 class Reporter;
 class SettingsStore;
 
@@ -21,10 +22,10 @@ class HelpController : public QObject {
   Q_OBJECT
 
  public:
-  // book gives the help file, book_info names it ("help-file") and the series link; the help
-  // file is written to run_folder for chmlib. Registers the help and series commands.
-  HelpController(BookSource& book, const SettingsStore& book_info, std::string run_folder,
-                 const QString& title, Reporter& reporter, CommandDispatcher& commands);
+  // book gives the help file, which book_info names ("help-file"), and the series link.
+  // Registers the help and series commands.
+  HelpController(BookSource& book, const SettingsStore& book_info, const QString& title, Reporter& reporter,
+                 CommandDispatcher& commands);
   ~HelpController() override;
 
   // The help window once a help command opened it, else null.
@@ -32,16 +33,16 @@ class HelpController : public QObject {
 
  private:
   // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
-  // page ("About.htm") or its default page; false when the book has no readable help.
-  bool ShowHelp(std::u16string_view page);
-  // A help command whose help could not be shown tells the reader so.
+  // page ("About.htm") or its default page; false (and why) when the book has no readable help.
+  bool ShowHelp(std::u16string_view page, HelpError* error = nullptr);
+  // A help command whose help could not be shown tells the reader why, naming the file; a
+  // damaged file is a line in the log too.
   void ShowHelpOrExplain(std::u16string_view page);
   // The series item: the book's link, or its help page "sk.htm" first.
   void OpenSeries();
 
   BookSource& book_;
   const SettingsStore& book_info_;
-  std::string run_folder_;
   QString title_;
   Reporter& reporter_;
   std::unique_ptr<HelpWindow> help_window_;

@@ -81,8 +81,8 @@ MainWindow::MainWindow(PlayerContext& context)
   marks_ = std::make_unique<MarksController>(*this, session,
                                              content_view_ != nullptr ? content_view_->marks_tree() : nullptr,
                                              *page_, context.reporter, commands_, windowTitle());
-  help_ = std::make_unique<HelpController>(context.book, context.book_info, context.run_folder, windowTitle(),
-                                           context.reporter, commands_);
+  help_ = std::make_unique<HelpController>(context.book, context.book_info, windowTitle(), context.reporter,
+                                           commands_);
   music_ = std::make_unique<MusicController>(*this, commands_);
   commands_.On(CommandId::kSearch, [this] {
     if (content_view_ != nullptr) content_view_->ToggleSearchForm();

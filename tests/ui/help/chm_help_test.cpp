@@ -1,16 +1,26 @@
+// Help files as the player reads them, through the help reader program: the sitemap and page
+// addresses, written files, the help compiler's own files (checked against chmlib's own listing
+// and extraction tools), and files that crash chmlib, which end only the reader.
 #include "ui/help/chm_help.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "chm_writer.h"
+#include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "ui/help/help_reader_process.h"
 
 namespace lumiread {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(ChmHelpTest, SitemapGivesTopicsWithDepths) {
   // The table of contents as help compilers write it, windows-1251 names.
@@ -59,17 +69,6 @@ TEST(ChmHelpTest, PageAddresses) {
   }
 }
 
-TEST(ChmHelpTest, MissingAndDamagedFilesAreErrors) {
-  testing::TempFolder folder{"lumiread-help"};
-  HelpError error{};
-  EXPECT_EQ(ChmHelp::Open(folder.path() + "/missing.chm", &error), nullptr);
-  EXPECT_EQ(error, HelpError::kNotFound);
-  const std::string damaged = folder.path() + "/damaged.chm";
-  std::ofstream(damaged, std::ios::binary)
-      << std::string("ITSF\x03\x00\x00\x00", 8) << std::string(200, '\xff');
-  EXPECT_EQ(ChmHelp::Open(damaged, &error), nullptr);
-}
-
 constexpr char kSitemap[] =
     "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
     "<param name=\"Local\" value=\"html/Start.htm\"></OBJECT>"
@@ -78,14 +77,15 @@ constexpr char kSitemap[] =
 
 class ChmFileTest : public ::testing::Test {
  protected:
+  void SetUp() override { SetHelpReaderPath(LUMIREAD_BIN_DIR "/lumiread-help-reader"); }
+
   std::string Write(const std::string& bytes) {
     const std::string path = folder_.path() + "/help" + std::to_string(++count_) + ".chm";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
   static std::string Sample() {
-    return testing::BuildChm({{"/", ""},
-                              {"/html/About.htm", "<title>About</title>about"},
+    return testing::BuildChm({{"/html/About.htm", "<title>About</title>about"},
                               {"/html/Start.htm", "<title>Start</title>start"},
                               {"/toc.hhc", kSitemap}});
   }
@@ -93,53 +93,129 @@ class ChmFileTest : public ::testing::Test {
   int count_ = 0;
 };
 
-TEST_F(ChmFileTest, PagesAndContents) {
-  HelpError error{};
-  const std::unique_ptr<ChmHelp> help = ChmHelp::Open(Write(Sample()), &error);
-  ASSERT_NE(help, nullptr);
-  EXPECT_EQ(help->Read("/html/About.htm"), "<title>About</title>about");
-  EXPECT_EQ(help->Read("html/Start.htm"), "<title>Start</title>start");
-  EXPECT_EQ(help->Read("/html/Missing.htm", &error), std::nullopt);
-  EXPECT_EQ(error, HelpError::kNotFound);
-  ASSERT_EQ(help->contents().size(), 2u);
-  EXPECT_EQ(help->contents()[1], (HelpTopic{u"About", "html/About.htm", 1}));
-  EXPECT_EQ(help->DefaultPage(), "/html/Start.htm");
+TEST_F(ChmFileTest, PagesAndContentsFromAFileAndFromMemory) {
+  for (const bool from_memory : {false, true}) {
+    SCOPED_TRACE(from_memory ? "from memory" : "from a file");
+    HelpError error{};
+    const std::unique_ptr<ChmHelp> help =
+        from_memory ? ChmHelp::OpenBytes(Sample(), &error) : ChmHelp::Open(Write(Sample()), &error);
+    ASSERT_NE(help, nullptr) << DescribeHelpError(error);
+    EXPECT_EQ(help->Read("/html/About.htm"), "<title>About</title>about");
+    EXPECT_EQ(help->Read("html/Start.htm"), "<title>Start</title>start");
+    EXPECT_EQ(help->Read("/html/Missing.htm", &error), std::nullopt);
+    EXPECT_EQ(error, HelpError::kNotFound);
+    EXPECT_EQ(help->Read("/" + std::string(600, 'a'), &error), std::nullopt);
+    EXPECT_EQ(error, HelpError::kNotFound);
+    ASSERT_EQ(help->contents().size(), 2u);
+    EXPECT_EQ(help->contents()[1], (HelpTopic{u"About", "html/About.htm", 1}));
+    EXPECT_EQ(help->DefaultPage(), "/html/Start.htm");
+    EXPECT_EQ(help->page_count(), 2u);
+  }
 }
 
-TEST_F(ChmFileTest, DamagedDirectoriesAreRefused) {
-  const std::string good = Sample();
-  const size_t itsp = 0x78;
-  const size_t chunk = itsp + 0x54;
-  auto patched = [&good](size_t at, uint64_t value, int bytes) {
-    std::string out = good;
-    std::string le;
-    testing::PutLe(le, value, bytes);
-    out.replace(at, le.size(), le);
-    return out;
-  };
-  const std::string cases[] = {
-      good.substr(0, 0x50),                                      // cut in the header
-      good.substr(0, chunk + 100),                               // cut in the directory
-      patched(itsp + 0x10, 0xffffffff, 4),                       // chunk size beyond the directory
-      patched(itsp + 0x28, 1000, 4),                             // more chunks than the directory holds
-      patched(itsp + 0x20, 5, 4),                                // first listing chunk beyond the chunks
-      patched(chunk + 4, testing::kTestChmBlock, 4),             // free space beyond the chunk
-      patched(chunk + 4, testing::kTestChmBlock - 0x14 - 3, 4),  // the used part ends inside an entry
-      patched(chunk + 0x10, 0, 4),                               // the listing chain loops
-      patched(chunk, 0x49474d50, 4),                             // an index chunk naming no listing
-  };
-  for (const std::string& bytes : cases) {
-    HelpError error{};
-    EXPECT_EQ(ChmHelp::Open(Write(bytes), &error), nullptr) << count_;
-    EXPECT_EQ(error, HelpError::kDamaged) << count_;
-  }
-  // A page whose size runs past the end of the file cannot be read back.
-  std::string short_data = good.substr(0, good.size() - 5);
-  const std::unique_ptr<ChmHelp> help = ChmHelp::Open(Write(short_data));
-  ASSERT_NE(help, nullptr);
+TEST_F(ChmFileTest, MissingDamagedAndUnreadableFilesAreErrors) {
   HelpError error{};
-  EXPECT_EQ(help->Read("/toc.hhc", &error), std::nullopt);
+  EXPECT_EQ(ChmHelp::Open(folder_.path() + "/missing.chm", &error), nullptr);
+  EXPECT_EQ(error, HelpError::kNotFound);
+  EXPECT_EQ(ChmHelp::OpenBytes(std::string("ITSF\x03\x00\x00\x00", 8) + std::string(200, '\xff'), &error),
+            nullptr);
   EXPECT_EQ(error, HelpError::kDamaged);
+  // A page whose compressed stream does not decode cannot be read back.
+  testing::ChmLayout layout;
+  std::string bytes = testing::BuildChm({{"/html/Start.htm", "start"}, {"/toc.hhc", kSitemap}}, {}, &layout);
+  bytes.replace(layout.compressed, 4, std::string(4, '\0'));
+  const std::unique_ptr<ChmHelp> help = ChmHelp::OpenBytes(bytes, &error);
+  ASSERT_NE(help, nullptr) << DescribeHelpError(error);
+  EXPECT_TRUE(help->contents().empty());
+  EXPECT_EQ(help->Read("/html/Start.htm", &error), std::nullopt);
+  EXPECT_EQ(error, HelpError::kDamaged);
+  // Without the reader program nothing can be read, and that is not the file's fault.
+  SetHelpReaderPath(folder_.path() + "/no-reader");
+  EXPECT_EQ(ChmHelp::OpenBytes(Sample(), &error), nullptr);
+  EXPECT_EQ(error, HelpError::kNoReader);
+}
+
+TEST_F(ChmFileTest, AStreamThatCrashesChmlibEndsOnlyTheReader) {
+  // The first two frames (one reset interval) hold a page whose stream crashes chmlib; the
+  // contents and the other page lie in the next interval.
+  const std::string bytes = testing::BuildChm({{"/html/Bad.htm", std::string(2 * 0x8000, 'b')},
+                                               {"/toc.hhc", kSitemap},
+                                               {"/html/Start.htm", "<title>Start</title>start"}},
+                                              {.hostile_repeat_offset = 0x80000000u});
+  HelpError error{};
+  const std::unique_ptr<ChmHelp> help = ChmHelp::OpenBytes(bytes, &error);
+  ASSERT_NE(help, nullptr) << DescribeHelpError(error);
+  EXPECT_EQ(help->contents().size(), 2u);
+  EXPECT_EQ(help->Read("/html/Start.htm"), "<title>Start</title>start");
+  EXPECT_EQ(help->Read("/html/Bad.htm", &error), std::nullopt);
+  EXPECT_EQ(error, HelpError::kDamaged);
+  EXPECT_EQ(help->Read("/html/Start.htm"), "<title>Start</title>start");
+  // With the contents in the crashing interval, the file does not open.
+  EXPECT_EQ(ChmHelp::OpenBytes(testing::BuildChm({{"/toc.hhc", kSitemap}, {"/html/Start.htm", "start"}},
+                                                 {.hostile_repeat_offset = 0x80000000u}),
+                               &error),
+            nullptr);
+  EXPECT_EQ(error, HelpError::kDamaged);
+}
+
+// chmlib's own tools, nobody's code here: the normal files enum_chmLib lists, and what
+// extract_chmLib writes for them.
+std::vector<std::string> ListedFiles(const std::string& path) {
+  const testing::CommandResult listing = testing::RunCommand("enum_chmLib '" + path + "'");
+  EXPECT_EQ(listing.status, 0);
+  std::vector<std::string> files;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t name = line.find("normal file\t\t");
+    if (name != std::string::npos) files.push_back(line.substr(name + 13));
+  }
+  return files;
+}
+
+bool IsPage(const std::string& path) {
+  const std::string lower = [&] {
+    std::string l = path;
+    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
+    return l;
+  }();
+  return lower.ends_with(".htm") || lower.ends_with(".html");
+}
+
+void ExpectReadLikeChmlibTools(const std::string& path, const std::string& work) {
+  HelpError error{};
+  const std::unique_ptr<ChmHelp> help = ChmHelp::Open(path, &error);
+  ASSERT_NE(help, nullptr) << DescribeHelpError(error);
+  const std::vector<std::string> files = ListedFiles(path);
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(help->page_count(), static_cast<uint64_t>(std::count_if(files.begin(), files.end(), IsPage)));
+  EXPECT_FALSE(help->contents().empty());
+  EXPECT_FALSE(help->DefaultPage().empty());
+  ASSERT_EQ(testing::RunCommand("extract_chmLib '" + path + "' '" + work + "' >/dev/null").status, 0);
+  for (const std::string& file : files) {
+    std::ifstream in(work + file, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(help->Read(file), expected) << file;
+  }
+}
+
+TEST_F(ChmFileTest, TheHelpCompilersFilesReadAsChmlibsToolsReadThem) {
+  for (const char* name : {"ISPP.chm", "ISetup.chm"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(REAL_HELP_FILES) + "/" + name;
+    ASSERT_TRUE(fs::exists(path)) << path << " (scripts/setup brings the package in)";
+    ExpectReadLikeChmlibTools(path, folder_.path() + "/" + name);
+  }
+}
+
+TEST_F(ChmFileTest, AWrittenFileWithThreeOrMoreIndexLevelsReadsAsChmlibsToolsReadIt) {
+  std::vector<testing::ChmEntry> entries = {{"/toc.hhc", kSitemap}};
+  for (int i = 0; i < 500; ++i) {
+    entries.push_back({"/html/p" + std::to_string(i) + ".htm", "<p>" + std::to_string(i * i) + "</p>"});
+  }
+  testing::ChmLayout layout;
+  const std::string path = Write(testing::BuildChm(entries, {.chunk_size = 0xc0}, &layout));
+  ASSERT_GE(layout.index_levels, 3u);
+  ExpectReadLikeChmlibTools(path, folder_.path() + "/deep");
 }
 
 }  // namespace

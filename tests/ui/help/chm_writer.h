@@ -1,10 +1,13 @@
-// Writes small help files for tests: one directory chunk and every file stored uncompressed,
-// which the help file format allows and chmlib reads.
+// Writes help files (CHM) for tests the way the help compiler lays them out: the file and
+// directory headers with their identifiers, listing chunks with their quick-reference areas,
+// as many index levels as the entries need, the uncompressed section with the LZX objects
+// (name list, transform list, span, control data, reset table) and the pages in an LZX-
+// compressed section (verbatim blocks with matches, a reset every few 32 KiB frames).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace lumiread::testing {
@@ -12,67 +15,38 @@ namespace lumiread::testing {
 struct ChmEntry {
   std::string path;  // "/html/About.htm"
   std::string content;
+  bool compressed = true;  // false: in the uncompressed section, as the compiler keeps "/#SYSTEM"
 };
 
-inline void PutLe(std::string& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
+struct ChmOptions {
+  int version = 3;               // the file header's version, 2 or 3
+  uint32_t chunk_size = 0x1000;  // directory chunks; small ones give deep indexes
+  uint32_t window_units = 2;     // the LZX window in 32 KiB units, a power of two up to 64
+  uint32_t reset_units = 2;      // the reset interval in 32 KiB units (a multiple of half the window)
+  uint32_t windows_per_reset = 1;
+  // A hostile stream: the first frame starts with an uncompressed LZX block that sets the
+  // repeated match offset to this, and a match repeating it follows. 0: none.
+  uint32_t hostile_repeat_offset = 0;
+};
 
+// Where the writer put what tests patch, as offsets into the file.
+struct ChmLayout {
+  size_t directory = 0;  // the directory header ("ITSP")
+  size_t chunks = 0;     // chunk 0
+  size_t listing_chunks = 0;
+  size_t index_levels = 0;  // index levels above the listing chunks
+  size_t content_section = 0;
+  size_t control_data = 0;
+  size_t reset_table = 0;
+  size_t compressed = 0;  // the LZX stream
+  size_t frames = 0;
+};
+
+void PutLe(std::string& out, uint64_t value, int bytes);
 // The directory's variable-length numbers: seven bits a byte, most significant first, the
 // high bit set on all bytes but the last.
-inline std::string EncodeCword(uint64_t value) {
-  std::string out(1, static_cast<char>(value & 0x7f));
-  while ((value >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7f)));
-  return out;
-}
-
-inline constexpr uint32_t kTestChmBlock = 0x1000;
-
-inline std::string BuildChm(const std::vector<ChmEntry>& entries) {
-  std::string listing;
-  std::string data;
-  for (const ChmEntry& entry : entries) {
-    listing += EncodeCword(entry.path.size()) + entry.path + EncodeCword(0) + EncodeCword(data.size()) +
-               EncodeCword(entry.content.size());
-    data += entry.content;
-  }
-  const uint64_t dir_offset = 0x60 + 0x18;
-  const uint64_t dir_len = 0x54 + kTestChmBlock;
-  std::string out = "ITSF";
-  PutLe(out, 3, 4);     // version
-  PutLe(out, 0x60, 4);  // header length
-  PutLe(out, 1, 4);
-  PutLe(out, 0, 4);              // time stamp
-  PutLe(out, 0x419, 4);          // language
-  out += std::string(32, '\0');  // two identifiers
-  PutLe(out, 0x60, 8);           // header section
-  PutLe(out, 0x18, 8);
-  PutLe(out, dir_offset, 8);
-  PutLe(out, dir_len, 8);
-  PutLe(out, dir_offset + dir_len, 8);  // content section 0
-  out += std::string(0x18, '\0');
-  out += "ITSP";
-  PutLe(out, 1, 4);
-  PutLe(out, 0x54, 4);
-  PutLe(out, 10, 4);
-  PutLe(out, kTestChmBlock, 4);
-  PutLe(out, 2, 4);           // index interval
-  PutLe(out, 1, 4);           // depth
-  PutLe(out, 0xffffffff, 4);  // no index chunk
-  PutLe(out, 0, 4);           // first listing chunk
-  PutLe(out, 0xffffffff, 4);
-  PutLe(out, 1, 4);  // chunks
-  PutLe(out, 0xffffffff, 4);
-  PutLe(out, 0x419, 4);
-  out += std::string(32, '\0');
-  std::string chunk = "PMGL";
-  PutLe(chunk, kTestChmBlock - 0x14 - listing.size(), 4);  // free space
-  PutLe(chunk, 0, 4);
-  PutLe(chunk, 0xffffffff, 4);  // previous chunk
-  PutLe(chunk, 0xffffffff, 4);  // next chunk
-  chunk += listing;
-  chunk.resize(kTestChmBlock, '\0');
-  return out + chunk + data;
-}
+std::string EncodeCword(uint64_t value);
+std::string BuildChm(const std::vector<ChmEntry>& entries, const ChmOptions& options = {},
+                     ChmLayout* layout = nullptr);
 
 }  // namespace lumiread::testing

@@ -1,5 +1,6 @@
-// The help window on a help file written by the test: the default page, the table of
-// contents opening its pages, a page the file lacks.
+// The help window on help files read by the help reader: a written file (the default page, the
+// table of contents opening its pages, a page the file lacks, a page whose reading crashes
+// chmlib) and a file the help compiler made.
 #include "ui/help/help_window.h"
 
 #include <gtest/gtest.h>
@@ -7,35 +8,43 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEngineView>
-#include <fstream>
 
 #include "chm_writer.h"
-#include "support/temp_folder.h"
+#include "ui/help/help_reader_process.h"
 
 namespace lumiread {
 namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-TEST(HelpWindowTest, ShowsPagesFromTheHelpFileAndItsContents) {
-  testing::TempFolder folder{"lumiread-help-window"};
-  const std::string path = folder.path() + "/ru.chm";
-  std::ofstream(path, std::ios::binary) << testing::BuildChm(
-      {{"/html/About.htm", "<html><head><title>About</title></head><body>about</body></html>"},
+class HelpWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetHelpReaderPath(LUMIREAD_BIN_DIR "/lumiread-help-reader"); }
+
+  // Shows a page and says whether it loaded.
+  static bool Show(HelpWindow& window, const std::string& page) {
+    QSignalSpy loaded(&window, &HelpWindow::PageLoaded);
+    window.ShowPage(page);
+    return loaded.wait(kTimeoutMs) && loaded.takeFirst().value(0).toBool();
+  }
+};
+
+TEST_F(HelpWindowTest, ShowsPagesFromTheHelpFileAndItsContents) {
+  // The first two frames, one reset interval, hold a page whose stream crashes chmlib.
+  std::unique_ptr<ChmHelp> help = ChmHelp::OpenBytes(testing::BuildChm(
+      {{"/html/Bad.htm", std::string(2 * 0x8000, 'b')},
+       {"/html/About.htm", "<html><head><title>About</title></head><body>about</body></html>"},
        {"/html/Start.htm", "<html><head><title>Start</title></head><body>start</body></html>"},
        {"/toc.hhc",
         "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
         "<param name=\"Local\" value=\"html/Start.htm\"></OBJECT>"
         "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"About\">"
-        "<param name=\"Local\" value=\"html/About.htm\"></OBJECT></UL></UL>"}});
-  std::unique_ptr<ChmHelp> help = ChmHelp::Open(path);
+        "<param name=\"Local\" value=\"html/About.htm\"></OBJECT></UL></UL>"}},
+      {.hostile_repeat_offset = 0x80000000u}));
   ASSERT_NE(help, nullptr);
   HelpWindow window(std::move(help), QStringLiteral("Help"));
-  QSignalSpy loaded(&window, &HelpWindow::PageLoaded);
 
-  window.ShowPage("");
-  ASSERT_TRUE(loaded.wait(kTimeoutMs));
-  EXPECT_TRUE(loaded.takeFirst().value(0).toBool());
+  ASSERT_TRUE(Show(window, ""));
   EXPECT_EQ(window.view()->title(), QStringLiteral("Start"));
 
   QTreeWidget* tree = window.contents_tree();
@@ -43,15 +52,27 @@ TEST(HelpWindowTest, ShowsPagesFromTheHelpFileAndItsContents) {
   QTreeWidgetItem* about = tree->topLevelItem(0)->child(0);
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->text(0), QStringLiteral("About"));
+  QSignalSpy loaded(&window, &HelpWindow::PageLoaded);
   emit tree->itemClicked(about, 0);
   ASSERT_TRUE(loaded.wait(kTimeoutMs));
   EXPECT_TRUE(loaded.takeFirst().value(0).toBool());
   EXPECT_EQ(window.view()->title(), QStringLiteral("About"));
   EXPECT_EQ(window.view()->url(), HelpPageUrl("/html/About.htm"));
 
-  window.ShowPage("/html/Missing.htm");
-  ASSERT_TRUE(loaded.wait(kTimeoutMs));
-  EXPECT_FALSE(loaded.takeFirst().value(0).toBool());
+  EXPECT_FALSE(Show(window, "/html/Missing.htm"));
+  EXPECT_FALSE(Show(window, "/html/Bad.htm"));
+  ASSERT_TRUE(Show(window, "/html/Start.htm"));
+  EXPECT_EQ(window.view()->title(), QStringLiteral("Start"));
+}
+
+TEST_F(HelpWindowTest, ShowsTheHelpCompilersFile) {
+  HelpError error{};
+  std::unique_ptr<ChmHelp> help = ChmHelp::Open(std::string(REAL_HELP_FILES) + "/ISetup.chm", &error);
+  ASSERT_NE(help, nullptr) << DescribeHelpError(error);
+  HelpWindow window(std::move(help), QStringLiteral("Help"));
+  EXPECT_GT(window.contents_tree()->topLevelItemCount(), 3);
+  ASSERT_TRUE(Show(window, ""));
+  EXPECT_FALSE(window.view()->title().isEmpty());
 }
 
 }  // namespace
