@@ -133,6 +133,8 @@ class Speaker::Reading : public SynthesisOutput {
   bool Play(std::span<const int16_t> samples, std::span<const SynthesisWord> words) {
     for (const SynthesisWord& word : words) {
       const TextRange range = MapSynthesisWord(text_, word.position, word.length);
+      // The synthesizer also reports pauses at punctuation as words without characters.
+      if (range.empty()) continue;
       waiting_.push_back({{SpeechEvent::Kind::kWord, job_.id, sentence_.offset + range.offset, range.length,
                            sentence_start_ + word.sample},
                           0});
