@@ -14,6 +14,7 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
 #include "lumiread-book/title_command.h"
 #include "platform/process.h"
@@ -482,6 +483,16 @@ int Main(int argc, char** argv) {
   search->add_option("--key", search_options.key_hex, kKeyHelp);
   search->add_option("--limit", search_options.limit, "the most hits to print")->capture_default_str();
   search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
+
+  SayOptions say_options;
+  CLI::App* say = app.add_subcommand("say",
+                                     "a page read aloud: its text, the sentences and words with the sample where "
+                                     "each begins, the sound (exit 10: no voice, 11: the WAV cannot be written)");
+  say->add_option("BOOK", say_options.book, kBookHelp)->required();
+  say->add_option("TITLEPATH", say_options.title_path, "title path of the entry, such as /Chapter 1/Task")->required();
+  say->add_option("--key", say_options.key_hex, kKeyHelp);
+  say->add_option("--wav", say_options.wav, "write the sound to this WAV file");
+  say->add_flag("--json", say_options.json, "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -491,6 +502,7 @@ int Main(int argc, char** argv) {
   if (make->parsed()) return RunMake(maker);
   if (check->parsed()) return RunCheck(maker);
   if (search->parsed()) return RunSearch(search_options);
+  if (say->parsed()) return RunSay(say_options);
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);
