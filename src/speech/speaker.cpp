@@ -233,7 +233,8 @@ std::unique_ptr<Speaker> Speaker::Create(std::unique_ptr<AudioSink> sink, Speech
   return speaker;
 }
 
-Speaker::Speaker(std::unique_ptr<AudioSink> sink, SpeechListener listener, std::unique_ptr<Synthesizer> synthesizer)
+Speaker::Speaker(std::unique_ptr<AudioSink> sink, SpeechListener listener,
+                 std::unique_ptr<Synthesizer> synthesizer)
     : sink_(std::move(sink)),
       listener_(std::move(listener)),
       synthesizer_(std::move(synthesizer)),

@@ -30,7 +30,8 @@ bool IsCloser(char16_t c) {
 // Latin, Cyrillic (Russian, Ukrainian, Belarusian) and Latin-1 lower-case letters: a sentence
 // goes on after an abbreviation's full stop when one of them follows.
 bool IsLowerLetter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= 0x430 && c <= 0x45F) || c == 0x491 || (c >= 0xDF && c <= 0xFF && c != 0xF7);
+  return (c >= u'a' && c <= u'z') || (c >= 0x430 && c <= 0x45F) || c == 0x491 ||
+         (c >= 0xDF && c <= 0xFF && c != 0xF7);
 }
 
 // Where the sentence starting at begin ends (exclusive, trailing blanks not counted) when a

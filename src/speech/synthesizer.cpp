@@ -29,9 +29,11 @@ int OnSound(short* samples, int count, espeak_EVENT* events) {
   current.words.clear();
   for (const espeak_EVENT* event = events; event != nullptr && event->type != espeakEVENT_LIST_TERMINATED;
        ++event) {
-    if (event->type == espeakEVENT_WORD) current.words.push_back({event->text_position, event->length, event->sample});
+    if (event->type == espeakEVENT_WORD)
+      current.words.push_back({event->text_position, event->length, event->sample});
   }
-  const std::span<const int16_t> sound(samples, samples != nullptr ? static_cast<size_t>(std::max(count, 0)) : 0);
+  const std::span<const int16_t> sound(samples,
+                                       samples != nullptr ? static_cast<size_t>(std::max(count, 0)) : 0);
   if (current.stopped || (sound.empty() && current.words.empty())) return current.stopped ? 1 : 0;
   current.stopped = !current.output->Piece(sound, current.words);
   return current.stopped ? 1 : 0;
@@ -99,8 +101,8 @@ bool Synthesizer::Speak(const SynthesisText& sentence, SynthesisOutput& output) 
   current.stopped = false;
   // Plain wide characters: no SSML, no phoneme codes. The sentence pause is asked for, since
   // the speaker joins sentences into one sound.
-  espeak_ng_Synthesize(sentence.chars.c_str(), (sentence.chars.size() + 1) * sizeof(wchar_t), 0, POS_CHARACTER, 0,
-                       espeakCHARS_WCHAR | espeakENDPAUSE, nullptr, nullptr);
+  espeak_ng_Synthesize(sentence.chars.c_str(), (sentence.chars.size() + 1) * sizeof(wchar_t), 0,
+                       POS_CHARACTER, 0, espeakCHARS_WCHAR | espeakENDPAUSE, nullptr, nullptr);
   current.output = nullptr;
   return !current.stopped;
 }

@@ -19,8 +19,8 @@ namespace {
 using nlohmann::json;
 
 testing::CommandResult Say(const testing::TempFolder& dir, const std::string& arguments) {
-  return testing::RunCommand("LUMIREAD_HOME='" + (dir / "home") + "' '" + LUMIREAD_BIN_DIR + "/lumiread-book' say " +
-                             arguments + " 2>/dev/null");
+  return testing::RunCommand("LUMIREAD_HOME='" + (dir / "home") + "' '" + LUMIREAD_BIN_DIR +
+                             "/lumiread-book' say " + arguments + " 2>/dev/null");
 }
 
 std::string Page(std::u16string_view body) {
@@ -43,8 +43,15 @@ TEST(SayToolTest, SpeaksThePageAsEspeakNgsOwnProgramDoes) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {u"disktitle=Say\r\n", u"<p>Мама <b>мыла</b>&nbsp;раму.</p>", "ru", "Мама мыла раму.", {"Мама", "мыла", "раму"}},
-      {u"disktitle=Say\r\nlanguage=ua\r\n", u"<div>Добрий</div><div>день!</div>", "uk", "Добрий день!",
+      {u"disktitle=Say\r\n",
+       u"<p>Мама <b>мыла</b>&nbsp;раму.</p>",
+       "ru",
+       "Мама мыла раму.",
+       {"Мама", "мыла", "раму"}},
+      {u"disktitle=Say\r\nlanguage=ua\r\n",
+       u"<div>Добрий</div><div>день!</div>",
+       "uk",
+       "Добрий день!",
        {"Добрий", "день"}},
   };
   testing::TempFolder dir;
@@ -61,7 +68,8 @@ print(ours.getnchannels(), ours.getframerate(), ours.getnframes(),
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(search_test::WritePagesBook(dir / "book.vfs", {{u"Страница", Page(c.body)}}, c.info));
     const std::string wav = dir / "say.wav";
-    const testing::CommandResult said = Say(dir, "'" + (dir / "book.vfs") + "' /Страница --json --wav '" + wav + "'");
+    const testing::CommandResult said =
+        Say(dir, "'" + (dir / "book.vfs") + "' /Страница --json --wav '" + wav + "'");
     ASSERT_EQ(said.status, 0);
     const json out = json::parse(said.out);
     EXPECT_EQ(out["voice"], c.voice);
@@ -82,8 +90,8 @@ print(ours.getnchannels(), ours.getframerate(), ours.getnframes(),
     EXPECT_EQ(words, c.words);
 
     const std::string reference = dir / "reference.wav";
-    ASSERT_EQ(testing::RunCommand(std::string("/usr/bin/espeak-ng -v ") + c.voice + " -s 140 -p 50 -w '" + reference +
-                                  "' '" + c.text + "'")
+    ASSERT_EQ(testing::RunCommand(std::string("/usr/bin/espeak-ng -v ") + c.voice + " -s 140 -p 50 -w '" +
+                                  reference + "' '" + c.text + "'")
                   .status,
               0);
     const testing::CommandResult python =
@@ -104,15 +112,15 @@ print(ours.getnchannels(), ours.getframerate(), ours.getnframes(),
 TEST(SayToolTest, PrintsLinesAndFailsWithItsOwnStatus) {
   testing::TempFolder dir;
   const std::string book = "'" + (dir / "book.vfs") + "'";
-  ASSERT_TRUE(search_test::WritePagesBook(dir / "book.vfs",
-                                          {{u"Текст", Page(u"Раз, два. Три!")}, {u"Пусто", Page(u"&nbsp;")}}));
+  ASSERT_TRUE(search_test::WritePagesBook(
+      dir / "book.vfs", {{u"Текст", Page(u"Раз, два. Три!")}, {u"Пусто", Page(u"&nbsp;")}}));
   const testing::CommandResult said = Say(dir, book + " /Текст");
   ASSERT_EQ(said.status, 0);
   std::istringstream lines(said.out);
   std::vector<std::string> kinds;
   for (std::string line; std::getline(lines, line);) kinds.push_back(line.substr(0, line.find('\t')));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"voice", "rate", "text", "sentence", "word", "word", "sentence", "word",
-                                             "samples"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"voice", "rate", "text", "sentence", "word", "word", "sentence",
+                                             "word", "samples"}));
   EXPECT_NE(said.out.find("\nsentence\t0\t0\t9\tРаз, два.\n"), std::string::npos) << said.out;
   EXPECT_NE(said.out.find("\t10\t4\tТри!\n"), std::string::npos) << said.out;
 

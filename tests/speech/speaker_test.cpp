@@ -52,7 +52,8 @@ void ExpectWellFormed(std::u16string_view text, const std::vector<speech_test::H
     EXPECT_LE(e.offset + e.length, text.size());
     for (size_t at : {e.offset, e.offset + e.length}) {
       if (at > 0 && at < text.size()) {
-        EXPECT_FALSE(text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 && text[at] <= 0xDFFF);
+        EXPECT_FALSE(text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+                     text[at] <= 0xDFFF);
       }
     }
     EXPECT_GE(e.sample, last_sample);
@@ -83,7 +84,10 @@ TEST(SpeakerTest, SpeaksToAWavFileWithWordsInsideTheSound) {
        u"Один, два, три — вышел зайчик.",
        {u"Один, два, три — вышел зайчик."},
        {u"Один", u"два", u"три", u"вышел", u"зайчик"}},
-      {SpeechVoice::kUkrainian, u"Добрий день, діти!", {u"Добрий день, діти!"}, {u"Добрий", u"день", u"діти"}},
+      {SpeechVoice::kUkrainian,
+       u"Добрий день, діти!",
+       {u"Добрий день, діти!"},
+       {u"Добрий", u"день", u"діти"}},
   };
   testing::TempFolder dir;
   const std::string script = dir / "read.py";
@@ -113,7 +117,8 @@ print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(),
     EXPECT_EQ(words, c.words);
     ExpectWellFormed(c.text, log.events());
 
-    const testing::CommandResult python = testing::RunCommand("/usr/bin/python3 '" + script + "' '" + wav + "'");
+    const testing::CommandResult python =
+        testing::RunCommand("/usr/bin/python3 '" + script + "' '" + wav + "'");
     ASSERT_EQ(python.status, 0);
     std::istringstream read(python.out);
     int channels = 0, width = 0, rate = 0;
@@ -147,11 +152,14 @@ TEST(SpeakerTest, OutsideTextSpeaksOrIsSkipped) {
   const Case cases[] = {
       {"no spaces", std::u16string(3 * kMaxSentenceLength, u'ы')},
       {"lone surrogates", lone},
-      {"neither alphabet", u"漢字かな 😀👍🏽 ∑∫≠ ℵ عربى עברית ᚠᚢᚦ \U0001D11E \u200B\u200D\u0301"},
+      {"neither alphabet",
+       u"漢字かな 😀👍🏽 ∑∫≠ ℵ عربى עברית ᚠᚢᚦ \U0001D11E "
+       u"\u200B\u200D\u0301"},
       {"control characters", u"мама\u0001\u0002\u001B[0m\u007F\u0085\uFFFF\uFFFE папа"},
   };
   EventLog log;
-  std::unique_ptr<Speaker> speaker = MakeSpeaker(std::make_unique<RecordingSink>(NullSink::Pacing::kNone), log);
+  std::unique_ptr<Speaker> speaker =
+      MakeSpeaker(std::make_unique<RecordingSink>(NullSink::Pacing::kNone), log);
   ASSERT_NE(speaker, nullptr);
   size_t seen = 0;
   for (const Case& c : cases) {
@@ -286,8 +294,8 @@ TEST(SpeakerTest, AFailingDeviceEndsWithOneError) {
   for (const Case& c : {Case{"open", -1, true}, Case{"write", 2, false}}) {
     SCOPED_TRACE(c.name);
     EventLog log;
-    std::unique_ptr<Speaker> speaker =
-        MakeSpeaker(std::make_unique<RecordingSink>(NullSink::Pacing::kNone, c.fail_at_write, c.fail_open), log);
+    std::unique_ptr<Speaker> speaker = MakeSpeaker(
+        std::make_unique<RecordingSink>(NullSink::Pacing::kNone, c.fail_at_write, c.fail_open), log);
     ASSERT_NE(speaker, nullptr);
     speaker->Speak(u"Мама мыла раму. Папа читал газету.", {});
     speaker->WaitUntilDone();
@@ -307,8 +315,8 @@ TEST(SpeakerDeathTest, MissingDataOrVoiceIsReported) {
         SpeechError error = SpeechError::kNone;
         EventLog log;
         const testing::TempFolder empty;
-        const bool made =
-            Speaker::Create(std::make_unique<RecordingSink>(), log.Listener(), &error, empty.path()) != nullptr;
+        const bool made = Speaker::Create(std::make_unique<RecordingSink>(), log.Listener(), &error,
+                                          empty.path()) != nullptr;
         std::_Exit(made ? 100 : static_cast<int>(error));
       },
       ::testing::ExitedWithCode(static_cast<int>(SpeechError::kNoData)), "");
@@ -332,8 +340,8 @@ TEST(SpeakerDeathTest, MissingDataOrVoiceIsReported) {
   EXPECT_EXIT(
       {
         EventLog log;
-        std::unique_ptr<Speaker> speaker =
-            Speaker::Create(std::make_unique<RecordingSink>(NullSink::Pacing::kNone), log.Listener(), nullptr, dir.path());
+        std::unique_ptr<Speaker> speaker = Speaker::Create(
+            std::make_unique<RecordingSink>(NullSink::Pacing::kNone), log.Listener(), nullptr, dir.path());
         if (speaker == nullptr) std::_Exit(100);
         speaker->Speak(u"мама", {SpeechVoice::kRussian});
         speaker->WaitUntilDone();

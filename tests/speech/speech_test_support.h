@@ -42,7 +42,8 @@ class EventLog {
     return out;
   }
   // Waits until the log holds count events of the kind; false after the timeout.
-  bool WaitFor(SpeechEvent::Kind kind, size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitFor(SpeechEvent::Kind kind, size_t count,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       size_t n = 0;

@@ -35,7 +35,8 @@ TEST(FindSentenceTest, SplitsWhereAReaderPauses) {
       {u" \t\u00A0 ", {}},
       {u"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Sentences(c.text), c.sentences) << testing::PrintToString(c.sentences);
+  for (const Case& c : cases)
+    EXPECT_EQ(Sentences(c.text), c.sentences) << testing::PrintToString(c.sentences);
 }
 
 TEST(FindSentenceTest, CutsLongTextAtBlanksElseAnywhereButInsidePairs) {
@@ -74,8 +75,8 @@ TEST(SpokenPartTest, KeepsTheFirstUnitsWithoutSplittingAPair) {
 TEST(PrepareSynthesisTextTest, OneCharacterPerCodePointWithCommandsBlanked) {
   const std::u16string text = std::u16string(u"a\u0001b\0c", 5) + u"\xD800" + u"😀" + u"\uFFFE\u0085\xDC00я";
   const SynthesisText prepared = PrepareSynthesisText(text);
-  EXPECT_EQ(prepared.chars, (std::wstring{L'a', L' ', L'b', L' ', L'c', L' ', wchar_t{0x1F600}, L' ', L' ', L' ',
-                                          wchar_t{0x44F}}));
+  EXPECT_EQ(prepared.chars, (std::wstring{L'a', L' ', L'b', L' ', L'c', L' ', wchar_t{0x1F600}, L' ', L' ',
+                                          L' ', wchar_t{0x44F}}));
   EXPECT_EQ(prepared.offsets, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}));
 }
 

@@ -485,14 +485,17 @@ int Main(int argc, char** argv) {
   search->add_flag("--json", search_options.json, "print a JSON list of {path, title, snippet}");
 
   SayOptions say_options;
-  CLI::App* say = app.add_subcommand("say",
-                                     "a page read aloud: its text, the sentences and words with the sample where "
-                                     "each begins, the sound (exit 10: no voice, 11: the WAV cannot be written)");
+  CLI::App* say =
+      app.add_subcommand("say",
+                         "a page read aloud: its text, the sentences and words with the sample where "
+                         "each begins, the sound (exit 10: no voice, 11: the WAV cannot be written)");
   say->add_option("BOOK", say_options.book, kBookHelp)->required();
-  say->add_option("TITLEPATH", say_options.title_path, "title path of the entry, such as /Chapter 1/Task")->required();
+  say->add_option("TITLEPATH", say_options.title_path, "title path of the entry, such as /Chapter 1/Task")
+      ->required();
   say->add_option("--key", say_options.key_hex, kKeyHelp);
   say->add_option("--wav", say_options.wav, "write the sound to this WAV file");
-  say->add_flag("--json", say_options.json, "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
+  say->add_flag("--json", say_options.json,
+                "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -67,18 +67,19 @@ bool Speak(std::u16string_view text, SpeechVoice voice, std::unique_ptr<AudioSin
 void Print(std::u16string_view text, SpeechVoice voice, const Spoken& spoken, bool json) {
   const auto part = [&](const SpeechEvent& e) { return Utf16ToUtf8(text.substr(e.offset, e.length)); };
   if (!json) {
-    std::cout << "voice\t" << SpeechVoiceName(voice) << "\nrate\t" << spoken.rate << "\ntext\t" << Utf16ToUtf8(text)
-              << "\n";
+    std::cout << "voice\t" << SpeechVoiceName(voice) << "\nrate\t" << spoken.rate << "\ntext\t"
+              << Utf16ToUtf8(text) << "\n";
     for (const SpeechEvent& e : spoken.events) {
-      std::cout << (e.kind == SpeechEvent::Kind::kSentence ? "sentence\t" : "word\t") << e.sample << "\t" << e.offset
-                << "\t" << e.length << "\t" << part(e) << "\n";
+      std::cout << (e.kind == SpeechEvent::Kind::kSentence ? "sentence\t" : "word\t") << e.sample << "\t"
+                << e.offset << "\t" << e.length << "\t" << part(e) << "\n";
     }
     std::cout << "samples\t" << spoken.end.sample << "\n";
     return;
   }
   nlohmann::json sentences = nlohmann::json::array();
   for (const SpeechEvent& e : spoken.events) {
-    const nlohmann::json item = {{"offset", e.offset}, {"length", e.length}, {"sample", e.sample}, {"text", part(e)}};
+    const nlohmann::json item = {
+        {"offset", e.offset}, {"length", e.length}, {"sample", e.sample}, {"text", part(e)}};
     if (e.kind == SpeechEvent::Kind::kSentence) {
       sentences.push_back(item);
       sentences.back()["words"] = nlohmann::json::array();
@@ -86,8 +87,10 @@ void Print(std::u16string_view text, SpeechVoice voice, const Spoken& spoken, bo
       sentences.back()["words"].push_back(item);
     }
   }
-  const nlohmann::json out = {{"voice", SpeechVoiceName(voice)},   {"rate", spoken.rate},
-                              {"text", Utf16ToUtf8(text)},         {"samples", spoken.end.sample},
+  const nlohmann::json out = {{"voice", SpeechVoiceName(voice)},
+                              {"rate", spoken.rate},
+                              {"text", Utf16ToUtf8(text)},
+                              {"samples", spoken.end.sample},
                               {"sentences", std::move(sentences)}};
   std::cout << out.dump(2) << "\n";
 }
@@ -130,7 +133,8 @@ int Say(const SayOptions& options) {
       std::cerr << "lumiread-book: cannot write " << options.wav << "\n";
       return kCannotWrite;
     }
-    std::cerr << "lumiread-book: cannot speak " << SpeechVoiceName(voice) << ": " << DescribeSpeechError(error) << "\n";
+    std::cerr << "lumiread-book: cannot speak " << SpeechVoiceName(voice) << ": "
+              << DescribeSpeechError(error) << "\n";
     return kNoSpeech;
   }
   Print(text, voice, spoken, options.json);
