@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "audio/alsa_sink.h"
+#include "audio/player_params.h"
 #include "audio/wav_sink.h"
+#include "speech/speech_sink.h"
 #include "speech/speech_test_support.h"
 #include "speech/spoken_text.h"
 #include "support/run_command.h"
@@ -303,6 +306,48 @@ TEST(SpeakerTest, AFailingDeviceEndsWithOneError) {
     ASSERT_EQ(ends.size(), 1U);
     EXPECT_EQ(ends[0].error, SpeechError::kNoDevice);
     EXPECT_FALSE(speaker->Speaking());
+  }
+}
+
+// LUMIREAD_AUDIO chooses as for the page sound; the speech's WAV file is its own, and without a
+// device the sound goes nowhere at a device's pace (so that words still follow one another).
+TEST(SpeechSinkTest, ChosenAsThePageSoundIs) {
+  testing::TempFolder dir;
+  struct Case {
+    std::string choice;
+    std::string file;  // the WAV file written, if any
+    bool paced;
+    SpeechError error;
+  };
+  std::vector<Case> cases = {
+      {"wav:" + (dir / "out.wav"), dir / "out-speech.wav", false, SpeechError::kNone},
+      {"wav:" + (dir / "plain"), dir / "plain-speech", false, SpeechError::kNone},
+      {"null", "", true, SpeechError::kNone},
+  };
+  if (!AlsaSink::DeviceExists()) cases.push_back({"alsa", "", true, SpeechError::kNoDevice});
+  const char* saved = std::getenv("LUMIREAD_AUDIO");
+  const std::string saved_value = saved != nullptr ? saved : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ::setenv("LUMIREAD_AUDIO", c.choice.c_str(), 1);
+    SpeechError error = SpeechError::kNone;
+    std::unique_ptr<AudioSink> sink = CreateSpeechSink(&error);
+    EXPECT_EQ(error, c.error);
+    ASSERT_TRUE(sink->Open(22050));
+    const std::vector<uint8_t> block(kBlockSize);
+    ASSERT_TRUE(sink->Write(block));
+    EXPECT_EQ(sink->QueuedBlocks() > 0, c.paced);
+    sink->Drop();
+    sink->Close();
+    sink.reset();
+    if (!c.file.empty()) {
+      EXPECT_EQ(std::filesystem::file_size(c.file), 44 + kBlockSize);
+    }
+  }
+  if (saved != nullptr) {
+    ::setenv("LUMIREAD_AUDIO", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("LUMIREAD_AUDIO");
   }
 }
 
