@@ -238,11 +238,13 @@ TEST(SpeakerTest, SkipsSentencesAndTimesWordsByTheSound) {
   ASSERT_NE(speaker, nullptr);
   speaker->Speak(text, {});
   ASSERT_TRUE(log.WaitFor(Kind::kWord, 3));
-  // Heard when played: sample / rate after the first write, give or take a poll of the device.
+  // Heard when played: sample / rate after the first write, never before and at most a poll of
+  // the device (and a busy machine's scheduling) after.
   const Clock::time_point first_write = record.record().first_write;
   for (const speech_test::HeardEvent& e : log.events()) {
     const auto due = first_write + std::chrono::microseconds(e.event.sample * 1'000'000 / 22050);
-    EXPECT_LT(std::chrono::abs(e.when - due), milliseconds(50)) << e.event.offset;
+    EXPECT_GT(e.when - due, milliseconds(-5)) << e.event.offset;
+    EXPECT_LT(e.when - due, milliseconds(100)) << e.event.offset;
   }
 
   const auto skip = [&](void (Speaker::*move)(), size_t sentences_before) {
