@@ -15,6 +15,7 @@
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
 #include "lumiread-book/help_command.h"
+#include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
 #include "lumiread-book/title_command.h"
 #include "platform/process.h"
@@ -497,6 +498,19 @@ int Main(int argc, char** argv) {
                  "print JSON {file, pages, default, contents: [{depth, title, page}]}");
   help->add_option("--page", help_options.page, "write this page's bytes, such as /html/About.htm")
       ->excludes("--json");
+
+  SayOptions say_options;
+  CLI::App* say =
+      app.add_subcommand("say",
+                         "a page read aloud: its text, the sentences and words with the sample where "
+                         "each begins, the sound (exit 10: no voice, 11: the WAV cannot be written)");
+  say->add_option("BOOK", say_options.book, kBookHelp)->required();
+  say->add_option("TITLEPATH", say_options.title_path, "title path of the entry, such as /Chapter 1/Task")
+      ->required();
+  say->add_option("--key", say_options.key_hex, kKeyHelp);
+  say->add_option("--wav", say_options.wav, "write the sound to this WAV file");
+  say->add_flag("--json", say_options.json,
+                "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -507,6 +521,7 @@ int Main(int argc, char** argv) {
   if (check->parsed()) return RunCheck(maker);
   if (search->parsed()) return RunSearch(search_options);
   if (help->parsed()) return RunHelp(help_options);
+  if (say->parsed()) return RunSay(say_options);
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);
