@@ -176,8 +176,16 @@ void MovieStage::TakeFrameShown(uint64_t movie_id) {
 }
 
 MovieWindow* MovieStage::FindOwnMovie(uint64_t movie_id) const {
-  MovieWindow* window = MovieWindow::FindByMovieId(movie_id);
-  return window != nullptr && window->stage() == this ? window : nullptr;
+  const auto window = std::find_if(windows_.begin(), windows_.end(),
+                                   [movie_id](const MovieWindow* w) { return w->movie_id() == movie_id; });
+  return movie_id != 0 && window != windows_.end() ? *window : nullptr;
+}
+
+MovieWindow* MovieStage::FindMovie(uint64_t movie_id) {
+  for (const auto& [page, stage] : StagePages()) {
+    if (MovieWindow* window = stage->FindOwnMovie(movie_id)) return window;
+  }
+  return nullptr;
 }
 
 void MovieStage::FocusWindow(int number, Qt::FocusReason reason) {

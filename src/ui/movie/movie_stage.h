@@ -37,6 +37,8 @@ class MovieStage : public QWidget {
   // number id, or null; and that page's HTML.
   static MovieStage* FindByPageId(uint64_t id);
   const std::string& player_page() const { return page_html_; }
+  // The window, on any stage, playing the movie numbered movie_id; null when none is.
+  static MovieWindow* FindMovie(uint64_t movie_id);
 
  protected:
   // The keyboard goes on to the page movie (window 0).

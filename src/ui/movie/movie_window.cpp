@@ -1,7 +1,6 @@
 #include "ui/movie/movie_window.h"
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "ui/movie/movie_address.h"
@@ -12,12 +11,6 @@
 
 namespace lumiread {
 namespace {
-
-// The windows of running movies by movie number. User-interface thread only.
-std::unordered_map<uint64_t, MovieWindow*>& RunningMovies() {
-  static std::unordered_map<uint64_t, MovieWindow*> movies;
-  return movies;
-}
 
 // How long a movie page may take to its first frame; the first movie of a run compiles the
 // player's WebAssembly, which takes about a second on a busy two-core machine.
@@ -32,11 +25,6 @@ MovieWindow::MovieWindow(MovieStage* stage, int number) : QObject(stage), stage_
 }
 
 MovieWindow::~MovieWindow() { Forget(); }
-
-MovieWindow* MovieWindow::FindByMovieId(uint64_t id) {
-  const auto it = RunningMovies().find(id);
-  return it == RunningMovies().end() ? nullptr : it->second;
-}
 
 QWebEnginePage* MovieWindow::page() const { return stage_->page(); }
 
@@ -86,7 +74,6 @@ bool MovieWindow::Play(std::string_view name, std::string_view flashvars) {
   if (!movie.valid()) return false;
   Forget();
   movie_id_ = NewPlayerNumber();
-  RunningMovies()[movie_id_] = this;
   movie_name_ = name;
   flashvars_ = flashvars;
   movie_ = std::move(movie);
@@ -165,7 +152,6 @@ void MovieWindow::TakeFrameShown(uint64_t id) {
 void MovieWindow::Forget() {
   frame_budget_timer_.stop();
   frame_shown_ = false;
-  if (movie_id_ != 0) RunningMovies().erase(movie_id_);
   movie_id_ = 0;
   movie_ = PageFile{};
 }

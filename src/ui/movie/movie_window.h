@@ -67,9 +67,6 @@ class MovieWindow : public QObject {
   // movie runs. A new one for every movie.
   uint64_t movie_id() const { return movie_id_; }
 
-  // For the player host's server (player_requests.h). The window of a running movie; null for
-  // a movie that ended.
-  static MovieWindow* FindByMovieId(uint64_t id);
   // The movie itself, or a file it asks for through the content loader.
   PageFile ReadMovieFile(std::string_view name);
   // A command of the running movie.

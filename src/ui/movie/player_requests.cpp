@@ -79,7 +79,7 @@ void ServePlayerRequest(QWebEngineUrlRequestJob* job) {
     if (stage == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return Reply(job, "text/html; charset=utf-8", QByteArray::fromStdString(stage->player_page()));
   }
-  MovieWindow* window = MovieWindow::FindByMovieId(request->id);
+  MovieWindow* window = MovieStage::FindMovie(request->id);
   // A movie that ended gets nothing, and its commands are dropped.
   if (window == nullptr) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   switch (request->kind) {

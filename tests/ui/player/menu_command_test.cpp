@@ -181,5 +181,10 @@ TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
   EXPECT_EQ(frame()->help().help_window(), nullptr);
 }
 
+TEST_F(MenuCommandTest, EveryCommandHasAHandlerButTheInertOnes) {
+  for (const CommandRow& row : CommandRows())
+    EXPECT_EQ(frame()->commands().Handles(row.id), !row.inert) << row.name;
+}
+
 }  // namespace
 }  // namespace lumiread
