@@ -26,6 +26,7 @@
 #include "ui/commands/menu_model.h"
 #include "ui/kiosk/hardware_info.h"
 #include "ui/layout/content_width_model.h"
+#include "ui/layout/font_zoom.h"
 #include "ui/layout/window_mode.h"
 #include "ui/movie/movie_sound.h"
 #include "vfs/book_archive.h"
@@ -410,6 +411,7 @@ int RunMenu(const Options& options) {
     Menu menu = BuildMenu(book_info, environment);
     MenuMarks marks;
     ReadStoredMarks(GetUserConfig(), book_info, marks);
+    marks.font_level = StoredFontLevel(GetUserConfig());
     ReadContentMarks(ContentWidthModelFromBook(book_info), marks);
     UpdateMenuMarks(menu, marks);
     bar = menu.bar();

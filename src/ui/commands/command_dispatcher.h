@@ -14,9 +14,9 @@
 #include <map>
 #include <vector>
 
+#include "ui/commands/adult_action.h"
 #include "ui/commands/command_table.h"
 #include "ui/commands/menu_model.h"
-#include "ui/kiosk/kiosk_rules.h"
 
 class QAction;
 class QMenu;

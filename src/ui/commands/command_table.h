@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "ui/commands/command_id.h"
-#include "ui/kiosk/kiosk_rules.h"
+#include "ui/commands/adult_action.h"
 
 namespace lumiread {
 

@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "app/settings_store.h"
-#include "ui/layout/content_width_model.h"
-#include "ui/layout/font_zoom.h"
 
 namespace lumiread {
 namespace {
@@ -206,10 +204,10 @@ void SetMarks(std::vector<MenuEntry>& entries, const MenuMarks& marks) {
         entry.checked = std::get<FontLevel>(p).level == marks.font_level;
         break;
       case CheckSource::kContentHidden:
-        entry.checked = marks.content_mode == kContentHidden;
+        entry.checked = marks.content_hidden;
         break;
       case CheckSource::kContentWide:
-        entry.checked = marks.content_mode == kContentWide;
+        entry.checked = marks.content_wide;
         break;
     }
     switch (row->state_label) {
@@ -248,16 +246,23 @@ void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book
   marks.audio_volume = user_config.GetInt(u"audio-volume", 100);
   marks.sensor_type = user_config.GetInt(u"sensor-type", 1);
   marks.pipkin = user_config.GetBool(u"pipkin", book_info.GetBool(u"pipkin", true));
-  marks.font_level = StoredFontLevel(user_config);
   marks.ukrainian = book_info.GetString(u"language", u"ru") == u"ua";
 }
 
-void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) {
-  marks.content_mode = content_width.mode();
-  marks.next_content_index = ContentWidthModel::ModeIndex(content_width.NextMode(content_width.mode()));
-  marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
-}
-
 void UpdateMenuMarks(Menu& menu, const MenuMarks& marks) { SetMarks(menu.bar_, marks); }
+
+MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian) {
+  if (next_mode_index == 1 && !hidden_allowed) return {61210, u"Свернуть с&одержание"};
+  switch (next_mode_index) {
+    case 0:
+      return ukrainian ? MenuLabel{61211, u"Скрити &зміст"} : MenuLabel{61205, u"Скрыть с&одержание"};
+    case 1:
+      return ukrainian ? MenuLabel{61212, u"Показати &зміст"} : MenuLabel{61206, u"Показать с&одержание"};
+    case 2:
+      return {61209, u"Развернуть с&одержание"};
+    default:
+      return {61206, u"Показать с&одержание"};
+  }
+}
 
 }  // namespace lumiread

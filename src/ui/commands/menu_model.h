@@ -11,7 +11,6 @@
 
 namespace lumiread {
 
-class ContentWidthModel;
 class SettingsStore;
 struct MenuMarks;
 
@@ -68,21 +67,28 @@ struct MenuMarks {
   bool large_field = true;
   bool full_screen = false;
   int font_level = 3;  // 1 ... 5
-  // The contents pane: its mode and the index of the mode after it (ContentWidthModel).
-  int content_mode = 1;
+  // The contents pane: hidden or wide, the index of the mode after it and whether hiding is
+  // allowed (the window layout's ReadContentMarks).
+  bool content_hidden = true;
+  bool content_wide = false;
   int next_content_index = 1;
   bool hidden_allowed = true;
   bool ukrainian = false;
   friend bool operator==(const MenuMarks&, const MenuMarks&) = default;
 };
 
-// The stored settings the marks read: volume, input surface, mascot, font level and the
-// language; the window's state (large field, full screen, contents) is left as given.
+// The stored settings the marks read: volume, input surface, mascot and the language; the
+// window's state (large field, full screen, font level, contents) is left as given.
 void ReadStoredMarks(const SettingsStore& user_config, const SettingsStore& book_info, MenuMarks& marks);
 
-// The contents pane's part of the marks: its mode, the mode after it, whether hiding is
-// allowed.
-void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
+// The label of the bar's contents item for the index of the contents mode after the current
+// one: string id and text, Ukrainian when "language" is "ua".
+struct MenuLabel {
+  int string_id = 0;
+  std::u16string text;
+  friend bool operator==(const MenuLabel&, const MenuLabel&) = default;
+};
+MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian);
 
 // Sets the check mark of every item that has one (CheckSource) and the state labels of the
 // bar's page-size and contents items.

@@ -10,17 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/commands/adult_action.h"
 #include "ui/geometry/geometry.h"
 
 namespace lumiread {
-
-// What an adult may do and a child may not, once an adults' password is set.
-enum class AdultAction {
-  kSettings,    // the settings dialog (command 32832)
-  kShutDown,    // the shut-down command (32833); the settings dialog's button is behind the dialog
-  kExit,        // closing the window in turn-off mode
-  kRevealMenu,  // showing a hidden menu (hiding it again is free)
-};
 
 // Whether the action waits for the adults' password. Without a password nothing does;
 // closing the window asks only in turn-off mode (the window keeps the program's own ends,

@@ -133,18 +133,11 @@ ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info) {
   return model;
 }
 
-MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian) {
-  if (next_mode_index == 1 && !hidden_allowed) return {61210, u"Свернуть с&одержание"};
-  switch (next_mode_index) {
-    case 0:
-      return ukrainian ? MenuLabel{61211, u"Скрити &зміст"} : MenuLabel{61205, u"Скрыть с&одержание"};
-    case 1:
-      return ukrainian ? MenuLabel{61212, u"Показати &зміст"} : MenuLabel{61206, u"Показать с&одержание"};
-    case 2:
-      return {61209, u"Развернуть с&одержание"};
-    default:
-      return {61206, u"Показать с&одержание"};
-  }
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) {
+  marks.content_hidden = content_width.mode() == kContentHidden;
+  marks.content_wide = content_width.mode() == kContentWide;
+  marks.next_content_index = ContentWidthModel::ModeIndex(content_width.NextMode(content_width.mode()));
+  marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }
 
 }  // namespace lumiread

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/commands/menu_model.h"
+
 namespace lumiread {
 
 class SettingsStore;
@@ -96,13 +98,8 @@ class ContentWidthModel {
 // "no-hide-content" (false).
 ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info);
 
-// The label of the top-level contents item for the index of the next mode: string id and
-// text, Ukrainian when "language" is "ua".
-struct MenuLabel {
-  int string_id = 0;
-  std::u16string text;
-  friend bool operator==(const MenuLabel&, const MenuLabel&) = default;
-};
-MenuLabel ContentItemLabel(int next_mode_index, bool hidden_allowed, bool ukrainian);
+// The contents pane's part of the menu's marks: hidden or wide, the mode after it, whether
+// hiding is allowed.
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
 
 }  // namespace lumiread

@@ -7,7 +7,6 @@
 
 #include "app/settings_store.h"
 #include "ui/commands/command_table.h"
-#include "ui/layout/content_width_model.h"
 
 namespace lumiread {
 namespace {
@@ -204,7 +203,8 @@ TEST(MenuModelTest, MarksAndVariableLabels) {
   marks.large_field = true;
   marks.full_screen = true;
   marks.font_level = 1;
-  marks.content_mode = kContentWide;
+  marks.content_hidden = false;
+  marks.content_wide = true;
   marks.next_content_index = 0;
   marks.ukrainian = true;
   UpdateMenuMarks(menu, marks);
@@ -219,7 +219,7 @@ TEST(MenuModelTest, MarksAndVariableLabels) {
   marks.sensor_type = 7;
   marks.font_level = 3;
   marks.large_field = false;
-  marks.content_mode = kContentHidden;
+  marks.content_hidden = true;
   marks.next_content_index = 1;
   marks.hidden_allowed = false;
   UpdateMenuMarks(menu, marks);
@@ -249,20 +249,27 @@ TEST(MenuModelTest, StoredMarks) {
   EXPECT_TRUE(marks.pipkin);
   EXPECT_EQ(marks.font_level, 3);
   EXPECT_FALSE(marks.ukrainian);
+}
 
-  // The contents: hidden at first, normal next; a book that forbids hiding.
-  ContentWidthModel content_width;
-  content_width.Configure(0, 1, 0, false);
-  ReadContentMarks(content_width, marks);
-  EXPECT_EQ(marks.content_mode, kContentHidden);
-  EXPECT_EQ(marks.next_content_index, 1);
-  EXPECT_TRUE(marks.hidden_allowed);
-  content_width.Configure(0, 1, 50, true);
-  content_width.SetMode(kContentNormal);
-  ReadContentMarks(content_width, marks);
-  EXPECT_EQ(marks.content_mode, kContentNormal);
-  EXPECT_EQ(marks.next_content_index, 2);
-  EXPECT_FALSE(marks.hidden_allowed);
+TEST(MenuModelTest, ContentItemLabelNamesWhatTheNextCycleDoes) {
+  struct Case {
+    int index;
+    bool hidden_allowed;
+    bool ukrainian;
+    int id;
+    std::u16string_view text;
+  } cases[] = {
+      {0, true, false, 61205, u"Скрыть с&одержание"},     {1, true, false, 61206, u"Показать с&одержание"},
+      {2, true, false, 61209, u"Развернуть с&одержание"}, {3, true, false, 61206, u"Показать с&одержание"},
+      {0, true, true, 61211, u"Скрити &зміст"},           {1, true, true, 61212, u"Показати &зміст"},
+      {2, true, true, 61209, u"Развернуть с&одержание"},  {3, true, true, 61206, u"Показать с&одержание"},
+      {1, false, false, 61210, u"Свернуть с&одержание"},  {1, false, true, 61210, u"Свернуть с&одержание"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ContentItemLabel(c.index, c.hidden_allowed, c.ukrainian),
+              (MenuLabel{c.id, std::u16string(c.text)}))
+        << c.index << c.hidden_allowed << c.ukrainian;
+  }
 }
 
 TEST(CommandTableTest, GuardsFromTheBookAndTheCommandLine) {

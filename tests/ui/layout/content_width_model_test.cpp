@@ -209,28 +209,28 @@ TEST(ContentWidthModelTest, MarksFollowTheMode) {
   EXPECT_TRUE(model.WideChecked());
 }
 
-TEST(ContentWidthModelTest, ItemLabelNamesWhatTheNextCycleDoes) {
-  struct Case {
-    int index;
-    bool hidden_allowed;
-    bool ukrainian;
-    int id;
-    std::u16string_view text;
-  } cases[] = {
-      {0, true, false, 61205, u"Скрыть с&одержание"},     {1, true, false, 61206, u"Показать с&одержание"},
-      {2, true, false, 61209, u"Развернуть с&одержание"}, {3, true, false, 61206, u"Показать с&одержание"},
-      {0, true, true, 61211, u"Скрити &зміст"},           {1, true, true, 61212, u"Показати &зміст"},
-      {2, true, true, 61209, u"Развернуть с&одержание"},  {3, true, true, 61206, u"Показать с&одержание"},
-      {1, false, false, 61210, u"Свернуть с&одержание"},  {1, false, true, 61210, u"Свернуть с&одержание"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ContentItemLabel(c.index, c.hidden_allowed, c.ukrainian),
-              (MenuLabel{c.id, std::u16string(c.text)}))
-        << c.index << c.hidden_allowed << c.ukrainian;
-  }
+TEST(ContentWidthModelTest, TheNextModesIndexNamesTheContentsItem) {
   // The index comes from the next mode: a hidden pane of a book with a normal width offers "show".
   ContentWidthModel model = NormalAndWide(kContentHidden);
   EXPECT_EQ(ContentWidthModel::ModeIndex(model.NextMode(model.mode())), 1);
+}
+
+TEST(ContentWidthModelTest, MenuMarksOfTheContents) {
+  // Hidden at first, normal next; a book that forbids hiding.
+  MenuMarks marks;
+  ContentWidthModel content_width;
+  content_width.Configure(0, 1, 0, false);
+  ReadContentMarks(content_width, marks);
+  EXPECT_TRUE(marks.content_hidden);
+  EXPECT_FALSE(marks.content_wide);
+  EXPECT_EQ(marks.next_content_index, 1);
+  EXPECT_TRUE(marks.hidden_allowed);
+  content_width.Configure(0, 1, 50, true);
+  content_width.SetMode(kContentNormal);
+  ReadContentMarks(content_width, marks);
+  EXPECT_FALSE(marks.content_hidden);
+  EXPECT_EQ(marks.next_content_index, 2);
+  EXPECT_FALSE(marks.hidden_allowed);
 }
 
 }  // namespace
