@@ -20,7 +20,8 @@ BookMarks ManyMarks(int64_t count) {
     const std::u16string page = u"/Глава " + Number(i % 40) + u"/Урок " + Number(i % 1000);
     const bool bookmark = i % 3 == 0;
     marks.marks.push_back({bookmark ? MarkKind::kBookmark : MarkKind::kPassage, page, u"Урок",
-                           bookmark ? page + u" #" + Number(i) : u"Отрывок " + Number(i), u"", 1700000000 + i});
+                           bookmark ? page + u" #" + Number(i) : u"Отрывок " + Number(i), u"",
+                           1700000000 + i});
     marks.summary.push_back({page, u"Запись " + Number(i), 1700000000 + i});
   }
   return marks;
