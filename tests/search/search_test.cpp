@@ -400,6 +400,11 @@ TEST(SearchToolTest, PrintsTheHitsBestFirstAsJson) {
   EXPECT_EQ(std::distance(fs::directory_iterator(home / "cache/search"), {}), 1);
   // The second run takes the stored index: the same answer.
   EXPECT_EQ(testing::RunCommand(command + "задачи --json").out, json_run.out);
+  // An index damaged behind its check file is built again, and the answer is the same.
+  const std::string index_folder = (*fs::directory_iterator(home / "cache/search")).path().string() + "/";
+  ScrambleFile(index_folder + "docdata.glass", 100);
+  WriteCheckAgain(index_folder);
+  EXPECT_EQ(testing::RunCommand(command + "задачи --json").out, json_run.out);
   const testing::CommandResult text_run = testing::RunCommand(command + "задачи");
   EXPECT_EQ(text_run.status, 0);
   EXPECT_THAT(text_run.out, ::testing::StartsWith("/Геометрия/Задача на смекалку\t"));
