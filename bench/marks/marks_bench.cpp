@@ -1,11 +1,19 @@
 // Loading a marks file into a book's marks: the merge alone, and the file's bytes read and merged
 // as the window does it. Marks are passages and bookmarks spread over 1,000 pages, as a reader's
-// file of many marks would be; the notes case is the worst for finding one text in another.
+// file of many marks would be; the notes case is the worst for finding one text in another. The
+// peak memory of reading a large and a hostile file, against the first, plain reader (the whole
+// file as a JSON tree), each in a child process of its own.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "marks/book_marks.h"
+#include "marks/reference_marks.h"
 #include "text/text_codec.h"
 
 namespace lumiread {
@@ -75,6 +83,82 @@ void BM_MergeNotes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MergeNotes)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The resident memory of this process, and its highest since the last reset, in KiB.
+long StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+enum FileKind : int64_t { kManyMarks, kAlikeMarks, kUnknownMembers };
+
+std::string FileOf(FileKind kind) {
+  switch (kind) {
+    case kManyMarks:
+      return EncodeMarksFile(ManyMarks(100000));
+    case kAlikeMarks: {
+      // As many marks as a file may hold, each as small as a mark can be.
+      std::string text = R"({"format":"lumiread-marks","version":1,"marks":[)";
+      for (size_t i = 0; i < kMaxMarkCount; ++i)
+        text += std::string(i == 0 ? "" : ",") + R"({"kind":"bookmark","path":"/"})";
+      return text + "]}";
+    }
+    case kUnknownMembers: {
+      // As large as a file may be, all of it a member the format does not know.
+      std::string text = R"({"format":"lumiread-marks","version":1,"later":[{})";
+      while (text.size() < kMaxMarksFileSize - 16) text += ",{}";
+      return text + "]}";
+    }
+  }
+  return {};
+}
+
+// Reads the file in a child process: the memory reading takes beyond the file's own bytes.
+void BM_ReadPeakMemory(benchmark::State& state, bool first_reader) {
+  const auto kind = static_cast<FileKind>(state.range(0));
+  long peak_kib = 0;
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const std::string bytes = FileOf(kind);
+      // The high-water mark starts again from the memory held now: the bytes, and none that
+      // making them used.
+      ::malloc_trim(0);
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = StatusKib("VmRSS");
+      BookMarks marks;
+      const bool read = first_reader ? marks_reference::DecodeMarksFile(bytes, marks) == MarksError::kNone
+                                     : DecodeMarksFile(bytes, marks);
+      const long peak = StatusKib("VmHWM") - before;
+      ::write(pipe_ends[1], &peak, sizeof peak);
+      ::_exit(read || kind == kUnknownMembers ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    long peak = 0;
+    const bool got = ::read(pipe_ends[0], &peak, sizeof peak) == sizeof peak;
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("reading failed");
+    peak_kib = std::max(peak_kib, peak);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+}
+// 100,000 marks and as many summary entries (31 MB); 200,000 alike marks; 64 MiB unknown.
+BENCHMARK_CAPTURE(BM_ReadPeakMemory, ours, false)
+    ->DenseRange(kManyMarks, kUnknownMembers)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPeakMemory, first_reader, true)
+    ->DenseRange(kManyMarks, kUnknownMembers)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumiread
