@@ -296,7 +296,8 @@ std::strong_ordering Compare(size_t hash_a, const Entry& a, size_t hash_b, const
 // when it does not.
 size_t FindText(std::u16string_view text, std::u16string_view needle) {
   if (needle.empty()) return 0;
-  // border[i]: the length of the longest proper prefix of needle[0..i] that is also its suffix.
+  // border[i]: the length of the longest proper prefix of needle[0..i] that is also its suffix
+  // (notes are far shorter than 4 Gi characters: a file holds at most 64 MiB).
   std::vector<uint32_t> border(needle.size(), 0);
   for (size_t i = 1, length = 0; i < needle.size(); ++i) {
     while (length > 0 && needle[i] != needle[length]) length = border[length - 1];
@@ -356,6 +357,7 @@ std::pair<std::vector<const Entry*>, std::vector<size_t>> MergeList(const std::v
   }
   return {std::move(added), std::move(same)};
 }
+
 }  // namespace
 
 std::string DescribeMarksError(MarksError code) {
@@ -507,7 +509,7 @@ bool MergeMarks(BookMarks& into, const BookMarks& from, MarksError* error) {
     }
     std::vector<std::pair<size_t, std::u16string>> filled;
     for (size_t i = 0; i < old_size; ++i) {
-      if (notes[i] != &into.marks[i].note) filled.emplace_back(i, *notes[i]);
+      if (notes[i] != &into.marks[i].note && !notes[i]->empty()) filled.emplace_back(i, *notes[i]);
     }
     std::vector<Mark> new_marks;
     new_marks.reserve(added_marks.size());

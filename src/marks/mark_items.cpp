@@ -47,10 +47,10 @@ std::u16string Grouped(size_t n) {
   return text;
 }
 
-// What a file past the marks file's limits is, after "файл" or "Прежний файл пометок".
+// The limits of a marks file, for the reader.
 std::u16string TooLarge() { return u"больше " + Number(kMaxMarksFileSize >> 20) + u"\u00a0МБ"; }
 std::u16string TooManyMarks() {
-  return u"содержит больше " + Grouped(kMaxMarkCount) + u" пометок или записей конспекта";
+  return u"больше " + Grouped(kMaxMarkCount) + u" пометок или записей конспекта";
 }
 
 std::u16string Cut(std::u16string text, size_t limit) {
@@ -185,7 +185,7 @@ MarksFileChoice SaveMarksChoice(std::u16string_view book_title) {
 MarksFileChoice LoadMarksChoice() { return {u"Загрузить пометки", {}, u"Пометки (*.json);;Все файлы (*)"}; }
 
 std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
-  std::u16string_view reason;
+  std::u16string reason;
   switch (error) {
     case MarksError::kNone:
       break;
@@ -213,20 +213,22 @@ std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
     case MarksError::kCannotSetAside:
       reason = u"старый файл не удалось переименовать";
       break;
+    // Said of a file read and of one the marks would make.
     case MarksError::kTooLarge:
-      return u"Файл " + std::u16string(file) + u" " + TooLarge() +
-             u"; файлы пометок не бывают такими большими.";
+      reason = TooLarge() + u", такого файла пометок не бывает";
+      break;
     case MarksError::kTooManyMarks:
-      return u"Файл " + std::u16string(file) + u" " + TooManyMarks() + u"; столько пометок не бывает.";
+      reason = TooManyMarks() + u", столько не бывает";
+      break;
   }
-  return u"Файл " + std::u16string(file) + u": " + std::u16string(reason) + u".";
+  return u"Файл " + std::u16string(file) + u": " + reason + u".";
 }
 
 std::u16string SetAsideMessage(MarksError reason, std::u16string_view kept_as) {
   const std::u16string why = reason == MarksError::kOtherVersion ? u"был записан другой версией программы"
                              : reason == MarksError::kNotMarks ? u"не является файлом пометок"
                              : reason == MarksError::kTooLarge     ? TooLarge()
-                             : reason == MarksError::kTooManyMarks ? TooManyMarks()
+                             : reason == MarksError::kTooManyMarks ? u"содержит " + TooManyMarks()
                                                                    : u"повреждён";
   return u"Прежний файл пометок " + why + u"; он сохранён как " + std::u16string(kept_as) +
          u", пометки начаты заново.";

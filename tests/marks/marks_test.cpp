@@ -313,7 +313,7 @@ TEST(MarksFileTest, RefusesFilesPastTheLimitsAndNamesThem) {
             u"Прежний файл пометок содержит больше 200\u00a0000 пометок или записей конспекта; он сохранён "
             u"как /d/b.marks.old, пометки начаты заново.");
   EXPECT_EQ(MarksFileMessage(MarksError::kTooLarge, u"/x.json"),
-            u"Файл /x.json больше 64\u00a0МБ; файлы пометок не бывают такими большими.");
+            u"Файл /x.json: больше 64\u00a0МБ, такого файла пометок не бывает.");
   EXPECT_EQ(DescribeMarksError(MarksError::kTooLarge), "larger than a marks file may be (64 MiB)");
   EXPECT_EQ(DescribeMarksError(MarksError::kTooManyMarks),
             "more marks or summary entries than a marks file may hold (200000 of each)");
