@@ -13,17 +13,20 @@ namespace lumiread {
 
 enum class MarksError {
   kNone = 0,
-  kNoMemory,       // an allocation failed
-  kDamaged,        // not JSON, or a marks file whose fields do not have their types
-  kNotMarks,       // JSON, but not a marks file
-  kOtherVersion,   // a marks file of another format version
-  kNotFound,       // there is no such file
-  kCannotRead,     // the system refused to open or read the file
-  kCannotWrite,    // the file could not be replaced
-  kCannotSetAside  // a file that cannot be read as marks could not be renamed out of the way
+  kNoMemory,        // an allocation failed
+  kDamaged,         // not JSON, or a marks file whose fields do not have their types
+  kNotMarks,        // JSON, but not a marks file
+  kOtherVersion,    // a marks file of another format version
+  kNotFound,        // there is no such file
+  kCannotRead,      // the system refused to open or read the file
+  kCannotWrite,     // the file could not be replaced
+  kCannotSetAside,  // a file that cannot be read as marks could not be renamed out of the way
+  kTooLarge,        // a file of more than kMaxMarksFileSize bytes
+  kTooManyMarks     // more than kMaxMarkCount marks, or as many summary entries
 };
 
-// What the code means, in words for a log line (the caller adds the subject).
+// What the code means, in words for a log line (the caller adds the subject); the limits
+// are named.
 std::string DescribeMarksError(MarksError code);
 
 enum class MarkKind { kBookmark, kPassage };
@@ -57,17 +60,27 @@ struct BookMarks {
 // The file format's version this program reads and writes.
 inline constexpr int kMarksFormatVersion = 1;
 
+// The most a marks file holds: bytes, and marks (and summary entries, counted apart). Far
+// beyond what a reader makes (a mark takes some two hundred bytes of the file), and small
+// enough that a hostile file cannot take the memory and time of the window. A file past either
+// is refused whole; nothing is merged or written that would make one.
+inline constexpr size_t kMaxMarksFileSize = size_t{64} << 20;
+inline constexpr size_t kMaxMarkCount = 200'000;
+
 // The marks as the file's UTF-8 JSON text. Text that is not valid UTF-16 (a lone surrogate)
-// is written with U+FFFD in its place. Empty only when memory runs out (kNoMemory).
+// is written with U+FFFD in its place. Empty when the marks would make a file past the limits
+// (kTooManyMarks, kTooLarge) or memory runs out (kNoMemory).
 std::string EncodeMarksFile(const BookMarks& marks, MarksError* error = nullptr);
 
 // Reads a marks file's bytes into marks (replacing what it held). False, with marks left
 // empty, for bytes that are not JSON or whose fields lack their types (kDamaged), JSON of
-// something else (kNotMarks), a file of another version (kOtherVersion) or no memory.
-// Members the format does not know are ignored.
+// something else (kNotMarks), a file of another version (kOtherVersion), a file past the
+// limits (kTooLarge, kTooManyMarks) or no memory. Members the format does not know are
+// ignored. Time and memory grow with the file's size, never faster.
 bool DecodeMarksFile(std::string_view bytes, BookMarks& marks, MarksError* error = nullptr);
 
-// Reads the file at path (kNotFound, kCannotRead when there is none or it cannot be read).
+// Reads the file at path (kNotFound, kCannotRead when there is none or it cannot be read;
+// kTooLarge before reading a file past the limit).
 bool LoadMarksFile(const std::string& path, BookMarks& marks, MarksError* error = nullptr);
 // Replaces the file at path atomically: a crash leaves the old file or the new one whole.
 bool SaveMarksFile(const std::string& path, const BookMarks& marks, MarksError* error = nullptr);
@@ -75,7 +88,9 @@ bool SaveMarksFile(const std::string& path, const BookMarks& marks, MarksError* 
 // Adds to into the marks and summary entries of from that it lacks (the same kind, page and
 // text), in from's order after its own; a note of from fills an empty note of the mark into
 // already has. from's notes are appended after a blank line unless into's notes hold them
-// already. Nothing of into is lost.
-void MergeMarks(BookMarks& into, const BookMarks& from);
+// already. Nothing of into is lost. Takes time in n log n of the marks and linear in the notes.
+// False (kTooManyMarks), with into unchanged, when the marks or summary entries would pass
+// kMaxMarkCount; kNoMemory likewise.
+bool MergeMarks(BookMarks& into, const BookMarks& from, MarksError* error = nullptr);
 
 }  // namespace lumiread

@@ -35,6 +35,24 @@ std::u16string OneLine(std::u16string_view text) {
   return line;
 }
 
+std::u16string Number(size_t n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A limit as it is written for the reader: digits in groups of three, joined by a no-break space.
+std::u16string Grouped(size_t n) {
+  std::u16string text = Number(n);
+  for (size_t end = text.size(); end > 3; end -= 3) text.insert(end - 3, 1, u'\u00a0');
+  return text;
+}
+
+// The limits of a marks file, for the reader.
+std::u16string TooLarge() { return u"больше " + Number(kMaxMarksFileSize >> 20) + u"\u00a0МБ"; }
+std::u16string TooManyMarks() {
+  return u"больше " + Grouped(kMaxMarkCount) + u" пометок или записей конспекта";
+}
+
 std::u16string Cut(std::u16string text, size_t limit) {
   if (text.size() <= limit) return text;
   text.resize(limit - 1);
@@ -167,7 +185,7 @@ MarksFileChoice SaveMarksChoice(std::u16string_view book_title) {
 MarksFileChoice LoadMarksChoice() { return {u"Загрузить пометки", {}, u"Пометки (*.json);;Все файлы (*)"}; }
 
 std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
-  std::u16string_view reason;
+  std::u16string reason;
   switch (error) {
     case MarksError::kNone:
       break;
@@ -195,26 +213,30 @@ std::u16string MarksFileMessage(MarksError error, std::u16string_view file) {
     case MarksError::kCannotSetAside:
       reason = u"старый файл не удалось переименовать";
       break;
+    // Said of a file read and of one the marks would make.
+    case MarksError::kTooLarge:
+      reason = TooLarge() + u", такого файла пометок не бывает";
+      break;
+    case MarksError::kTooManyMarks:
+      reason = TooManyMarks() + u", столько не бывает";
+      break;
   }
-  return u"Файл " + std::u16string(file) + u": " + std::u16string(reason) + u".";
+  return u"Файл " + std::u16string(file) + u": " + reason + u".";
 }
 
 std::u16string SetAsideMessage(MarksError reason, std::u16string_view kept_as) {
-  const std::u16string_view why = reason == MarksError::kOtherVersion
-                                      ? u"был записан другой версией программы"
-                                  : reason == MarksError::kNotMarks ? u"не является файлом пометок"
-                                                                    : u"повреждён";
-  return u"Прежний файл пометок " + std::u16string(why) + u"; он сохранён как " + std::u16string(kept_as) +
+  const std::u16string why = reason == MarksError::kOtherVersion ? u"был записан другой версией программы"
+                             : reason == MarksError::kNotMarks ? u"не является файлом пометок"
+                             : reason == MarksError::kTooLarge     ? TooLarge()
+                             : reason == MarksError::kTooManyMarks ? u"содержит " + TooManyMarks()
+                                                                   : u"повреждён";
+  return u"Прежний файл пометок " + why + u"; он сохранён как " + std::u16string(kept_as) +
          u", пометки начаты заново.";
 }
 
 std::u16string LoadedMessage(size_t marks_added, size_t entries_added) {
   if (marks_added == 0 && entries_added == 0) return u"Новых пометок в файле нет.";
-  auto number = [](size_t n) {
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-  };
-  return u"Загружено пометок: " + number(marks_added) + u", записей конспекта: " + number(entries_added) +
+  return u"Загружено пометок: " + Number(marks_added) + u", записей конспекта: " + Number(entries_added) +
          u".";
 }
 

@@ -19,7 +19,7 @@ std::string MarksPath(const std::string& data_folder, const std::string& book_fi
 
 // A file that could not be read as marks and was renamed so that a new one could start.
 struct SetAsideMarks {
-  MarksError reason = MarksError::kNone;  // kDamaged, kNotMarks or kOtherVersion
+  MarksError reason = MarksError::kNone;  // kDamaged, kNotMarks, kOtherVersion, kTooLarge, kTooManyMarks
   std::string kept_as;                    // the file's new path
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xapian.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace lumiread {
 namespace {
 
 // Changes whenever the documents or terms change meaning; an index of another format is rebuilt.
-constexpr char kFormat[] = "lumiread-search 1";
+constexpr char kFormat[] = "lumiread-search 2";
 constexpr char kCheckName[] = "lumiread.check";
 constexpr Xapian::valueno kTitlePathSlot = 0;
 constexpr Xapian::valueno kTitleSlot = 1;
@@ -103,6 +104,16 @@ std::string FolderCheck(const std::string& folder) {
   uint8_t digest[32];
   kSha256.final(context.data(), digest);
   return HexOf(digest, sizeof digest);
+}
+
+// The table files of an index folder, one name a line. Xapian takes a table whose file is
+// missing for an empty one: the index records its tables, so that one lost is found.
+std::string TableNames(const std::string& folder) {
+  std::string names;
+  for (const std::string& name : ListFiles(folder)) {
+    if (name.ends_with(".glass")) names += name + '\n';
+  }
+  return names;
 }
 
 // Removes build folders of this book that a run left behind when it ended mid-build.
@@ -205,6 +216,8 @@ const char* DescribeSearchError(SearchError error) {
       return "cannot write the search index";
     case SearchError::kBadQuery:
       return "no words to search for";
+    case SearchError::kRebuilding:
+      return "the search index failed and is being built again";
   }
   return "unknown error";
 }
@@ -233,6 +246,7 @@ BookSearch::~BookSearch() {
     std::lock_guard lock(lock_);
     stop_ = true;
   }
+  changed_.notify_all();
   worker_.join();
 }
 
@@ -261,15 +275,37 @@ void BookSearch::Report(const IndexProgress& progress) {
 }
 
 void BookSearch::Run() {
-  try {
-    if (OpenStored()) return;
-    Build();
-  } catch (const std::bad_alloc&) {
-    IndexProgress failed = progress();
-    failed.stage = IndexProgress::Stage::kFailed;
-    failed.error = SearchError::kNoMemory;
-    Report(failed);
+  auto index = [this](bool stored) {
+    try {
+      if (!stored || !OpenStored()) Build();
+    } catch (const std::bad_alloc&) {
+      IndexProgress failed = progress();
+      failed.stage = IndexProgress::Stage::kFailed;
+      failed.error = SearchError::kNoMemory;
+      Report(failed);
+    }
+  };
+  index(true);
+  // An index that fails while it is searched is built again, once (SetAside).
+  {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return stop_ || rebuild_; });
+    if (stop_) return;
   }
+  index(false);
+}
+
+SearchError BookSearch::SetAside() {
+  std::lock_guard lock(lock_);
+  // The rebuilt index failed too: the cache folder cannot keep one.
+  if (rebuild_) return SearchError::kDamaged;
+  rebuild_ = true;
+  index_.reset();
+  // No later run takes it either, should this one end before the new index is in place.
+  ::unlink((index_folder_ + kCheckName).c_str());
+  progress_ = IndexProgress{.pages_total = pages_.size()};
+  changed_.notify_all();
+  return SearchError::kRebuilding;
 }
 
 bool BookSearch::OpenStored() {
@@ -277,9 +313,12 @@ bool BookSearch::OpenStored() {
   if (!check) return false;
   const std::string stored(check.view());
   try {
-    if (stored != FolderCheck(index_folder_)) return false;
+    // The check file finds files changed since they were written; Xapian's own check of every
+    // table finds damage that came with them (or a check file written again over it).
+    if (stored != FolderCheck(index_folder_) || Xapian::Database::check(index_folder_) != 0) return false;
     Xapian::Database database(index_folder_);
     if (database.get_metadata("format") != kFormat || database.get_metadata("book") != digest_ ||
+        database.get_metadata("tables") != TableNames(index_folder_) ||
         database.get_doccount() != pages_.size()) {
       return false;
     }
@@ -365,6 +404,9 @@ void BookSearch::Build() {
       writer.set_metadata("format", kFormat);
       writer.set_metadata("book", digest_);
       writer.commit();
+      // Written last: the tables are all there once the documents are committed.
+      writer.set_metadata("tables", TableNames(build_folder));
+      writer.commit();
       writer.close();
     }
   } catch (const Xapian::Error&) {
@@ -439,7 +481,8 @@ std::vector<SearchHit> BookSearch::Search(std::u16string_view query, size_t limi
   } catch (const Xapian::QueryParserError&) {
     return failed(SearchError::kBadQuery);
   } catch (const Xapian::Error&) {
-    return failed(SearchError::kDamaged);
+    // Any failure of the index itself: it is set aside and built again.
+    return failed(SetAside());
   } catch (const std::bad_alloc&) {
     return failed(SearchError::kNoMemory);
   }

@@ -1,8 +1,9 @@
 // Full-text search of one book: an index of every contents title and of the text every page
 // shows, stored per book in the user's cache folder under the book's content digest and
 // reused by the next run. It is built in the background; titles are searchable first, pages
-// as they are indexed. A stored index is used only when its check file and its own records
-// match; anything else (damaged, another book, another format, half written) is rebuilt.
+// as they are indexed. A stored index is used only when its check file, its own records and
+// Xapian's check of its tables pass; anything else (damaged, another book, another format, half
+// written) is rebuilt, and so is a stored index that fails while it is searched.
 #pragma once
 
 #include <condition_variable>
@@ -69,7 +70,10 @@ class BookSearch {
 
   // The best hits first, at most limit, over what is indexed so far. Words are matched by
   // their stems, letter case and "ё" against "е" ignored; every word must occur. Empty for a
-  // query without words (kBadQuery) and while nothing is indexed yet.
+  // query without words (kBadQuery) and while nothing is indexed yet. When the index fails
+  // (a file of it damaged after it was checked), it is set aside and built again in the
+  // background, once: empty with kRebuilding, and the progress starts again; a rebuilt index
+  // that fails too gives kDamaged.
   std::vector<SearchHit> Search(std::u16string_view query, size_t limit = 50, SearchError* error = nullptr);
 
   IndexProgress progress() const;
@@ -83,6 +87,7 @@ class BookSearch {
   void Run();
   bool OpenStored();
   void Build();
+  SearchError SetAside();
   void Report(const IndexProgress& progress);
 
   VfsArchive& archive_;
@@ -99,6 +104,7 @@ class BookSearch {
   IndexProgress progress_;
   std::unique_ptr<Index> index_;  // the searchable database; guarded by lock_
   bool stop_ = false;             // guarded by lock_
+  bool rebuild_ = false;          // Search found the index failing; guarded by lock_
   std::thread worker_;
 };
 

@@ -12,6 +12,7 @@ enum class SearchError : uint8_t {
   kNoMemory = 3,     // memory ran out; says nothing about the book
   kCannotWrite = 4,  // the index could not be written to the cache folder or read back
   kBadQuery = 5,     // the query holds no word to search for
+  kRebuilding = 6,   // the stored index failed and is being built again: ask again once it is ready
 };
 
 // A short lower-case description for messages ("damaged data"); the caller adds the subject.

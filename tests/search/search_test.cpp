@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "crypto/digest.h"
 #include "search/book_search.h"
 #include "search/page_text.h"
 #include "search/search_book.h"
@@ -31,6 +32,48 @@ std::vector<std::string> Paths(const std::vector<SearchHit>& hits) {
   std::vector<std::string> paths;
   for (const SearchHit& hit : hits) paths.push_back(U8(hit.title_path));
   return paths;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Writes the index folder's check file again over what its files now hold, as whoever damaged
+// them could: the damage is then the index's own to find.
+void WriteCheckAgain(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename() != "lumiread.check")
+      names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  std::string checked;
+  for (const std::string& name : names) {
+    const std::string bytes = ReadBytes(folder + name);
+    const uint64_t size = bytes.size();
+    checked += name + '\0';
+    checked.append(reinterpret_cast<const char*>(&size), sizeof size);
+    checked += bytes;
+  }
+  uint8_t digest[32];
+  DigestKeyed(0, digest, sizeof digest, reinterpret_cast<const uint8_t*>(checked.data()), checked.size(),
+              nullptr, 0, kSha256);
+  std::ofstream out(folder + "lumiread.check", std::ios::binary);
+  for (const uint8_t byte : digest) out << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+}
+
+// Changes every seventh byte of the file from offset on, where it is (a file without bytes gets
+// one); false when the file ends before offset. Past the first 100 bytes a table's file still
+// opens and fails only when read.
+bool ScrambleFile(const std::string& path, size_t offset = 0) {
+  std::string bytes = ReadBytes(path);
+  if (bytes.empty()) bytes = "x";
+  if (offset >= bytes.size()) return false;
+  for (size_t i = offset; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return true;
 }
 
 TEST(PageTextTest, CodePageFromTheMarkOrTheDeclarationElseTheBooks) {
@@ -184,6 +227,48 @@ TEST_F(SampleBookSearchTest, StoredIndexIsReusedAndADamagedOneRebuilt) {
   }
 }
 
+TEST_F(SampleBookSearchTest, EachFileOfTheIndexDamagedInTurnGetsTheIndexRebuilt) {
+  std::vector<std::string> first;
+  std::string folder;
+  std::vector<std::string> names;
+  {
+    auto search = Open();
+    ASSERT_TRUE(search->WaitUntilReady());
+    first = Paths(search->Search(u"яблоки"));
+    folder = search->index_folder();
+  }
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  ASSERT_THAT(names,
+              ::testing::IsSupersetOf({"docdata.glass", "postlist.glass", "termlist.glass", "iamglass"}));
+  // Damage that the check file does not show: it is written again over the damaged files.
+  // Each damage says whether there was anything to damage.
+  const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> damages = {
+      {"bytes changed", [](const std::string& path) { return ScrambleFile(path); }},
+      {"bytes changed past its head", [](const std::string& path) { return ScrambleFile(path, 100); }},
+      {"cut short",
+       [](const std::string& path) {
+         fs::resize_file(path, fs::file_size(path) / 2);
+         return true;
+       }},
+      {"removed", [](const std::string& path) { return fs::remove(path); }},
+  };
+  for (const std::string& name : names) {
+    for (const auto& [what, damage] : damages) {
+      if (!damage(folder + name)) continue;
+      if (name != "lumiread.check") WriteCheckAgain(folder);
+      auto search = Open();
+      ASSERT_TRUE(search->WaitUntilReady()) << name << " " << what;
+      // Xapian keeps nothing in its lock file.
+      if (name != "flintlock") {
+        EXPECT_FALSE(search->progress().reused) << name << " " << what;
+      }
+      SearchError error = SearchError::kNone;
+      EXPECT_EQ(Paths(search->Search(u"яблоки", 50, &error)), first) << name << " " << what;
+      EXPECT_EQ(error, SearchError::kNone) << name << " " << what;
+    }
+  }
+}
+
 TEST_F(SampleBookSearchTest, TitlesAreSearchableBeforeThePagesAndProgressIsReported) {
   std::mutex lock;
   std::vector<IndexProgress> seen;
@@ -241,6 +326,49 @@ TEST(HostileBookSearchTest, BrokenHugeAndJunkPagesAreIndexedAsFarAsTheyMakeSense
   EXPECT_THAT(Paths(search.Search(u"задачи")), ElementsAre("/Задача"));
 }
 
+TEST(HostileBookSearchTest, AnIndexThatFailsWhileSearchedIsSetAsideAndRebuilt) {
+  testing::TempFolder folder{"lumiread-search-fails"};
+  // Pages enough that the index of words fills many blocks: it reads them as it looks for words.
+  std::vector<search_test::Page> pages;
+  for (int i = 0; i < 40; ++i) {
+    std::u16string text = u"<body>Задача " + Utf8ToUtf16(std::to_string(i)) + u".";
+    for (int sentence = 0; sentence < 60; ++sentence)
+      text += u" Реши задачу номер " + Utf8ToUtf16(std::to_string(i * 100 + sentence)) + u".";
+    pages.push_back({u"Урок " + Utf8ToUtf16(std::to_string(i)), Utf16ToCp1251(text + u"</body>")});
+  }
+  ASSERT_TRUE(search_test::WritePagesBook(folder / "book.vfs", pages));
+  auto book = search_test::OpenBook(folder / "book.vfs");
+  ASSERT_NE(book, nullptr);
+  std::vector<SearchHit> expected;
+  {
+    BookSearch search(*book->archive, book->tree, book->info, folder / "elsewhere/");
+    ASSERT_TRUE(search.WaitUntilReady());
+    expected = search.Search(u"задача");
+    ASSERT_EQ(expected.size(), 40u);
+  }
+  BookSearch search(*book->archive, book->tree, book->info, folder / "cache/");
+  ASSERT_TRUE(search.WaitUntilReady());
+  // Cut short under the open index, after every check, before it looked for a word.
+  fs::resize_file(search.index_folder() + "postlist.glass", 0);
+  SearchError error = SearchError::kNone;
+  EXPECT_TRUE(search.Search(u"задача", 50, &error).empty());
+  EXPECT_EQ(error, SearchError::kRebuilding);
+  ASSERT_TRUE(search.WaitUntilReady());
+  EXPECT_FALSE(search.progress().reused);
+  error = SearchError::kNone;
+  const std::vector<SearchHit> again = search.Search(u"задача", 50, &error);
+  EXPECT_EQ(error, SearchError::kNone);
+  ASSERT_EQ(again.size(), expected.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].title_path, expected[i].title_path);
+    EXPECT_EQ(again[i].snippet, expected[i].snippet);
+  }
+  // The next run takes the rebuilt index.
+  BookSearch next(*book->archive, book->tree, book->info, folder / "cache/");
+  ASSERT_TRUE(next.WaitUntilReady());
+  EXPECT_TRUE(next.progress().reused);
+}
+
 TEST(HostileBookSearchTest, UkrainianBooksAreSearchedByPlainWords) {
   testing::TempFolder folder{"lumiread-search-ua"};
   ASSERT_TRUE(search_test::WritePagesBook(folder / "book.vfs",
@@ -271,6 +399,11 @@ TEST(SearchToolTest, PrintsTheHitsBestFirstAsJson) {
   // The index is kept in the user's cache folder, one folder per book.
   EXPECT_EQ(std::distance(fs::directory_iterator(home / "cache/search"), {}), 1);
   // The second run takes the stored index: the same answer.
+  EXPECT_EQ(testing::RunCommand(command + "задачи --json").out, json_run.out);
+  // An index damaged behind its check file is built again, and the answer is the same.
+  const std::string index_folder = (*fs::directory_iterator(home / "cache/search")).path().string() + "/";
+  ScrambleFile(index_folder + "docdata.glass", 100);
+  WriteCheckAgain(index_folder);
   EXPECT_EQ(testing::RunCommand(command + "задачи --json").out, json_run.out);
   const testing::CommandResult text_run = testing::RunCommand(command + "задачи");
   EXPECT_EQ(text_run.status, 0);

@@ -33,7 +33,12 @@ int Search(const std::string& query, size_t limit, bool json) {
     return kNoIndex;
   }
   SearchError error = SearchError::kNone;
-  const std::vector<SearchHit> hits = search.Search(Utf8ToUtf16(query), limit, &error);
+  std::vector<SearchHit> hits = search.Search(Utf8ToUtf16(query), limit, &error);
+  // A stored index that failed is built again: the query is asked of the new one.
+  if (error == SearchError::kRebuilding && search.WaitUntilReady()) {
+    error = SearchError::kNone;
+    hits = search.Search(Utf8ToUtf16(query), limit, &error);
+  }
   if (error != SearchError::kNone) {
     std::cerr << "lumiread-book: " << query << ": " << DescribeSearchError(error) << "\n";
     return error == SearchError::kBadQuery ? kUsageError : kNoIndex;

@@ -166,7 +166,10 @@ bool MarksController::LoadMarksFrom(const QString& path) {
   BookMarks& marks = session_.marks();
   const size_t marks_before = marks.marks.size();
   const size_t entries_before = marks.summary.size();
-  MergeMarks(marks, loaded);
+  if (!MergeMarks(marks, loaded, &error)) {
+    Tell(MarksFileMessage(error, path.toStdU16String()));
+    return false;
+  }
   reporter_.Note(QString::fromStdU16String(
       LoadedMessage(marks.marks.size() - marks_before, marks.summary.size() - entries_before)));
   OnMarksEdited();

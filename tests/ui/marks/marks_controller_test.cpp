@@ -114,6 +114,14 @@ TEST_F(MarksControllerTest, LoadingAFileMergesItsMarksAndABadFileIsRefused) {
   EXPECT_FALSE(controller_.LoadMarksFrom(QString::fromStdString(folder_.path() + "/bad.json")));
   EXPECT_EQ(reporter_.told.size(), 1u);
   EXPECT_EQ(marks().marks, other.marks);
+
+  // A merge past the most marks a book keeps is refused whole, and the reader is told.
+  session_.marks().marks.resize(kMaxMarkCount, other.marks[0]);
+  other.marks[0].path = u"/Первая";
+  ASSERT_TRUE(SaveMarksFile(file, other));
+  EXPECT_FALSE(controller_.LoadMarksFrom(QString::fromStdString(file)));
+  EXPECT_EQ(reporter_.told.size(), 2u);
+  EXPECT_EQ(marks().marks.size(), kMaxMarkCount);
 }
 
 }  // namespace
