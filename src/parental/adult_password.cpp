@@ -48,7 +48,20 @@ std::optional<std::string> ParseAdultPasswordFile(std::string_view bytes) {
   return hash;
 }
 
-bool AdultPassword::IsSet() const { return ::access(path_.c_str(), F_OK) == 0 || errno != ENOENT; }
+AdultPassword::AdultPassword(std::string path) : path_(std::move(path)) {
+  FoldersError error = FoldersError::kNone;
+  const FileBuffer bytes = ReadWholeFile(path_, &error);
+  if (bytes) {
+    held_ = std::string(bytes.view());
+  } else if (error != FoldersError::kNotFound) {
+    // Something unreadable is there: it stays a password nobody can give.
+    held_ = std::string();
+  }
+}
+
+bool AdultPassword::IsSet() const {
+  return held_.has_value() || ::access(path_.c_str(), F_OK) == 0 || errno != ENOENT;
+}
 
 bool AdultPassword::Set(std::string_view password, ParentalError* error) {
   if (password.empty()) {
@@ -67,19 +80,21 @@ bool AdultPassword::Set(std::string_view password, ParentalError* error) {
     Report(error, ParentalError::kCannotWrite);
     return false;
   }
+  held_ = std::move(text);
   return true;
 }
 
 bool AdultPassword::Check(std::string_view password, ParentalError* error) const {
   FoldersError read_error = FoldersError::kNone;
   const FileBuffer bytes = ReadWholeFile(path_, &read_error);
-  if (!bytes) {
+  const bool vanished = !bytes && read_error == FoldersError::kNotFound && held_.has_value();
+  if (!bytes && !vanished) {
     Report(error, read_error == FoldersError::kNoMemory         ? ParentalError::kNoMemory
                   : read_error == FoldersError::kNotRegularFile ? ParentalError::kDamaged
                                                                 : ParentalError::kCannotRead);
     return false;
   }
-  const std::optional<std::string> hash = ParseAdultPasswordFile(bytes.view());
+  const std::optional<std::string> hash = ParseAdultPasswordFile(vanished ? *held_ : bytes.view());
   if (!hash) {
     Report(error, ParentalError::kDamaged);
     return false;
@@ -93,7 +108,10 @@ bool AdultPassword::Check(std::string_view password, ParentalError* error) const
 }
 
 bool AdultPassword::Remove(ParentalError* error) {
-  if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return true;
+  if (::unlink(path_.c_str()) == 0 || errno == ENOENT) {
+    held_.reset();
+    return true;
+  }
   Report(error, ParentalError::kCannotWrite);
   return false;
 }

@@ -29,22 +29,26 @@ std::optional<std::string> ParseAdultPasswordFile(std::string_view bytes);
 
 class AdultPassword {
  public:
-  // The password kept in the file at path (AdultPasswordPath).
-  explicit AdultPassword(std::string path) : path_(std::move(path)) {}
+  // The password kept in the file at path (AdultPasswordPath). What the file holds now is held
+  // as well: a password that was set stays set when its file (or its folder) is renamed, moved
+  // or deleted behind the program's back.
+  explicit AdultPassword(std::string path);
 
   const std::string& path() const { return path_; }
 
   // Whether a password is set: anything at the path counts, so that a damaged or
-  // unreadable file keeps the guarded actions closed instead of opening them.
+  // unreadable file keeps the guarded actions closed instead of opening them; so does a
+  // password held since the start or the last Set whose file has vanished.
   bool IsSet() const;
 
   // Stores the password as a new salted hash, replacing the file atomically. An empty
   // password is refused (kEmptyPassword); Remove takes the password away.
   bool Set(std::string_view password, ParentalError* error = nullptr);
 
-  // True when the password is the one stored. False with kWrongPassword when it is not,
-  // kDamaged, kCannotRead or kNoMemory when it cannot be told; a missing file is
-  // kCannotRead as well, since IsSet said there was one.
+  // True when the password is the one stored (in the file, or held when the file vanished).
+  // False with kWrongPassword when it is not, kDamaged, kCannotRead or kNoMemory when it cannot
+  // be told; a missing file with nothing held is kCannotRead as well, since IsSet said there
+  // was one.
   bool Check(std::string_view password, ParentalError* error = nullptr) const;
 
   // Removes the password; true when none is left.
@@ -52,6 +56,9 @@ class AdultPassword {
 
  private:
   std::string path_;
+  // The file's bytes as read at the start or written by the last Set; none after Remove or
+  // when there was no file.
+  std::optional<std::string> held_;
 };
 
 // A short English description of the error, for messages and logs.

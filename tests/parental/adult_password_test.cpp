@@ -100,6 +100,25 @@ TEST_F(AdultPasswordTest, DamagedFileIsAnErrorAndKeepsThePasswordSet) {
   EXPECT_STREQ(DescribeParentalError(error), "the password file is damaged");
 }
 
+TEST_F(AdultPasswordTest, APasswordSetStaysSetWhenItsFileVanishes) {
+  ASSERT_TRUE(password_.Set("взрослые"));
+  // A holder made after the password was set holds what the file held then.
+  AdultPassword started_later(password_.path());
+  const std::filesystem::path moved = folder_ / "moved";
+  std::filesystem::create_directory(moved);
+  std::filesystem::rename(password_.path(), moved / "file");
+  for (AdultPassword* holder : {&password_, &started_later}) {
+    EXPECT_TRUE(holder->IsSet());
+    EXPECT_TRUE(holder->Check("взрослые"));
+    ParentalError error = ParentalError::kNone;
+    EXPECT_FALSE(holder->Check("дети", &error));
+    EXPECT_EQ(error, ParentalError::kWrongPassword);
+  }
+  // Removed by the adult: no longer set, even with nothing at the path.
+  EXPECT_TRUE(password_.Remove());
+  EXPECT_FALSE(password_.IsSet());
+}
+
 TEST_F(AdultPasswordTest, ParsesOnlyWhatLibsodiumWrites) {
   ASSERT_TRUE(password_.Set("secret"));
   const std::string good = ReadText(password_.path());

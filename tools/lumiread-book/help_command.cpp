@@ -6,6 +6,7 @@
 
 #include "app/book_stores.h"
 #include "book/archive_book_source.h"
+#include "lumiread-book/book_mount.h"
 #include "text/text_codec.h"
 #include "ui/help/chm_help.h"
 #include "vfs/book_archive.h"
@@ -72,13 +73,7 @@ int ShowHelp(const HelpOptions& options) {
 }  // namespace
 
 int RunHelp(const HelpOptions& options) {
-  SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.key_hex);
-  BookArchiveError error;
-  if (GetBookArchive(&error) == nullptr) {
-    std::cerr << "lumiread-book: " << error.subject << ": " << DescribeVfsError(error.code) << "\n";
-    return static_cast<int>(error.code);
-  }
+  if (const int status = MountBook(options.book, options.key_hex); status != 0) return status;
   const int status = ShowHelp(options);
   ReleaseBookArchive();
   return status;

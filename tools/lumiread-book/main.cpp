@@ -14,6 +14,7 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/book_mount.h"
 #include "lumiread-book/help_command.h"
 #include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
@@ -124,16 +125,6 @@ struct ToolBook {
 };
 
 // Mounts the book named on the command line; prints why not and returns the exit status.
-int MountBook(const Options& options) {
-  SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.key_hex);
-  BookArchiveError error;
-  if (GetBookArchive(&error) != nullptr) return 0;
-  std::cerr << "lumiread-book: " << error.subject << ": " << DescribeBookOpenError(error.subject, error.code)
-            << "\n";
-  return static_cast<int>(error.code);
-}
-
 int RunInfo(const Options& options) {
   const SettingsStore& info = GetBookInfo();
   if (options.json) {
@@ -524,7 +515,7 @@ int Main(int argc, char** argv) {
   if (search->parsed()) return RunSearch(search_options);
   if (help->parsed()) return RunHelp(help_options);
   if (say->parsed()) return RunSay(say_options);
-  if (const int status = MountBook(options); status != 0) return status;
+  if (const int status = MountBook(options.book, options.key_hex); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);
   if (toc->parsed()) status = RunToc(options);

@@ -11,6 +11,7 @@
 #include "audio/wav_sink.h"
 #include "book/archive_book_source.h"
 #include "book/content_tree.h"
+#include "lumiread-book/book_mount.h"
 #include "search/book_pages.h"
 #include "speech/speaker.h"
 #include "speech/spoken_text.h"
@@ -144,13 +145,7 @@ int Say(const SayOptions& options) {
 }  // namespace
 
 int RunSay(const SayOptions& options) {
-  SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.key_hex);
-  BookArchiveError error;
-  if (GetBookArchive(&error) == nullptr) {
-    std::cerr << "lumiread-book: " << error.subject << ": " << DescribeVfsError(error.code) << "\n";
-    return static_cast<int>(error.code);
-  }
+  if (const int status = MountBook(options.book, options.key_hex); status != 0) return status;
   const int status = Say(options);
   ReleaseBookArchive();
   return status;

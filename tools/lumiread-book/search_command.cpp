@@ -7,6 +7,7 @@
 #include "book/archive_book_source.h"
 #include "book/content_tree.h"
 #include "folders/folder_locations.h"
+#include "lumiread-book/book_mount.h"
 #include "search/book_search.h"
 #include "text/text_codec.h"
 #include "vfs/book_archive.h"
@@ -60,12 +61,7 @@ int Search(const std::string& query, size_t limit, bool json) {
 }  // namespace
 
 int RunSearch(const SearchOptions& options) {
-  SetBookArchivePath(options.book);
-  SetBookArchiveKeyHex(options.key_hex);
-  if (GetBookArchive() == nullptr) {
-    std::cerr << "lumiread-book: " << options.book << ": cannot mount the book archive\n";
-    return static_cast<int>(VfsError::kNotArchive);
-  }
+  if (const int status = MountBook(options.book, options.key_hex); status != 0) return status;
   const int status = Search(options.query, options.limit, options.json);
   ReleaseBookArchive();
   return status;

@@ -9,6 +9,10 @@ enum class AdultAction {
   kShutDown,    // the shut-down command; the settings dialog's button is behind the dialog
   kExit,        // closing the window in turn-off mode
   kRevealMenu,  // showing a hidden menu (hiding it again is free)
+  kDisk,        // a dialog that reaches the disk: loading or saving marks, printing (to a file too),
+                // choosing music
+  kRestart,     // the restart as the administrator, which ends this run
+  kStatistics,  // the parents' report of the answers
 };
 
 }  // namespace lumiread

@@ -1,5 +1,9 @@
 #include "ui/help/help_controller.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QWidget>
+
 #include "app/settings_store.h"
 #include "book/book_source.h"
 #include "platform/open_file.h"
@@ -13,9 +17,15 @@
 
 namespace lumiread {
 
-HelpController::HelpController(BookSource& book, const SettingsStore& book_info, const QString& title,
-                               Reporter& reporter, CommandDispatcher& commands)
-    : book_(book), book_info_(book_info), title_(title), reporter_(reporter) {
+HelpController::HelpController(QWidget& window, BookSource& book, const SettingsStore& book_info,
+                               const QString& title, bool turn_off_mode, Reporter& reporter,
+                               CommandDispatcher& commands)
+    : window_(window),
+      book_(book),
+      book_info_(book_info),
+      title_(title),
+      turn_off_mode_(turn_off_mode),
+      reporter_(reporter) {
   commands.OnEach<HelpPage>([this](const HelpPage& help) { ShowHelpOrExplain(help.page); });
   commands.On(CommandId::kSeries, [this] { OpenSeries(); });
   commands.On(CommandId::kMainSeries, [this] { OpenSeries(); });
@@ -65,8 +75,35 @@ void HelpController::ShowHelpOrExplain(std::u16string_view page) {
 void HelpController::OpenSeries() {
   const SeriesPlan plan = PlanSeries(book_info_);
   if (!plan.force_link && ShowHelp(u"sk.htm")) return;
-  if (!plan.link.empty() && !OpenWithDefaultProgram(Utf16ToUtf8(plan.link)))
-    reporter_.Warn(QStringLiteral("cannot open ") + QString::fromStdU16String(plan.link));
+  if (plan.link.empty()) return;
+  const QString link = QString::fromStdU16String(plan.link);
+  switch (DecideSeriesLink(plan.link, turn_off_mode_)) {
+    case SeriesLink::kRefusedInKiosk:
+      reporter_.Tell(tr("Книги серии"), tr("Здесь адреса из книги не открываются."));
+      return;
+    case SeriesLink::kRefusedAddress:
+      reporter_.Tell(
+          tr("Книги серии"),
+          tr("Книга называет адрес «%1». Открываются только страницы в интернете (http и https).").arg(link));
+      return;
+    case SeriesLink::kAskFirst:
+      break;
+  }
+  if (!reporter_.Interactive()) {
+    reporter_.Tell(tr("Книги серии"), tr("Адрес «%1» не открыт: некому подтвердить.").arg(link));
+    return;
+  }
+  auto* question = new QMessageBox(QMessageBox::Question, tr("Книги серии"),
+                                   tr("Открыть в браузере страницу\n%1 ?").arg(link),
+                                   QMessageBox::Yes | QMessageBox::No, &window_);
+  question->setTextFormat(Qt::PlainText);  // the address is the book's
+  question->setDefaultButton(QMessageBox::No);
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  connect(question, &QMessageBox::buttonClicked, this, [this, question, link](QAbstractButton* button) {
+    if (question->standardButton(button) == QMessageBox::Yes && !OpenWithDefaultProgram(link.toStdString()))
+      reporter_.Warn(QStringLiteral("cannot open ") + link);
+  });
+  question->open();
 }
 
 }  // namespace lumiread

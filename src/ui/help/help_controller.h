@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class QWidget;
+
 namespace lumiread {
 
 class BookSource;
@@ -22,10 +24,10 @@ class HelpController : public QObject {
   Q_OBJECT
 
  public:
-  // book gives the help file, which book_info names ("help-file"), and the series link.
-  // Registers the help and series commands.
-  HelpController(BookSource& book, const SettingsStore& book_info, const QString& title, Reporter& reporter,
-                 CommandDispatcher& commands);
+  // book gives the help file, which book_info names ("help-file"), and the series link, which
+  // window's question offers (never in turn-off mode). Registers the help and series commands.
+  HelpController(QWidget& window, BookSource& book, const SettingsStore& book_info, const QString& title,
+                 bool turn_off_mode, Reporter& reporter, CommandDispatcher& commands);
   ~HelpController() override;
 
   // The help window once a help command opened it, else null.
@@ -38,12 +40,15 @@ class HelpController : public QObject {
   // A help command whose help could not be shown tells the reader why, naming the file; a
   // damaged file is a line in the log too.
   void ShowHelpOrExplain(std::u16string_view page);
-  // The series item: the book's link, or its help page "sk.htm" first.
+  // The series item: the help page "sk.htm", else (or first, when the book says so) the book's
+  // link: a web page, once the reader agreed.
   void OpenSeries();
 
+  QWidget& window_;
   BookSource& book_;
   const SettingsStore& book_info_;
   QString title_;
+  bool turn_off_mode_;
   Reporter& reporter_;
   std::unique_ptr<HelpWindow> help_window_;
 };

@@ -84,7 +84,7 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWid
   tree_ = new QTreeWidget(splitter);
   tree_->setHeaderHidden(true);
   view_ = new QWebEngineView(splitter);
-  page_ = new QWebEnginePage(profile_, view_);
+  page_ = new ClosedPage(profile_, view_);
   view_->setPage(page_);
   splitter->addWidget(tree_);
   splitter->addWidget(view_);

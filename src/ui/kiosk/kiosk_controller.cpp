@@ -36,6 +36,12 @@ KioskController::KioskController(QWidget& window, const KioskSettings& settings,
 }
 
 void KioskController::RunAsAdult(AdultAction action, std::function<void()> then) {
+  if (RefusedWithoutPassword(action, adult_password_.IsSet(), settings_.turn_off_mode)) {
+    reporter_.Tell(tr("Нужен пароль взрослых"),
+                   tr("Здесь это можно сделать только с паролем взрослых. Взрослые задают его в настройках: "
+                      "«Изменить пароль...»."));
+    return;
+  }
   if (!NeedsAdultPassword(action, adult_password_.IsSet(), settings_.turn_off_mode)) {
     then();
     return;

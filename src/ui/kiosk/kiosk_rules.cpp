@@ -10,6 +10,10 @@ bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mod
   return true;
 }
 
+bool RefusedWithoutPassword(AdultAction action, bool password_set, bool turn_off_mode) {
+  return action == AdultAction::kDisk && turn_off_mode && !password_set;
+}
+
 int64_t PasswordAttempts::WaitMs(int64_t now_ms) const { return std::max<int64_t>(0, next_try_ms_ - now_ms); }
 
 void PasswordAttempts::OnWrong(int64_t now_ms) {

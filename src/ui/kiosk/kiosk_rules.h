@@ -16,9 +16,13 @@
 namespace lumiread {
 
 // Whether the action waits for the adults' password. Without a password nothing does;
-// closing the window asks only in turn-off mode (the window keeps the program's own ends,
-// such as the restart as administrator, out of this).
+// closing the window asks only in turn-off mode (the program's own ends, such as a
+// termination request, are never asked about).
 bool NeedsAdultPassword(AdultAction action, bool password_set, bool turn_off_mode = false);
+
+// Whether the action is refused outright: a dialog that reaches the disk in turn-off mode
+// while no password is set, when there is no adult to ask.
+bool RefusedWithoutPassword(AdultAction action, bool password_set, bool turn_off_mode);
 
 // Wrong passwords in a row: from the third on, each one makes the next try wait, 30 s
 // after the third and twice as long after every further one, at most 15 minutes. A right

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QWidget>
 #include <ctime>
 
@@ -13,6 +12,7 @@
 #include "ui/marks/marks_tree.h"
 #include "ui/marks/summary_dialog.h"
 #include "ui/marks/text_dialog.h"
+#include "ui/report/file_dialog.h"
 #include "ui/report/reporter.h"
 
 namespace lumiread {
@@ -128,14 +128,11 @@ void MarksController::EditNotes() {
 
 void MarksController::ChooseMarksFile(bool save) {
   const MarksFileChoice choice = save ? SaveMarksChoice(book_title_.toStdU16String()) : LoadMarksChoice();
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  auto* dialog = new QFileDialog(&window_, QString::fromStdU16String(choice.caption),
-                                 QDir(folder).filePath(QString::fromStdU16String(choice.file_name)),
-                                 QString::fromStdU16String(choice.filter));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save) dialog->setDefaultSuffix(QStringLiteral("json"));
+  QFileDialog* dialog = NewFileDialog(
+      &window_, QString::fromStdU16String(choice.caption),
+      QDir(DocumentsFolder()).filePath(QString::fromStdU16String(choice.file_name)),
+      QString::fromStdU16String(choice.filter), save ? FileDialogMode::kSave : FileDialogMode::kOpen,
+      save ? QStringLiteral("json") : QString());
   connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString& path) {
     if (save) {
       SaveMarksTo(path);

@@ -5,15 +5,16 @@
 
 #include "ui/commands/command_dispatcher.h"
 #include "ui/layout/window_timers.h"
+#include "ui/report/file_dialog.h"
 
 namespace lumiread {
 
-MusicController::MusicController(QWidget& window, CommandDispatcher& commands)
-    : window_(window), music_(player_, settings_) {
+MusicController::MusicController(QWidget& window, AdultGate& gate, CommandDispatcher& commands)
+    : window_(window), gate_(gate), music_(player_, settings_) {
   commands.On(CommandId::kAudioOpen, [this] { OpenMusicFile(); });
-  // Start with nothing to play asks for a file.
+  // Start with nothing to play asks for a file, which reaches the disk as "Открыть..." does.
   commands.On(CommandId::kAudioStart, [this] {
-    if (!music_.Start()) OpenMusicFile();
+    if (!music_.Start()) gate_.RunAsAdult(AdultAction::kDisk, [this] { OpenMusicFile(); });
   });
   commands.On(CommandId::kAudioStop, [this] { music_.Stop(); });
   commands.OnEach<VolumeStep>([this](const VolumeStep& step) { music_.SetVolumeStep(step.percent); });
@@ -23,8 +24,11 @@ MusicController::MusicController(QWidget& window, CommandDispatcher& commands)
 }
 
 void MusicController::OpenMusicFile() {
-  const QString path = QFileDialog::getOpenFileName(&window_, tr("Открыть"), QString(), tr("MP3 (*.mp3)"));
-  if (!path.isEmpty()) music_.PlayChosenFile(path.toStdString());
+  QFileDialog* dialog =
+      NewFileDialog(&window_, tr("Открыть"), DocumentsFolder(), tr("MP3 (*.mp3)"), FileDialogMode::kOpen);
+  connect(dialog, &QFileDialog::fileSelected, this,
+          [this](const QString& path) { music_.PlayChosenFile(path.toStdString()); });
+  dialog->open();
 }
 
 }  // namespace lumiread

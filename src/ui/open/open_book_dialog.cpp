@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/report/file_dialog.h"
+
 namespace lumiread {
 
 OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(parent) {
@@ -70,12 +72,14 @@ void OpenBookDialog::OnBrowse() {
   QStringList patterns;
   for (std::string_view pattern : kBookFilePatterns)
     patterns << QString::fromUtf8(pattern.data(), pattern.size());
-  QFileDialog dialog(this, tr("Открыть книгу"),
-                     browse_folder_.empty() ? QDir::homePath() : QString::fromStdString(browse_folder_));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({tr("Книги (%1)").arg(patterns.join(QLatin1Char(' '))), tr("Все файлы (*)")});
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Choose(dialog.selectedFiles().constFirst());
+  QFileDialog* dialog =
+      NewFileDialog(this, tr("Открыть книгу"),
+                    browse_folder_.empty() ? QDir::homePath() : QString::fromStdString(browse_folder_), {},
+                    FileDialogMode::kOpen);
+  dialog->setNameFilters({tr("Книги (%1)").arg(patterns.join(QLatin1Char(' '))), tr("Все файлы (*)")});
+  connect(dialog, &QFileDialog::fileSelected, this, &OpenBookDialog::Choose);
+  // The start dialog waits for the reader anyway; the file dialog deletes itself as it ends.
+  dialog->exec();
 }
 
 void OpenBookDialog::Choose(const QString& path) {

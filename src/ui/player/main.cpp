@@ -86,12 +86,11 @@ int main(int argc, char** argv) {
     }
     // The window is made hidden and shows itself, so closing it must end the run.
     app.setQuitOnLastWindowClosed(true);
-    // A termination request closes the window as the reader would, then ends the loop
-    // (a window still hidden by the start delay sends no last-window-closed).
-    QObject::connect(&quit_signals, &lumiread::QuitSignals::Received, window, [window] {
-      window->close();
-      QCoreApplication::quit();
-    });
+    // A termination request ends the run through the normal shutdown in every mode: the
+    // adults' password guards what a person does at the window, not a logout or shut-down.
+    QObject::connect(&quit_signals, &lumiread::QuitSignals::Received, window, &lumiread::MainWindow::EndRun);
+    // Not quit(): Qt's quit asks every window to close first and gives up when one refuses.
+    QObject::connect(window, &lumiread::MainWindow::RunEnded, &app, [] { QCoreApplication::exit(0); });
     status = app.exec();
   }
   return status;

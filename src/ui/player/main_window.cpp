@@ -1,7 +1,6 @@
 #include "ui/player/main_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -81,9 +80,9 @@ MainWindow::MainWindow(PlayerContext& context)
   marks_ = std::make_unique<MarksController>(*this, session,
                                              content_view_ != nullptr ? content_view_->marks_tree() : nullptr,
                                              *page_, context.reporter, commands_, windowTitle());
-  help_ = std::make_unique<HelpController>(context.book, context.book_info, windowTitle(), context.reporter,
-                                           commands_);
-  music_ = std::make_unique<MusicController>(*this, commands_);
+  help_ = std::make_unique<HelpController>(*this, context.book, context.book_info, windowTitle(),
+                                           command_line.turn_off_mode, context.reporter, commands_);
+  music_ = std::make_unique<MusicController>(*this, *kiosk_, commands_);
   commands_.On(CommandId::kSearch, [this] {
     if (content_view_ != nullptr) content_view_->ToggleSearchForm();
   });
@@ -108,7 +107,7 @@ MainWindow::MainWindow(PlayerContext& context)
           Qt::QueuedConnection);
   connect(page_.get(), &PageController::NavigationDone, layout_.get(), &WindowLayout::ApplyPageZoom);
   connect(page_.get(), &PageController::MovieMessageTaken, stats_.get(), &StatsController::Refresh);
-  connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::Quit);
+  connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::EndRun);
 
   commands_.Install(*this, *menuBar(), std::move(menu));
   layout_->ApplyFontLevel();
@@ -141,11 +140,11 @@ bool MainWindow::OpenFirstPage(const std::u16string& goto_path) {
   return context_.session.OpenFirstPage(goto_path, context_.command_line.start);
 }
 
-void MainWindow::Quit() {
+void MainWindow::EndRun() {
   quitting_ = true;
   context_.host.SetClosing();
   close();
-  QCoreApplication::quit();
+  emit RunEnded();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

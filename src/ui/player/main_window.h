@@ -41,6 +41,10 @@ class MainWindow : public QMainWindow {
   // The first page: the entry at goto_path when given (false when it names none), else the
   // start page.
   bool OpenFirstPage(const std::u16string& goto_path);
+  // The program's own end (a termination request, the elevated copy taking over): the window
+  // closes through the normal shutdown, nothing asks for the adults' password (it guards only
+  // what a person does at the window), and RunEnded asks the program to end.
+  void EndRun();
 
   BookSession& session() { return context_.session; }
   ContentView* content_view() const { return content_view_; }
@@ -56,14 +60,16 @@ class MainWindow : public QMainWindow {
   HelpController& help() { return *help_; }
   KioskController& kiosk() { return *kiosk_; }
 
+ signals:
+  // The run is to end now, whatever the window's state (main ends the event loop).
+  void RunEnded();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildPanes();
-  // The program's own end (the elevated copy took over): no password, no questions.
-  void Quit();
 
   PlayerContext& context_;
   const WindowSetup setup_;

@@ -20,14 +20,18 @@ void WriteLine(const QString& line) {
 void WindowReporter::Tell(const QString& caption, const QString& text, QMessageBox::Icon icon,
                           QWidget* owner) {
   if (output_ == MessageOutput::kStderr) return WriteLine(caption + QStringLiteral(": ") + text);
+  // What a box says may come from a book, a file or an address: never read as rich text.
   if (window_ == nullptr) {
     // Start-up: no window and no event loop of its own yet, so the box waits for its answer.
-    QMessageBox(icon, caption, text, QMessageBox::Ok, owner).exec();
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return;
   }
   // Not modal: the page and its timers keep running while the box is open.
   auto* box =
       new QMessageBox(icon, caption, text, QMessageBox::Ok, owner != nullptr ? owner : window_.data());
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

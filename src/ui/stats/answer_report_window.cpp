@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "folders/whole_file.h"
+#include "ui/report/file_dialog.h"
 
 namespace lumiread {
 namespace {
@@ -153,11 +155,9 @@ void AnswerReportWindow::FillChart() {
 }
 
 void AnswerReportWindow::ChooseExportFile() {
-  auto* dialog = new QFileDialog(this, tr("Сохранить статистику"), QString(), tr("CSV (*.csv)"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setDefaultSuffix(QStringLiteral("csv"));
-  dialog->selectFile(tr("статистика.csv"));
+  QFileDialog* dialog =
+      NewFileDialog(this, tr("Сохранить статистику"), QDir(DocumentsFolder()).filePath(tr("статистика.csv")),
+                    tr("CSV (*.csv)"), FileDialogMode::kSave, QStringLiteral("csv"));
   connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { ExportCsv(path); });
   dialog->open();
 }

@@ -26,7 +26,7 @@ QWebEngineProfile* GetHtmlProfile() {
   return profile;
 }
 
-BookWebPage::BookWebPage(QObject* parent) : QWebEnginePage(GetHtmlProfile(), parent) {
+BookWebPage::BookWebPage(QObject* parent) : ClosedPage(GetHtmlProfile(), parent) {
   QWebEngineScript script;
   script.setName(QStringLiteral("lumiread-page"));
   script.setSourceCode(PageScriptSource());

@@ -1,7 +1,7 @@
 // The profile and the page every book page, title page and movie is shown in.
 #pragma once
 
-#include <QWebEnginePage>
+#include "ui/web/closed_profile.h"
 
 class QWebEngineProfile;
 
@@ -16,7 +16,7 @@ QWebEngineProfile* GetHtmlProfile();
 // The script is the page's own, not the profile's: the engine hands a profile's scripts to a
 // renderer process only when it first starts, so a renderer started again after one ended
 // would run the book without it.
-class BookWebPage : public QWebEnginePage {
+class BookWebPage : public ClosedPage {
  public:
   explicit BookWebPage(QObject* parent);
 };

@@ -111,4 +111,6 @@ void SwitchProfileFeaturesOff(QWebEngineProfile* profile) {
   settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
 }
 
+QStringList ClosedPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) { return {}; }
+
 }  // namespace lumiread

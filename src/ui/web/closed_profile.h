@@ -4,7 +4,9 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <QWebEnginePage>
 
 class QObject;
 class QWebEngineProfile;
@@ -44,5 +46,17 @@ void SealWebProfile(QWebEngineProfile* profile);
 // file access of local content, drops that navigate. For a profile that serves its own scheme
 // and intercepts its own requests (the help window).
 void SwitchProfileFeaturesOff(QWebEngineProfile* profile);
+
+// A page that opens no dialog of the desktop: a file input gets no files, so a page reads none
+// of the reader's files and a child reaches no file dialog through it. Every view of the
+// player's shows its pages in one (BookWebPage, the help window's page).
+class ClosedPage : public QWebEnginePage {
+ public:
+  ClosedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+ protected:
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                          const QStringList& accepted_mime_types) override;
+};
 
 }  // namespace lumiread

@@ -14,5 +14,29 @@ TEST(SeriesPlanTest, LinkAndWhetherItGoesFirst) {
   EXPECT_EQ(PlanSeries(book_info), (SeriesPlan{u"http://example.org/", true}));
 }
 
+TEST(SeriesPlanTest, OnlyWebPagesAreOfferedAndNeverInAKiosk) {
+  struct Case {
+    std::u16string_view link;
+    SeriesLink outcome;
+  } cases[] = {
+      {u"http://example.org/books", SeriesLink::kAskFirst},
+      {u"HTTPS://example.org/серия?x=1", SeriesLink::kAskFirst},
+      {u"file:///etc/passwd", SeriesLink::kRefusedAddress},
+      {u"/home/reader/.bashrc", SeriesLink::kRefusedAddress},
+      {u"javascript:alert(1)", SeriesLink::kRefusedAddress},
+      {u"mailto:a@example.org", SeriesLink::kRefusedAddress},
+      {u"http:///etc/passwd", SeriesLink::kRefusedAddress},
+      {u"http://", SeriesLink::kRefusedAddress},
+      {u"http://example.org/a b", SeriesLink::kRefusedAddress},
+      {u"http://example.org/\n--new-window", SeriesLink::kRefusedAddress},
+      {u"httpx://example.org", SeriesLink::kRefusedAddress},
+      {u"", SeriesLink::kRefusedAddress},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideSeriesLink(c.link, false), c.outcome) << std::string(c.link.begin(), c.link.end());
+    EXPECT_EQ(DecideSeriesLink(c.link, true), SeriesLink::kRefusedInKiosk);
+  }
+}
+
 }  // namespace
 }  // namespace lumiread

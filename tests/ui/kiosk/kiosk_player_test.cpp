@@ -4,11 +4,14 @@
 // ever switches the machine off.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,8 @@
 #include "ui/layout/window_layout.h"
 #include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/report/file_dialog.h"
+#include "ui/stats/answer_report_window.h"
 
 namespace lumiread {
 namespace {
@@ -211,6 +216,63 @@ TEST_F(KioskPlayerTest, CloseInTurnOffModeWaitsForThePassword) {
 
   frame()->close();
   question = Open<PasswordDialog>(frame());
+  ASSERT_NE(question, nullptr);
+  question->entry()->setText(QStringLiteral("взрослые"));
+  question->ok_button()->click();
+  EXPECT_FALSE(frame()->isVisible());
+}
+
+// What a logout or a shut-down sends ends the run: the password guards only a person's close.
+TEST_F(KioskPlayerTest, ATerminationRequestEndsTheRunWithoutThePassword) {
+  ASSERT_TRUE(frame()->kiosk().adult_password().Set("взрослые"));
+  QSignalSpy ended(frame(), &MainWindow::RunEnded);
+  frame()->EndRun();
+  EXPECT_FALSE(frame()->isVisible());
+  EXPECT_EQ(Open<PasswordDialog>(frame()), nullptr);
+  EXPECT_EQ(ended.size(), 1);
+}
+
+// The file dialogs reach the disk: in turn-off mode without a password they stay closed, with
+// one they wait for it; the parents' report and the restart wait for it too.
+TEST_F(KioskPlayerTest, WhatReachesTheDiskOrLeavesTheKioskWaitsForTheAdults) {
+  for (const CommandId id :
+       {CommandId::kLoadMarks, CommandId::kSaveMarks, CommandId::kPrint, CommandId::kAudioOpen}) {
+    frame()->commands().Run(id);
+    EXPECT_EQ(Open<QFileDialog>(frame()), nullptr) << CommandName(id);
+    EXPECT_TRUE(MessageShown(QStringLiteral("паролем взрослых"))) << CommandName(id);
+  }
+  ASSERT_TRUE(frame()->kiosk().adult_password().Set("взрослые"));
+  for (const CommandId id : {CommandId::kLoadMarks, CommandId::kStatistics, CommandId::kRestartAdmin}) {
+    frame()->commands().Run(id);
+    PasswordDialog* question = Open<PasswordDialog>(frame());
+    ASSERT_NE(question, nullptr) << CommandName(id);
+    EXPECT_EQ(Open<QFileDialog>(frame()), nullptr) << CommandName(id);
+    EXPECT_EQ(Open<AnswerReportWindow>(frame()), nullptr) << CommandName(id);
+    question->reject();
+  }
+  // The adult's password opens a file dialog that renames, deletes and makes nothing, in the
+  // reader's documents folder.
+  frame()->commands().Run(CommandId::kLoadMarks);
+  PasswordDialog* question = Open<PasswordDialog>(frame());
+  ASSERT_NE(question, nullptr);
+  question->entry()->setText(QStringLiteral("взрослые"));
+  question->ok_button()->click();
+  QFileDialog* files = Open<QFileDialog>(frame());
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->testOption(QFileDialog::ReadOnly));
+  EXPECT_TRUE(files->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(files->directory().absolutePath(), QDir(DocumentsFolder()).absolutePath());
+  files->reject();
+}
+
+// The password stays set when its file, or the whole data folder, is moved away while the
+// player runs: a vanished file is never "no password".
+TEST_F(KioskPlayerTest, ThePasswordHoldsWhenItsFolderIsRenamed) {
+  ASSERT_TRUE(frame()->kiosk().adult_password().Set("взрослые"));
+  std::filesystem::rename(home_.path() + "/data", home_.path() + "/moved");
+  frame()->close();
+  EXPECT_TRUE(frame()->isVisible());
+  PasswordDialog* question = Open<PasswordDialog>(frame());
   ASSERT_NE(question, nullptr);
   question->entry()->setText(QStringLiteral("взрослые"));
   question->ok_button()->click();

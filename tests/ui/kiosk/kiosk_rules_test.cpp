@@ -21,12 +21,19 @@ TEST(KioskTest, WhatWaitsForTheAdultsPassword) {
       {AdultAction::kExit, false, true, false},      {AdultAction::kRevealMenu, false, false, false},
       {AdultAction::kSettings, true, false, true},   {AdultAction::kShutDown, true, false, true},
       {AdultAction::kRevealMenu, true, false, true}, {AdultAction::kExit, true, false, false},
-      {AdultAction::kExit, true, true, true},
+      {AdultAction::kExit, true, true, true},        {AdultAction::kDisk, true, false, true},
+      {AdultAction::kRestart, true, false, true},    {AdultAction::kStatistics, true, false, true},
+      {AdultAction::kDisk, false, false, false},     {AdultAction::kRestart, false, true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NeedsAdultPassword(c.action, c.password_set, c.turn_off_mode), c.asks)
         << static_cast<int>(c.action) << c.password_set << c.turn_off_mode;
   }
+  // Without a password a turned-off kiosk has no adult to ask: the disk stays closed.
+  EXPECT_TRUE(RefusedWithoutPassword(AdultAction::kDisk, false, true));
+  EXPECT_FALSE(RefusedWithoutPassword(AdultAction::kDisk, true, true));
+  EXPECT_FALSE(RefusedWithoutPassword(AdultAction::kDisk, false, false));
+  EXPECT_FALSE(RefusedWithoutPassword(AdultAction::kSettings, false, true));
 }
 
 TEST(KioskTest, WrongPasswordsInARowWaitLongerAndLonger) {
