@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -38,6 +39,11 @@ TEST(SearchPaneTest, ShowsProgressThenHitsAndSignalsTheChosenEntry) {
   EXPECT_EQ(hit->text(0), QStringLiteral("/Геометрия/Задача на смекалку"));
   ASSERT_EQ(hit->childCount(), 1);
   EXPECT_TRUE(hit->child(0)->text(0).contains(QStringLiteral("У Маши три яблока")));
+  // The tip shows the page's text as written, never as markup (a page may write "<img ...>").
+  QTextDocument tip;
+  tip.setHtml(hit->toolTip(0));
+  EXPECT_EQ(tip.toPlainText(), hit->child(0)->text(0));
+  EXPECT_TRUE(hit->toolTip(0).startsWith(QStringLiteral("<p")));
 
   QSignalSpy chosen(&pane, &SearchPane::ResultChosen);
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(hit->child(0)).center());

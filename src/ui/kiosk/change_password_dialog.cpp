@@ -36,6 +36,7 @@ ChangePasswordDialog::ChangePasswordDialog(AdultPassword& password, QWidget* par
   layout->addRow(tr("Новый пароль:"), entry_);
   layout->addRow(tr("Ещё раз:"), repeat_);
   status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);  // may name the password file by its path
   status_->setWordWrap(true);
   layout->addRow(status_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

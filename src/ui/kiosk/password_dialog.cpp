@@ -32,6 +32,7 @@ PasswordDialog::PasswordDialog(const AdultPassword& password, PasswordAttempts& 
   entry_->setMaxLength(kMaxPasswordLength);
   layout->addWidget(entry_);
   status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);  // may name the password file by its path
   status_->setWordWrap(true);
   layout->addWidget(status_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

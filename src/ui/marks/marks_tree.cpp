@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "marks/mark_items.h"
+#include "ui/report/plain_text.h"
 
 namespace lumiread {
 namespace {
@@ -35,7 +36,7 @@ void MarksTree::ShowMarks(const BookMarks& marks) {
   if (!notice_.isEmpty()) {
     auto* notice = new QTreeWidgetItem(this, {notice_});
     notice->setFlags(Qt::ItemIsEnabled);
-    notice->setToolTip(0, notice_);
+    notice->setToolTip(0, PlainToolTip(notice_));
   }
   for (const MarkKind kind : {MarkKind::kBookmark, MarkKind::kPassage}) {
     auto* group =
@@ -45,7 +46,8 @@ void MarksTree::ShowMarks(const BookMarks& marks) {
       const Mark& mark = marks.marks[i];
       if (mark.kind != kind) continue;
       auto* item = new QTreeWidgetItem(group, {QString::fromStdU16String(MarkItemLabel(mark))});
-      item->setToolTip(0, QString::fromStdU16String(MarkItemTip(mark)));
+      // A mark's passage and note come from a page or a marks file: shown as written.
+      item->setToolTip(0, PlainToolTip(QString::fromStdU16String(MarkItemTip(mark))));
       item->setData(0, kMarkRole, QVariant::fromValue<qulonglong>(i));
     }
     group->setExpanded(true);

@@ -15,6 +15,7 @@ TextDialog::TextDialog(const QString& caption, const QString& prompt, const QStr
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(prompt, this);
+  label->setTextFormat(Qt::PlainText);  // a mark's text, a book's title
   label->setWordWrap(true);
   layout->addWidget(label);
   layout->addWidget(editor_);

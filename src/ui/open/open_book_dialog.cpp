@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ui/report/file_dialog.h"
+#include "ui/report/plain_text.h"
 
 namespace lumiread {
 
@@ -32,7 +33,7 @@ OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(pa
         tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder)),
         recent_list_);
     item->setData(Qt::UserRole, QString::fromStdString(path));
-    item->setToolTip(QString::fromStdString(path));
+    item->setToolTip(PlainToolTip(QString::fromStdString(path)));
   }
   layout->addWidget(recent_list_);
   no_recent_ = new QLabel(tr("Недавних книг нет."), this);

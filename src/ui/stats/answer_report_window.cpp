@@ -61,6 +61,7 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
       export_(new QPushButton(tr("Сохранить в CSV..."), this)) {
   setWindowTitle(tr("Статистика"));
   resize(900, 640);
+  notice_->setTextFormat(Qt::PlainText);  // names files by their paths
   notice_->setWordWrap(true);
   notice_->hide();
 
@@ -183,6 +184,7 @@ bool AnswerReportWindow::ExportCsv(const QString& path) {
   }
   auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
                               tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Ok, this);
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
   return false;

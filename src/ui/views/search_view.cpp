@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/report/plain_text.h"
+
 namespace lumiread {
 namespace {
 
@@ -175,7 +177,7 @@ void SearchPane::RunQuery() {
     for (QTreeWidgetItem* row : rows) {
       row->setData(0, kEntryRole, hit.entry_index);
       row->setData(0, kWordsRole, words);
-      row->setToolTip(0, ToQString(hit.snippet));
+      row->setToolTip(0, PlainToolTip(ToQString(hit.snippet)));  // the page's text, as written
     }
     item->setExpanded(true);
   }
