@@ -9,8 +9,9 @@
   // Elements whose text the reader does not see as text.
   const unseen = new Set(['HEAD', 'TITLE', 'SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT',
     'OPTION', 'OBJECT', 'EMBED', 'svg', 'math']);
-  // A page of nested tables can hold far more elements than text: the walk stops after these.
-  const elementLimit = 200000;
+  // A page can hold far more nodes than text (nested tables, blank text between tags): the walk
+  // stops after this many.
+  const nodeLimit = 400000;
   const markName = 'lumiread-word';
 
   let text = '';
@@ -27,7 +28,7 @@
   // where a block begins or ends (so that headings and cells are sentences of their own), frames
   // of the page's own origin read where they stand. range, when given, limits it to the selection.
   function collect(root, range, limit) {
-    let elements = 0;
+    let visited = 0;
     const push = function (c, node, offset) {
       text += c;
       nodeOf.push(node);
@@ -58,7 +59,8 @@
       if (used) nodes.push(node);
     };
     const walk = function (parent) {
-      for (let child = parent.firstChild; child !== null && text.length < limit; child = child.nextSibling) {
+      for (let child = parent.firstChild; child !== null && text.length < limit && ++visited <= nodeLimit;
+        child = child.nextSibling) {
         if (range !== null && !range.intersectsNode(child)) continue;
         if (child.nodeType === Node.TEXT_NODE) {
           const style = child.parentElement && child.ownerDocument.defaultView.getComputedStyle(child.parentElement);
@@ -68,7 +70,7 @@
           addText(child, from, to);
           continue;
         }
-        if (child.nodeType !== Node.ELEMENT_NODE || unseen.has(child.tagName) || ++elements > elementLimit) continue;
+        if (child.nodeType !== Node.ELEMENT_NODE || unseen.has(child.tagName)) continue;
         if (child.tagName === 'BR') {
           lineBreak();
           continue;

@@ -2,6 +2,7 @@
 // itself, Esc stops and unmarks, and a movie page has nothing to read.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -30,14 +31,16 @@ class ReadAloudPlayerTest : public testing::PlayerOnBook {
   QWebEnginePage* page() const { return frame()->page_pane()->html_view()->page(); }
   ReadAloudController& reading() const { return frame()->read_aloud(); }
 
-  // The text of the page's marks of the spoken word, as the page's own scripts see them.
-  std::string Marked() {
-    const std::optional<QVariant> text = testing::EvaluateScript(
-        page(),
-        QStringLiteral(
-            "Array.from(document.querySelectorAll('lumiread-word'), e => e.textContent).join('|')"),
-        kWaitMs);
-    return text ? text->toString().toStdString() : "(no answer)";
+  // What the page's script says of expression, as text.
+  std::string Evaluate(const QString& expression) {
+    const std::optional<QVariant> value = testing::EvaluateScript(page(), expression, kWaitMs);
+    return value ? value->toString().toStdString() : "(no answer)";
+  }
+  // The text of the marks of the spoken word in a document of the page, as its scripts see them.
+  std::string Marked(const QString& document = QStringLiteral("document")) {
+    return Evaluate(
+        QStringLiteral("Array.from(%1.querySelectorAll('lumiread-word'), e => e.textContent).join('|')")
+            .arg(document));
   }
 };
 
@@ -46,10 +49,7 @@ TEST_F(ReadAloudPlayerTest, F5MarksThePagesFirstWordAndEscStops) {
   ASSERT_TRUE(WaitForPage(kCountPage));
   // Keys reach the window's own actions once it shows and activates itself after the start delay.
   ASSERT_TRUE(testing::WaitUntilActive(frame(), kWaitMs));
-  const QString text_before =
-      testing::EvaluateScript(page(), QStringLiteral("document.body.innerHTML"), kWaitMs)
-          .value_or(QVariant())
-          .toString();
+  const std::string text_before = Evaluate(QStringLiteral("document.body.innerHTML"));
   QToolButton* button = frame()->page_pane()->speaker_button();
   EXPECT_TRUE(button->isVisible());
   EXPECT_TRUE(button->isEnabled());
@@ -66,10 +66,7 @@ TEST_F(ReadAloudPlayerTest, F5MarksThePagesFirstWordAndEscStops) {
   QTest::keyClick(frame()->page_pane()->html_view()->focusProxy(), Qt::Key_Escape);
   EXPECT_FALSE(reading().speaking());
   EXPECT_EQ(Marked(), "");
-  EXPECT_EQ(testing::EvaluateScript(page(), QStringLiteral("document.body.innerHTML"), kWaitMs)
-                .value_or(QVariant())
-                .toString(),
-            text_before);
+  EXPECT_EQ(Evaluate(QStringLiteral("document.body.innerHTML")), text_before);
 }
 
 TEST_F(ReadAloudPlayerTest, TheReadersSelectionIsReadAndAMoviePageHasNothing) {
@@ -96,6 +93,26 @@ TEST_F(ReadAloudPlayerTest, TheReadersSelectionIsReadAndAMoviePageHasNothing) {
                   .Until([&] { return !frame()->page_pane()->speaker_button()->isEnabled(); }, kWaitMs));
   EXPECT_FALSE(reading().speaking());
   EXPECT_FALSE(frame()->commands().Enabled(CommandId::kReadAloud));
+}
+
+// A frame of the page's own is read where it stands, and its words are marked inside it.
+TEST_F(ReadAloudPlayerTest, AFramesTextIsReadWhereTheFrameStands) {
+  Start(kCountPage);
+  ASSERT_TRUE(WaitForPage(kCountPage));
+  Evaluate(
+      QStringLiteral("document.body.insertAdjacentHTML('afterbegin',"
+                     " '<iframe id=f srcdoc=\"<p>Кот спит.</p>\"></iframe>'); 0"));
+  // Each answer of the page is a turn of its event loop: the frame loads meanwhile.
+  const QString frame_text =
+      QStringLiteral("document.getElementById('f').contentDocument.body?.textContent ?? ''");
+  const QDeadlineTimer deadline(kWaitMs);
+  while (Evaluate(frame_text) != "Кот спит." && !deadline.hasExpired()) {
+  }
+  QSignalSpy words(&reading(), &ReadAloudController::WordShown);
+  frame()->commands().Run(CommandId::kReadAloud);
+  ASSERT_TRUE(words.count() > 0 || words.wait(kWaitMs));
+  EXPECT_EQ(Marked(QStringLiteral("document.getElementById('f').contentDocument")), "Кот");
+  EXPECT_EQ(Marked(), "");
 }
 
 }  // namespace
