@@ -22,6 +22,16 @@ void SilenceAlsa() {
   std::call_once(once, [] { snd_lib_error_set_handler(QuietErrors); });
 }
 
+// snd_pcm_set_params starts the device only once its buffer is nearly full: the first three
+// quarters of a second would wait (speech would show its first words all at once), and a
+// shorter sound would wait for the close. The device starts with the first frame written instead.
+bool StartAtFirstFrame(snd_pcm_t* pcm) {
+  snd_pcm_sw_params_t* params = nullptr;
+  snd_pcm_sw_params_alloca(&params);
+  return snd_pcm_sw_params_current(pcm, params) >= 0 &&
+         snd_pcm_sw_params_set_start_threshold(pcm, params, 1) >= 0 && snd_pcm_sw_params(pcm, params) >= 0;
+}
+
 }  // namespace
 
 AlsaSink::~AlsaSink() {
@@ -47,7 +57,8 @@ bool AlsaSink::Open(int rate) {
   const unsigned latency_us =
       static_cast<unsigned>(uint64_t{kBlockFrames} * kQueueLimit * 1'000'000 / static_cast<unsigned>(rate));
   if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, kOutputChannels,
-                         static_cast<unsigned>(rate), 1, latency_us) < 0) {
+                         static_cast<unsigned>(rate), 1, latency_us) < 0 ||
+      !StartAtFirstFrame(pcm_)) {
     snd_pcm_close(pcm_);
     pcm_ = nullptr;
     return false;
@@ -74,9 +85,13 @@ bool AlsaSink::Write(std::span<const uint8_t> block) {
 }
 
 int AlsaSink::QueuedBlocks() {
+  if (!pcm_) return 0;
+  // Frames written before the device started (the prepared state) count as well as those
+  // playing: nothing written is taken for played before it sounded.
+  const snd_pcm_state_t state = snd_pcm_state(pcm_);
   snd_pcm_sframes_t delay = 0;
-  if (!pcm_ || snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 ||
-      delay <= 0) {
+  if ((state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PREPARED) ||
+      snd_pcm_delay(pcm_, &delay) < 0 || delay <= 0) {
     return 0;
   }
   return static_cast<int>((static_cast<snd_pcm_uframes_t>(delay) + kBlockFrames - 1) / kBlockFrames);

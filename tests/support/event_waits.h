@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +88,14 @@ class SignalWait {
   std::function<bool()> done_;
   std::vector<QMetaObject::Connection> connections_;
 };
+
+// Runs the event loop until window is the active window (a window's own keys work there only);
+// false when the time is up first.
+inline bool WaitUntilActive(QWidget* window, int timeout_ms) {
+  return SignalWait()
+      .On(qApp, &QGuiApplication::focusWindowChanged)
+      .Until([window] { return window->isActiveWindow(); }, timeout_ms);
+}
 
 // Runs the event loop for ms milliseconds, for checks that something does not happen within
 // a time: the thread handles every event meanwhile instead of sleeping between batches.

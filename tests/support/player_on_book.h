@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/book_stores.h"
 #include "app/command_line.h"
 #include "folders/user_folders.h"
+#include "support/event_waits.h"
 #include "support/temp_folder.h"
 #include "ui/movie/player_requests.h"
+#include "ui/page/page_controller.h"
 #include "ui/player/main_window.h"
 #include "ui/player/player_app.h"
 
@@ -48,6 +51,20 @@ class PlayerOnBook : public ::testing::Test {
   }
 
   MainWindow* frame() const { return app_->main_window(); }
+
+  // Runs the event loop until the page of the entry at path is assembled and the browser
+  // completed its document; false when the time is up first.
+  bool WaitForPage(std::u16string_view path, int timeout_ms = 30000) {
+    const ContentNode* entry = frame()->session().contents().Find(path);
+    return entry != nullptr && SignalWait()
+                                   .On(&frame()->page(), &PageController::DocumentShown)
+                                   .Until(
+                                       [&] {
+                                         return frame()->page().assembled_entry() == entry &&
+                                                frame()->page().page_document_shown();
+                                       },
+                                       timeout_ms);
+  }
 
   std::string book_;
   TempFolder home_;

@@ -24,6 +24,17 @@ CommandDispatcher::CommandDispatcher(const SettingsStore& book_info, const Setti
 
 void CommandDispatcher::On(CommandId id, Handler handler) { handlers_[id] = std::move(handler); }
 
+void CommandDispatcher::SetEnabled(CommandId id, bool enabled) {
+  if (enabled) {
+    disabled_.erase(id);
+  } else {
+    disabled_.insert(id);
+  }
+  if (const auto key = keys_.find(id); key != keys_.end()) key->second->setEnabled(enabled);
+  if (const auto item = items_.find(id); item != items_.end())
+    item->second->setEnabled(enabled && Handles(id));
+}
+
 void CommandDispatcher::AddMarks(std::function<void(MenuMarks&)> fill) { marks_.push_back(std::move(fill)); }
 
 void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
@@ -32,8 +43,10 @@ void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
     auto* action = new QAction(&window);
     action->setShortcut(QKeySequence(ToQString(row.shortcut)));
     action->setShortcutContext(Qt::WindowShortcut);
+    action->setEnabled(Enabled(row.id));
     connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
     window.addAction(action);
+    keys_[row.id] = action;
   }
   menu_ = std::move(menu);
   AddEntries(bar, nullptr, menu_.bar());
@@ -70,7 +83,7 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
   QAction* action = popup != nullptr ? popup->addAction(label) : bar.addAction(label);
   const CommandRow* row = FindCommand(entry.id);
   action->setCheckable(row->check != CheckSource::kNone);
-  action->setEnabled(Handles(entry.id));
+  action->setEnabled(Handles(entry.id) && Enabled(entry.id));
   if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem)
     action->setShortcut(QKeySequence(ToQString(row->shortcut)));
   connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
@@ -80,7 +93,8 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
 void CommandDispatcher::Run(CommandId id) {
   const CommandRow* row = FindCommand(id);
   const auto handler = handlers_.find(id);
-  if (row != nullptr && handler != handlers_.end() && CommandAllowed(*row, book_info_, guards_)) {
+  if (row != nullptr && handler != handlers_.end() && Enabled(id) &&
+      CommandAllowed(*row, book_info_, guards_)) {
     if (row->adult && gate_ != nullptr) {
       gate_->RunAsAdult(*row->adult, handler->second);
     } else {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "ui/commands/adult_action.h"
@@ -61,13 +62,17 @@ class CommandDispatcher : public QObject {
   void AddMarks(std::function<void(MenuMarks&)> fill);
   // Where commands that wait for the adults' password go first.
   void SetAdultGate(AdultGate* gate) { gate_ = gate; }
+  // Whether the command may run now, for a feature whose commands hold only in some states: a
+  // disabled command's item is greyed and its key goes to the widget with the focus (all are
+  // enabled at first).
+  void SetEnabled(CommandId id, bool enabled);
 
   // Makes the actions once every feature has registered: the window-wide shortcuts on window,
   // which work whether or not their items are in the menu, and the items of menu in bar (an
   // empty menu adds none).
   void Install(QWidget& window, QMenuBar& bar, Menu menu);
 
-  // Runs a command as its item or key does.
+  // Runs a command as its item or key does (a disabled one does nothing).
   void Run(CommandId id);
   // Shows the check marks and state labels of the items anew.
   void RefreshMarks();
@@ -75,6 +80,7 @@ class CommandDispatcher : public QObject {
   // The menu as built for the book, with its current marks and labels.
   const Menu& menu() const { return menu_; }
   bool Handles(CommandId id) const { return handlers_.contains(id); }
+  bool Enabled(CommandId id) const { return !disabled_.contains(id); }
 
  private:
   void AddEntries(QMenuBar& bar, QMenu* popup, const std::vector<MenuEntry>& entries);
@@ -89,6 +95,9 @@ class CommandDispatcher : public QObject {
   Menu menu_;
   // The menu's items by command; each shows its mark and label from menu_.
   std::map<CommandId, QAction*> items_;
+  // The window's own actions, which hold the keys.
+  std::map<CommandId, QAction*> keys_;
+  std::set<CommandId> disabled_;
 };
 
 }  // namespace lumiread

@@ -27,6 +27,7 @@ enum class PopupId { kBook, kView, kFont, kParents, kAudio, kHelp };
 enum class MenuGroup {
   kBar,
   kBookSearch,
+  kBookReadAloud,
   kBookHistory,
   kBookMarks,
   kBookFiles,

@@ -13,7 +13,7 @@ using Kind = MenuEntry::Kind;
 
 // One place of a popup's layout: the items of a group, a popup inside it, or a separator. A
 // separator that needs an entry above (below) it is left out when no item or popup above
-// (below) it in the same popup is kept.
+// (below) it in the same popup is kept; one that closes a group, when the group kept none.
 struct Slot {
   enum class Type { kGroup, kPopup, kSeparator };
   Type type;
@@ -21,6 +21,7 @@ struct Slot {
   PopupId popup = PopupId::kBook;
   bool needs_above = false;
   bool needs_below = false;
+  bool closes_group = false;
 };
 
 constexpr Slot Group(MenuGroup group) { return {Slot::Type::kGroup, group}; }
@@ -28,14 +29,17 @@ constexpr Slot Inner(PopupId popup) { return {Slot::Type::kPopup, MenuGroup::kBa
 constexpr Slot Separator(bool needs_above = false, bool needs_below = false) {
   return {Slot::Type::kSeparator, MenuGroup::kBar, PopupId::kBook, needs_above, needs_below};
 }
+constexpr Slot GroupEnd() {
+  return {Slot::Type::kSeparator, MenuGroup::kBar, PopupId::kBook, false, false, true};
+}
 
 using G = MenuGroup;
 
 constexpr Slot kBarLayout[] = {Inner(PopupId::kBook), Inner(PopupId::kView), Inner(PopupId::kAudio),
                                Inner(PopupId::kHelp), Group(G::kBar)};
-constexpr Slot kBookLayout[] = {Group(G::kBookSearch), Separator(),          Group(G::kBookHistory),
-                                Separator(),           Group(G::kBookMarks), Separator(),
-                                Group(G::kBookFiles),  Separator(),          Group(G::kBookExit)};
+constexpr Slot kBookLayout[] = {Group(G::kBookSearch),  Separator(), Group(G::kBookReadAloud), GroupEnd(),
+                                Group(G::kBookHistory), Separator(), Group(G::kBookMarks),     Separator(),
+                                Group(G::kBookFiles),   Separator(), Group(G::kBookExit)};
 // The separator after the input surfaces goes with them; the one before shut-down and exit
 // goes with those two, or when nothing is left above it.
 constexpr Slot kViewLayout[] = {Group(G::kViewSurfaces), Separator(true),          Group(G::kViewSettings),
@@ -105,6 +109,7 @@ class MenuBuilder {
           break;
         }
         case Slot::Type::kSeparator:
+          if (slot.closes_group && (entries.empty() || entries.back().kind == Kind::kSeparator)) break;
           separators.emplace_back(entries.size(), slot);
           entries.push_back({Kind::kSeparator, {}, {}, false, {}});
           break;

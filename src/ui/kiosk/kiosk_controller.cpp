@@ -78,6 +78,7 @@ void KioskController::OpenSettingsDialog() {
   });
   connect(dialog, &SettingsDialog::FileManagerRequested, this, &KioskController::OpenFileManager);
   connect(dialog, &SettingsDialog::ShutDownRequested, this, [this, dialog] { ConfirmShutDown(dialog); });
+  emit SettingsDialogOpened(dialog);
   dialog->open();
 }
 

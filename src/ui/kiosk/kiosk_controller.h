@@ -19,6 +19,7 @@ class QWidget;
 namespace lumiread {
 
 class PasswordDialog;
+class SettingsDialog;
 class Reporter;
 
 struct KioskSettings {
@@ -51,6 +52,8 @@ class KioskController : public QObject, public AdultGate {
  signals:
   // The elevated copy of the player started: this run ends.
   void ElevatedCopyStarted();
+  // The adults' settings dialog opened: the features with a setting there show it.
+  void SettingsDialogOpened(SettingsDialog* dialog);
 
  private:
   void OpenSettingsDialog();

@@ -1,5 +1,6 @@
 #include "ui/kiosk/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
@@ -36,6 +37,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
       case SettingsControl::kShutDown:
         widget = shut_down_ = new QPushButton(tr("Выключить компьютер"), this);
         break;
+      case SettingsControl::kReadAloud:
+        widget = read_aloud_ = new QCheckBox(tr("Чтение вслух"), this);
+        break;
     }
     const Rect pixels = DialogUnitsToPixels(control.units, base);
     widget->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
@@ -58,6 +62,7 @@ QPushButton* SettingsDialog::button(SettingsControl control) const {
       return file_manager_;
     case SettingsControl::kShutDown:
       return shut_down_;
+    case SettingsControl::kReadAloud:
     case SettingsControl::kGroup:
       break;
   }

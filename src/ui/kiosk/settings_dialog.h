@@ -1,12 +1,14 @@
 // The adults' settings dialog ("Настройки"): change the adults' password, open the file
-// manager, switch the computer off, close. The dialog only reports the buttons; the main
-// window does what they ask, the switch-off after its confirmation.
+// manager, switch the computer off, switch reading aloud on or off, close. The dialog only
+// reports the buttons; the main window does what they ask, the switch-off after its
+// confirmation, and the reading feature keeps its own box.
 #pragma once
 
 #include <QDialog>
 
 #include "ui/kiosk/kiosk_rules.h"
 
+class QCheckBox;
 class QPushButton;
 
 namespace lumiread {
@@ -19,6 +21,7 @@ class SettingsDialog : public QDialog {
   explicit SettingsDialog(QWidget* parent);
 
   QPushButton* button(SettingsControl control) const;
+  QCheckBox* read_aloud_box() const { return read_aloud_; }
 
  signals:
   void ChangePasswordRequested();
@@ -30,6 +33,7 @@ class SettingsDialog : public QDialog {
   QPushButton* change_password_ = nullptr;
   QPushButton* file_manager_ = nullptr;
   QPushButton* shut_down_ = nullptr;
+  QCheckBox* read_aloud_ = nullptr;
 };
 
 }  // namespace lumiread

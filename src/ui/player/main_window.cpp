@@ -1,8 +1,10 @@
 #include "ui/player/main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -15,12 +17,15 @@
 #include "ui/keys/key_router.h"
 #include "ui/kiosk/hardware_info.h"
 #include "ui/kiosk/kiosk_controller.h"
+#include "ui/kiosk/settings_dialog.h"
 #include "ui/layout/window_layout.h"
 #include "ui/marks/marks_controller.h"
 #include "ui/music/music_controller.h"
 #include "ui/page/page_controller.h"
 #include "ui/player/player_host.h"
 #include "ui/report/reporter.h"
+#include "ui/speech/read_aloud_controller.h"
+#include "ui/speech/web_spoken_page.h"
 #include "ui/stats/stats_controller.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -99,15 +104,21 @@ MainWindow::MainWindow(PlayerContext& context)
   keys_ = std::make_unique<KeyRouter>(
       *this, *page_pane_, content_view_, session.page(),
       [this] { return layout_->content_width().mode() != kContentHidden; }, setup_.focus_watch);
+  read_aloud_ = std::make_unique<ReadAloudController>(
+      std::make_unique<WebSpokenPage>(*page_pane_), page_pane_->speaker_button(), context.book_info,
+      context.user_config, context.save_user_config, context.reporter, commands_);
 
   // What passes between features: the entry made current is assembled once the move that made
   // it returned; a completed navigation takes the reader's zoom again (the engine may reset it
-  // for a new document); a movie's message may have been an answer.
+  // for a new document); a movie's message may have been an answer; the adults' settings dialog
+  // shows the reading switch.
   connect(&context.host, &PlayerHost::EntryCurrent, page_.get(), &PageController::AssemblePage,
           Qt::QueuedConnection);
   connect(page_.get(), &PageController::NavigationDone, layout_.get(), &WindowLayout::ApplyPageZoom);
   connect(page_.get(), &PageController::MovieMessageTaken, stats_.get(), &StatsController::Refresh);
   connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::EndRun);
+  connect(kiosk_.get(), &KioskController::SettingsDialogOpened, read_aloud_.get(),
+          [this](SettingsDialog* dialog) { read_aloud_->BindSwitch(*dialog->read_aloud_box()); });
 
   commands_.Install(*this, *menuBar(), std::move(menu));
   layout_->ApplyFontLevel();

@@ -1,8 +1,8 @@
 // The player's only top-level window: the contents pane beside the page pane (or the page pane
 // alone), the menu bar, and the features that act in it, each a controller of its own that
 // registers its commands with the window's dispatcher: the layout, the page, marks, statistics,
-// help, music, the kiosk and the key routing. The window owns the panes, the dispatcher and the
-// controllers, and wires the few signals that pass between features.
+// help, music, reading aloud, the kiosk and the key routing. The window owns the panes, the
+// dispatcher and the controllers, and wires the few signals that pass between features.
 #pragma once
 
 #include <QMainWindow>
@@ -26,6 +26,7 @@ class MarksController;
 class MusicController;
 class PageController;
 class PagePane;
+class ReadAloudController;
 class StatsController;
 class WindowLayout;
 
@@ -59,6 +60,7 @@ class MainWindow : public QMainWindow {
   StatsController& stats() { return *stats_; }
   HelpController& help() { return *help_; }
   KioskController& kiosk() { return *kiosk_; }
+  ReadAloudController& read_aloud() { return *read_aloud_; }
 
  signals:
   // The run is to end now, whatever the window's state (main ends the event loop).
@@ -87,6 +89,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<MusicController> music_;
   std::unique_ptr<StatsController> stats_;
   std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<ReadAloudController> read_aloud_;
   bool quitting_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <atomic>
 
@@ -17,6 +18,10 @@ namespace {
 std::atomic<int> browser_counter{0};
 
 QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The speaker button: big enough for a child's finger, off the page's edge.
+constexpr int kSpeakerButtonSize = 48;
+constexpr int kSpeakerButtonMargin = 8;
 
 // A page that always scrolls: the engine's bar is the window's width less the page's.
 constexpr char kScrollProbeHtml[] =
@@ -36,11 +41,15 @@ PagePane::PagePane(const SettingsStore& book_info, int hold_seconds, QWidget* pa
       main_(stage_->window(0)),
       left_button_(stage_->window(1)),
       right_button_(stage_->window(2)),
+      speaker_button_(new QToolButton(this)),
       scroll_bar_width_(ScrollBarMeasurement::kFallbackWidth) {
   gesture_.SetHoldSeconds(hold_seconds);
   html_->setObjectName(QStringLiteral("Ie%1").arg(++browser_counter));
   for (MovieWindow* movie : movies()) movie->setObjectName(QStringLiteral("swf"));
   stage_->hide();
+  speaker_button_->setObjectName(QStringLiteral("speaker"));
+  speaker_button_->setFocusPolicy(Qt::NoFocus);
+  speaker_button_->hide();
   clock_.start();
   // The browser and the movies cover the pane, so the gesture watches the presses of
   // every widget inside it.
@@ -89,6 +98,7 @@ void PagePane::ShowMovie() {
   right_button_->SetVisible(buttons_);
   stage_->show();
   setUpdatesEnabled(true);
+  emit PageShown(false);
 }
 
 void PagePane::ShowHtml() {
@@ -96,6 +106,7 @@ void PagePane::ShowHtml() {
   stage_->hide();
   html_->show();
   setUpdatesEnabled(true);
+  emit PageShown(true);
 }
 
 void PagePane::StopMainMovie() {
@@ -120,6 +131,9 @@ void PagePane::Layout() {
   main_->SetGeometry(ToQRect(layout.main));
   left_button_->SetGeometry(ToQRect(layout.left_button));
   right_button_->SetGeometry(ToQRect(layout.right_button));
+  speaker_button_->setGeometry(
+      layout.browser.x + layout.browser.width - scroll_bar_width_ - kSpeakerButtonMargin - kSpeakerButtonSize,
+      layout.browser.y + kSpeakerButtonMargin, kSpeakerButtonSize, kSpeakerButtonSize);
 }
 
 void PagePane::MeasureScrollBar() {

@@ -2,7 +2,8 @@
 // windows that show movie pages (the page movie in the middle, a button movie at each side). Page assembly
 // drives it through PageView; the browser and the movies signal on their own (the main
 // window connects to html_view() and the movie windows); the hidden corner gesture is
-// signalled as HiddenMenuRequested.
+// signalled as HiddenMenuRequested. A button in the page's top right corner, hidden until a
+// feature takes it, is the speaker button of reading aloud.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include "ui/movie/movie_stage.h"
 #include "ui/views/page_view_layout.h"
 #include "ui/web/html_view.h"
+
+class QToolButton;
 
 namespace lumiread {
 
@@ -38,6 +41,8 @@ class PagePane : public QWidget, public PageView {
   MovieStage* movie_stage() const { return stage_; }
   // The page movie and the two button movies.
   std::array<MovieWindow*, 3> movies() const { return {main_, left_button_, right_button_}; }
+  // The button over the page's top right corner (left of the scroll bar), hidden at first.
+  QToolButton* speaker_button() const { return speaker_button_; }
   // The browser's vertical scroll-bar width (measured once when "vscroll" is off).
   int scroll_bar_width() const { return scroll_bar_width_; }
   // Whether the page browser is what the pane shows.
@@ -65,6 +70,8 @@ class PagePane : public QWidget, public PageView {
  signals:
   // The reader held the three corners: show or hide the hidden menu.
   void HiddenMenuRequested();
+  // Page assembly showed a page: in the browser (html), or a movie page.
+  void PageShown(bool html);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -80,6 +87,7 @@ class PagePane : public QWidget, public PageView {
   MovieWindow* main_;
   MovieWindow* left_button_;
   MovieWindow* right_button_;
+  QToolButton* speaker_button_;
   MovieAspect aspect_;
   bool buttons_ = false;
   int scroll_bar_width_;

@@ -100,6 +100,39 @@ TEST_F(CommandDispatcherTest, ACommandRunsAfterItsGuardAndThePassword) {
   EXPECT_EQ(ran, (std::vector<int>{2, 60}));
 }
 
+// A feature turns its commands on and off with its state: item, key and Run follow.
+TEST_F(CommandDispatcherTest, ADisabledCommandNeitherRunsNorHoldsItsKey) {
+  int ran = 0;
+  commands_.On(kReadAloud, [&] { ++ran; });
+  commands_.On(kStopReading, [&] { ++ran; });
+  commands_.SetEnabled(kStopReading, false);  // before the actions are made
+  Install();
+  QMenuBar& bar = *window_.menuBar();
+  const auto key = [&](const char* sequence) {
+    for (QAction* action : window_.actions())
+      if (action->shortcut() == QKeySequence(QString::fromLatin1(sequence))) return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ASSERT_NE(key("Esc"), nullptr);
+  EXPECT_FALSE(key("Esc")->isEnabled());
+  EXPECT_FALSE(ItemOf(bar, commands_.menu(), kStopReading)->isEnabled());
+  commands_.Run(kStopReading);
+  EXPECT_EQ(ran, 0);
+
+  commands_.SetEnabled(kStopReading, true);
+  commands_.SetEnabled(kReadAloud, false);
+  EXPECT_TRUE(key("Esc")->isEnabled());
+  EXPECT_TRUE(ItemOf(bar, commands_.menu(), kStopReading)->isEnabled());
+  EXPECT_FALSE(key("F5")->isEnabled());
+  EXPECT_FALSE(ItemOf(bar, commands_.menu(), kReadAloud)->isEnabled());
+  commands_.Run(kReadAloud);
+  commands_.Run(kStopReading);
+  EXPECT_EQ(ran, 1);
+  // Enabling a command nobody handles leaves its item grey.
+  commands_.SetEnabled(kNotes, true);
+  EXPECT_FALSE(ItemOf(bar, commands_.menu(), kNotes)->isEnabled());
+}
+
 TEST_F(CommandDispatcherTest, MarksFollowTheStoredSettingsAndTheFeatures) {
   bool full_screen = false;
   commands_.On(kFullScreen, [&] { full_screen = !full_screen; });

@@ -61,7 +61,8 @@ constexpr std::u16string_view kEverything =
     u"menu-help-license=true\r\nmenu-help-hardware=true\r\n";
 
 constexpr std::string_view kBookPopupShape =
-    "[search - forward back - new-folder delete bookmark mark delete-mark add-to-summary summary notes copy "
+    "[search - read-aloud stop-reading next-sentence previous-sentence - forward back - new-folder delete "
+    "bookmark mark delete-mark add-to-summary summary notes copy "
     "- load-marks save-marks print - "
     "book-exit]";
 constexpr std::string_view kAudioShape =
@@ -112,6 +113,12 @@ TEST(MenuModelTest, StrippingTable) {
       {u"menu-book=true\r\nmenu-audio=true\r\nmenu-tutor=false\r\nmenu-help=false\r\n",
        {},
        std::string(kBookPopupShape) + " " + std::string(kAudioShape) + " main-series"},
+      // The book's key takes the reading items away with the separator after them.
+      {u"menu-book=true\r\nmenu-read-aloud=false\r\nmenu-tutor=false\r\nmenu-help=false\r\n",
+       {},
+       "[search - forward back - new-folder delete bookmark mark delete-mark add-to-summary summary notes "
+       "copy - "
+       "load-marks save-marks print - book-exit] main-series"},
       // Help items; the hardware item needs the "hardinfo" file as well.
       {u"menu-help-instruction=false\r\nmenu-help-about=false\r\nmenu-help-advertisement=false\r\n"
        u"menu-help-license=true\r\nmenu-help-hardware=true\r\n",

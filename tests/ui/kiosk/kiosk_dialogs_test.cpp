@@ -2,6 +2,7 @@
 // question with its wait after wrong tries, the new-password form.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,15 +28,18 @@ TEST(SettingsDialogTest, ButtonsInDialogUnitsReportTheirRequests) {
   const Size size = DialogUnitsToPixels(kSettingsDialogUnits, base);
   EXPECT_EQ(dialog.size(), QSize(size.width, size.height));
   for (const DialogControl& control : kSettingsDialogControls) {
-    QPushButton* button = dialog.button(control.control);
+    QWidget* widget = control.control == SettingsControl::kReadAloud
+                          ? static_cast<QWidget*>(dialog.read_aloud_box())
+                          : dialog.button(control.control);
     if (control.control == SettingsControl::kGroup) continue;
-    ASSERT_NE(button, nullptr);
+    ASSERT_NE(widget, nullptr);
     const Rect pixels = DialogUnitsToPixels(control.units, base);
-    EXPECT_EQ(button->geometry(), QRect(pixels.x, pixels.y, pixels.width, pixels.height));
+    EXPECT_EQ(widget->geometry(), QRect(pixels.x, pixels.y, pixels.width, pixels.height));
   }
   EXPECT_EQ(dialog.button(SettingsControl::kChangePassword)->text(), QStringLiteral("Изменить пароль..."));
   EXPECT_EQ(dialog.button(SettingsControl::kShutDown)->text(), QStringLiteral("Выключить компьютер"));
   EXPECT_TRUE(dialog.button(SettingsControl::kClose)->isDefault());
+  EXPECT_EQ(dialog.read_aloud_box()->text(), QStringLiteral("Чтение вслух"));
 
   QSignalSpy password(&dialog, &SettingsDialog::ChangePasswordRequested);
   QSignalSpy files(&dialog, &SettingsDialog::FileManagerRequested);

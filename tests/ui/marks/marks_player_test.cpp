@@ -37,18 +37,6 @@ class MarksPlayerTest : public testing::PlayerOnBook {
   QWebEnginePage* page() const { return frame()->page_pane()->html_view()->page(); }
   MarksTree* tree() const { return frame()->content_view()->marks_tree(); }
 
-  bool WaitForPage(std::u16string_view path) {
-    const ContentNode* entry = frame()->session().contents().Find(path);
-    return entry != nullptr && testing::SignalWait()
-                                   .On(&frame()->page(), &PageController::DocumentShown)
-                                   .Until(
-                                       [&] {
-                                         return frame()->page().assembled_entry() == entry &&
-                                                frame()->page().page_document_shown();
-                                       },
-                                       kWaitMs);
-  }
-
   // The page's own selection of its first paragraph, as the reader's drag would make it. The
   // engine tells the view of a selection a script made without a signal: each round trip to the
   // page lets the news arrive.

@@ -2,8 +2,6 @@
 // accelerators through key presses, the other commands through the items' command ids.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProgressBar>
@@ -54,12 +52,7 @@ class MenuCommandTest : public ::testing::Test {
     ASSERT_TRUE(WaitForShown([&] { return frame()->page().documents_completed() >= 1; }));
     // Accelerators work in the active window: the window shows and activates itself after
     // the start delay.
-    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
-    QDeadlineTimer deadline(kTimeoutMs);
-    while (!frame()->isActiveWindow()) {
-      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
-          << "the window was not activated";
-    }
+    ASSERT_TRUE(testing::WaitUntilActive(frame(), kTimeoutMs)) << "the window was not activated";
   }
   void TearDown() override {
     app_.reset();
