@@ -128,13 +128,18 @@ TestServer::~TestServer() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
+int RunProgram(std::vector<std::string> arguments, const std::string& out) {
+  const pid_t pid = Spawn(std::move(arguments), out, true);
+  int status = 0;
+  if (pid == 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 bool TestServer::Run(const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   if (!user_.empty()) command = {"/usr/sbin/runuser", "-u", user_, "--"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = Spawn(command, folder_ + "/commands.log", true);
-  int status = 0;
-  return pid != 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return RunProgram(command, folder_ + "/commands.log") == 0;
 }
 
 bool TestServer::Stop(bool immediate) {

@@ -20,6 +20,9 @@ namespace lumiread::testing {
 // Starts a program (the first argument, a path) with its standard output appended to the file
 // out, and its standard error too when errors_too; its process id, or 0.
 int Spawn(std::vector<std::string> arguments, const std::string& out, bool errors_too);
+// Runs a program to its end with its standard output and error appended to out; its exit
+// status, -1 when it did not exit.
+int RunProgram(std::vector<std::string> arguments, const std::string& out);
 
 class TestServer {
  public:

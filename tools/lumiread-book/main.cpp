@@ -14,6 +14,7 @@
 #include "book-maker/book_commands.h"
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/class_commands.h"
 #include "lumiread-book/help_command.h"
 #include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
@@ -513,6 +514,8 @@ int Main(int argc, char** argv) {
   say->add_option("--wav", say_options.wav, "write the sound to this WAV file");
   say->add_flag("--json", say_options.json,
                 "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
+  ClassCommands class_commands;
+  AddClassCommands(app, class_commands);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -524,6 +527,7 @@ int Main(int argc, char** argv) {
   if (search->parsed()) return RunSearch(search_options);
   if (help->parsed()) return RunHelp(help_options);
   if (say->parsed()) return RunSay(say_options);
+  if (const int status = RunClassCommands(class_commands); status >= 0) return status;
   if (const int status = MountBook(options); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);

@@ -1,0 +1,47 @@
+// lumiread-book class-ship and class-report: a book's answer history shipped to the class
+// database now, as the player's worker ships it, and the teacher's report read from it.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace lumiread {
+
+struct ClassShipOptions {
+  std::string book;
+  std::string key_hex;
+  std::string connection;  // a libpq connection string or postgresql:// address
+  std::string pupil;       // empty: the account's own pupil
+};
+
+struct ClassReportOptions {
+  std::string connection;
+  std::string class_name;
+  std::string book;  // a digest
+  bool json = false;
+  bool csv = false;
+};
+
+struct ClassCommands {
+  CLI::App* ship = nullptr;
+  CLI::App* report = nullptr;
+  ClassShipOptions ship_options;
+  ClassReportOptions report_options;
+};
+
+// Adds both commands to the tool's command line.
+void AddClassCommands(CLI::App& app, ClassCommands& commands);
+
+// Runs the command given and returns the exit status, -1 when neither was given. class-ship
+// prints "new", "known" and "conflicting" with their counts (conflicting records are also named
+// on standard error); class-report a table (tab-separated), --csv the parents' report's CSV with
+// class, pupil and book in front, or --json. Statuses: 0 done, 1 wrong usage, the archive
+// tools' codes when the book does not mount, 12 the class server cannot be reached or refused
+// (or the connection string cannot be used), 13 its tables are of another version or shape,
+// 14 the answer history cannot be read or what was shipped cannot be noted.
+int RunClassCommands(const ClassCommands& commands);
+
+}  // namespace lumiread
