@@ -1,6 +1,5 @@
 #include "lumiread-book/class_commands.h"
 
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -134,7 +133,9 @@ json ReportJson(const ClassReport& report) {
   return {{"books", report.book_titles}, {"pupils", pupils}, {"exercises", exercises}};
 }
 
-int Report(const ClassReportOptions& options) {
+}  // namespace
+
+int RunClassReport(const ClassReportOptions& options) {
   ClassError error;
   std::unique_ptr<ClassConnection> connection = Connect(options.connection, error);
   std::optional<ClassReport> report;
@@ -155,43 +156,7 @@ int Report(const ClassReportOptions& options) {
   return 0;
 }
 
-}  // namespace
-
-void AddClassCommands(CLI::App& app, ClassCommands& commands) {
-  constexpr const char* kConnectionHelp =
-      "the class database as libpq takes it: \"host=... dbname=... user=...\" or postgresql://...; the "
-      "password from ~/.pgpass, PGPASSWORD or the string; TLS unless the server is on this machine";
-  ClassShipOptions& ship = commands.ship_options;
-  commands.ship = app.add_subcommand(
-      "class-ship",
-      "ship this user's (or a pupil's) answers of the book to the class database now, as the "
-      "player does, and print how many were new (exit 12: the server failed, 13: its tables are of "
-      "another version, 14: the files failed)");
-  commands.ship
-      ->add_option("BOOK", ship.book, "a .vfs file, the first file of a volume set, or a program file")
-      ->required();
-  commands.ship->add_option("--db", ship.connection, kConnectionHelp)->required();
-  commands.ship->add_option("--pupil", ship.pupil,
-                            "a pupil of a shared account (default: the account's own)");
-  commands.ship->add_option("--key", ship.key_hex, "archive key as 64 hex digits");
-  ClassReportOptions& report = commands.report_options;
-  commands.report = app.add_subcommand(
-      "class-report",
-      "the teacher's report from the class database: per pupil and exercise the tries, right answers, last "
-      "answer and time (exit 12: the server failed, 13: its tables are of another version)");
-  commands.report->add_option("--db", report.connection, kConnectionHelp)->required();
-  commands.report->add_option("--class", report.class_name, "only this class");
-  commands.report->add_option("--book", report.book, "only this book (its digest)");
-  CLI::Option* json_flag =
-      commands.report->add_flag("--json", report.json, "print JSON {books, pupils, exercises}");
-  commands.report->add_flag("--csv", report.csv, "print the CSV the parents' report writes")
-      ->excludes(json_flag);
-}
-
-int RunClassCommands(const ClassCommands& commands) {
-  if (commands.report->parsed()) return Report(commands.report_options);
-  if (!commands.ship->parsed()) return -1;
-  const ClassShipOptions& options = commands.ship_options;
+int RunClassShip(const ClassShipOptions& options) {
   SetBookArchivePath(options.book);
   SetBookArchiveKeyHex(options.key_hex);
   BookArchiveError mount_error;

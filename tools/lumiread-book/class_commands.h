@@ -4,10 +4,6 @@
 
 #include <string>
 
-namespace CLI {
-class App;
-}
-
 namespace lumiread {
 
 struct ClassShipOptions {
@@ -25,23 +21,16 @@ struct ClassReportOptions {
   bool csv = false;
 };
 
-struct ClassCommands {
-  CLI::App* ship = nullptr;
-  CLI::App* report = nullptr;
-  ClassShipOptions ship_options;
-  ClassReportOptions report_options;
-};
+// Ship the book's answer history of this user (or of options.pupil) now and print "new",
+// "known" and "conflicting" with their counts (conflicting records are also named on standard
+// error). Statuses: 0 done, 1 wrong usage, the archive tools' codes when the book does not
+// mount, 12 the class server cannot be reached or refused (or the connection string cannot be
+// used), 13 its tables are of another version or shape, 14 the answer history cannot be read or
+// what was shipped cannot be noted.
+int RunClassShip(const ClassShipOptions& options);
 
-// Adds both commands to the tool's command line.
-void AddClassCommands(CLI::App& app, ClassCommands& commands);
-
-// Runs the command given and returns the exit status, -1 when neither was given. class-ship
-// prints "new", "known" and "conflicting" with their counts (conflicting records are also named
-// on standard error); class-report a table (tab-separated), --csv the parents' report's CSV with
-// class, pupil and book in front, or --json. Statuses: 0 done, 1 wrong usage, the archive
-// tools' codes when the book does not mount, 12 the class server cannot be reached or refused
-// (or the connection string cannot be used), 13 its tables are of another version or shape,
-// 14 the answer history cannot be read or what was shipped cannot be noted.
-int RunClassCommands(const ClassCommands& commands);
+// Print the teacher's report: a tab-separated table, --csv the parents' report's CSV with
+// class, pupil and book in front, or --json. Statuses as class-ship's.
+int RunClassReport(const ClassReportOptions& options);
 
 }  // namespace lumiread
