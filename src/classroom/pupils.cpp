@@ -48,20 +48,29 @@ bool AddPupil(SettingsStore& config, std::string_view name) {
   std::vector<std::string> names = ReadPupils(config);
   if (!IsPupilName(name) || std::find(names.begin(), names.end(), name) != names.end()) return false;
   names.emplace_back(name);
-  std::u16string list;
-  for (const std::string& each : names) {
-    if (!list.empty()) list += kSeparator;
-    list += Utf8ToUtf16(each);
-  }
-  config.Set(kPupilsKey, list);
+  StorePupils(config, names);
   return true;
 }
 
-bool AsksForPupil(const SettingsStore& book_info, const SettingsStore& config) {
-  return book_info.GetBool(u"ask-pupil", false) || config.GetBool(u"class-ask-pupil", false);
+void StorePupils(SettingsStore& config, const std::vector<std::string>& names) {
+  std::vector<std::string> kept;
+  std::u16string list;
+  for (const std::string& name : names) {
+    if (!IsPupilName(name) || std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+    kept.push_back(name);
+    if (!list.empty()) list += kSeparator;
+    list += Utf8ToUtf16(name);
+  }
+  config.Set(kPupilsKey, list);
 }
 
-void SetAsksForPupil(SettingsStore& config, bool ask) { config.SetBool(u"class-ask-pupil", ask); }
+bool AdultsAskForPupil(const SettingsStore& config) { return config.GetBool(u"class-ask-pupil", false); }
+
+void SetAdultsAskForPupil(SettingsStore& config, bool ask) { config.SetBool(u"class-ask-pupil", ask); }
+
+bool AsksForPupil(const SettingsStore& book_info, const SettingsStore& config) {
+  return book_info.GetBool(u"ask-pupil", false) || AdultsAskForPupil(config);
+}
 
 std::string PupilFolder(const std::string& data_folder, std::string_view name) {
   static constexpr char kDigits[] = "0123456789abcdef";

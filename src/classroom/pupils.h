@@ -24,9 +24,13 @@ bool IsPupilName(std::string_view name);
 std::vector<std::string> ReadPupils(const SettingsStore& config);
 // Adds the name at the end; false when it is no pupil name or is there already.
 bool AddPupil(SettingsStore& config, std::string_view name);
+// Keeps these names instead, in this order; what is no pupil name, or a name again, is left out.
+void StorePupils(SettingsStore& config, const std::vector<std::string>& names);
 
+// Whether the adults' settings ask; whether the book or they do.
+bool AdultsAskForPupil(const SettingsStore& config);
+void SetAdultsAskForPupil(SettingsStore& config, bool ask);
 bool AsksForPupil(const SettingsStore& book_info, const SettingsStore& config);
-void SetAsksForPupil(SettingsStore& config, bool ask);
 
 // data_folder + "pupils/" + the name's UTF-8 bytes in hex + '/': any name makes one plain
 // folder name.

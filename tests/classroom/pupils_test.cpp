@@ -38,6 +38,8 @@ TEST(PupilsTest, TheListKeepsTheOrderOfAdding) {
   // A list edited by hand keeps what is a name, once.
   config.Set(u"pupils", u"Аня||Боря|Аня|\u0001");
   EXPECT_EQ(ReadPupils(config), (std::vector<std::string>{"Аня", "Боря"}));
+  StorePupils(config, {"Вера", "Аня", "Вера", "a|b"});
+  EXPECT_EQ(ReadPupils(config), (std::vector<std::string>{"Вера", "Аня"}));
 }
 
 TEST(PupilsTest, EachPupilHasAFolderOfTheirOwn) {
@@ -61,7 +63,8 @@ TEST(PupilsTest, TheBookOrTheAdultsAskWhoIsStudying) {
   book.Set(u"ask-pupil", u"1");
   EXPECT_TRUE(AsksForPupil(book, config));
   book.Clear();
-  SetAsksForPupil(config, true);
+  SetAdultsAskForPupil(config, true);
+  EXPECT_TRUE(AdultsAskForPupil(config));
   EXPECT_TRUE(AsksForPupil(book, config));
   EXPECT_FALSE(AccountPupilName().empty());
 }

@@ -9,6 +9,8 @@ enum class AdultAction {
   kShutDown,    // the shut-down command; the settings dialog's button is behind the dialog
   kExit,        // closing the window in turn-off mode
   kRevealMenu,  // showing a hidden menu (hiding it again is free)
+  // The class's answers, as the teacher's report shows them.
+  kClassReport,
 };
 
 }  // namespace lumiread

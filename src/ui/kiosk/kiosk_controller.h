@@ -51,6 +51,8 @@ class KioskController : public QObject, public AdultGate {
  signals:
   // The elevated copy of the player started: this run ends.
   void ElevatedCopyStarted();
+  // The adults' settings dialog (owner) asked for the classroom's settings.
+  void ClassSettingsRequested(QWidget* owner);
 
  private:
   void OpenSettingsDialog();

@@ -5,6 +5,12 @@
 #include <QPushButton>
 
 namespace lumiread {
+namespace {
+
+// Beside the password button: the classroom's settings.
+constexpr Rect kClassButtonUnits{115, 13, 90, 14};
+
+}  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Настройки"));
@@ -40,6 +46,10 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     const Rect pixels = DialogUnitsToPixels(control.units, base);
     widget->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
   }
+  auto* class_settings = new QPushButton(tr("Класс..."), this);
+  const Rect class_pixels = DialogUnitsToPixels(kClassButtonUnits, base);
+  class_settings->setGeometry(class_pixels.x, class_pixels.y, class_pixels.width, class_pixels.height);
+  connect(class_settings, &QPushButton::clicked, this, &SettingsDialog::ClassRequested);
   if (group != nullptr) group->lower();
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,5 @@
-// The adults' settings dialog ("Настройки"): change the adults' password, open the file
-// manager, switch the computer off, close. The dialog only reports the buttons; the main
+// The adults' settings dialog ("Настройки"): change the adults' password, the classroom's
+// settings, open the file manager, switch the computer off, close. The dialog only reports the buttons; the main
 // window does what they ask, the switch-off after its confirmation.
 #pragma once
 
@@ -24,6 +24,7 @@ class SettingsDialog : public QDialog {
   void ChangePasswordRequested();
   void FileManagerRequested();
   void ShutDownRequested();
+  void ClassRequested();
 
  private:
   QPushButton* close_ = nullptr;

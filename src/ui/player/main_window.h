@@ -1,7 +1,7 @@
 // The player's only top-level window: the contents pane beside the page pane (or the page pane
 // alone), the menu bar, and the features that act in it, each a controller of its own that
 // registers its commands with the window's dispatcher: the layout, the page, marks, statistics,
-// help, music, the kiosk and the key routing. The window owns the panes, the dispatcher and the
+// help, music, the kiosk, the classroom and the key routing. The window owns the panes, the dispatcher and the
 // controllers, and wires the few signals that pass between features.
 #pragma once
 
@@ -18,6 +18,7 @@ class QSplitter;
 
 namespace lumiread {
 
+class ClassroomController;
 class ContentView;
 class HelpController;
 class KeyRouter;
@@ -55,6 +56,7 @@ class MainWindow : public QMainWindow {
   StatsController& stats() { return *stats_; }
   HelpController& help() { return *help_; }
   KioskController& kiosk() { return *kiosk_; }
+  ClassroomController& classroom() { return *classroom_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -80,6 +82,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<HelpController> help_;
   std::unique_ptr<MusicController> music_;
   std::unique_ptr<StatsController> stats_;
+  std::unique_ptr<ClassroomController> classroom_;
   std::unique_ptr<KeyRouter> keys_;
   bool quitting_ = false;
 };
