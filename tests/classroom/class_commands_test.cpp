@@ -63,8 +63,9 @@ TEST_F(ClassCommandsTest, ShipsTheHistoryOfTheUserOrOfAPupilAndReportsIt) {
   Result ship = Tool({"class-ship", SAMPLE_BOOK, "--db", db});
   ASSERT_EQ(ship.status, 0) << ship.out;
   EXPECT_EQ(ship.out, "new\t20\nknown\t0\nconflicting\t0\n");
-  ship = Tool({"class-ship", SAMPLE_BOOK, "--db", db});
-  EXPECT_EQ(ship.out, "new\t0\nknown\t0\nconflicting\t0\n");
+  ship = Tool({"class-ship", SAMPLE_BOOK, "--db", db, "--json"});
+  EXPECT_EQ(nlohmann::json::parse(ship.out),
+            nlohmann::json::parse(R"({"new": 0, "known": 0, "conflicting": []})"));
   ship = Tool({"class-ship", SAMPLE_BOOK, "--db", db, "--pupil", "Аня"});
   EXPECT_EQ(ship.out, "new\t5\nknown\t0\nconflicting\t0\n");
   EXPECT_EQ(

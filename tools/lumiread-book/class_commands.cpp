@@ -70,8 +70,14 @@ int Ship(const ClassShipOptions& options, VfsArchive& archive) {
     std::cerr << "lumiread-book: " << source.journal_path << ": the server holds the record at " << offset
               << " with other content; it is left as it is\n";
   }
-  std::cout << "new\t" << tally.fresh << "\nknown\t" << tally.known << "\nconflicting\t"
-            << tally.conflicting.size() << "\n";
+  if (options.json) {
+    std::cout << json{{"new", tally.fresh}, {"known", tally.known}, {"conflicting", tally.conflicting}}.dump(
+                     2)
+              << "\n";
+  } else {
+    std::cout << "new\t" << tally.fresh << "\nknown\t" << tally.known << "\nconflicting\t"
+              << tally.conflicting.size() << "\n";
+  }
   return 0;
 }
 

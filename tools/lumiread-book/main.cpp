@@ -534,6 +534,8 @@ int Main(int argc, char** argv) {
   class_ship->add_option("--pupil", ship_options.pupil,
                          "a pupil of a shared account (default: the account's own)");
   class_ship->add_option("--db", ship_options.connection, kDbHelp)->required();
+  class_ship->add_flag("--json", ship_options.json,
+                       "print JSON {new, known, conflicting: [journal offsets]}");
   class_report->add_option("--db", report_options.connection, kDbHelp)->required();
   class_report->add_option("--class", report_options.class_name, "only this class");
   class_report->add_option("--book", report_options.book, "only this book (its digest)");
