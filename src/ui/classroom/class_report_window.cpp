@@ -104,7 +104,7 @@ void ClassReportWindow::Show(int reading, std::optional<ClassReport> report, con
   // What an earlier reading sent before it was ended is of no use any more.
   if (reading != readings_) return;
   // This reading's thread sent its report as its last step.
-  reader_.join();
+  if (reader_.joinable()) reader_.join();
   refresh_->setEnabled(true);
   if (!report) {
     status_->setText(tr("Отчёт не прочитан: %1.").arg(QString::fromStdString(DescribeClassError(error))));
