@@ -162,11 +162,16 @@ std::vector<std::u16string> AnswerReportRow(const ExerciseReport& e) {
           FormatAnswerTime(e.last_time)};
 }
 
-std::string AnswerReportCsv(const AnswerReport& report) {
+std::string CsvTable(std::span<const std::vector<std::u16string>> rows) {
   std::string out = "\xEF\xBB\xBF";
-  AppendCsvRow(out, AnswerReportColumns());
-  for (const ExerciseReport& exercise : report.exercises) AppendCsvRow(out, AnswerReportRow(exercise));
+  for (const std::vector<std::u16string>& row : rows) AppendCsvRow(out, row);
   return out;
+}
+
+std::string AnswerReportCsv(const AnswerReport& report) {
+  std::vector<std::vector<std::u16string>> rows = {AnswerReportColumns()};
+  for (const ExerciseReport& exercise : report.exercises) rows.push_back(AnswerReportRow(exercise));
+  return CsvTable(rows);
 }
 
 }  // namespace lumiread

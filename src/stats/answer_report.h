@@ -65,8 +65,11 @@ std::u16string FormatAnswerTime(std::time_t time);
 std::vector<std::u16string> AnswerReportColumns();
 std::vector<std::u16string> AnswerReportRow(const ExerciseReport& exercise);
 
-// The exercises as CSV: UTF-8 with a byte-order mark (spreadsheets read the encoding from it),
-// a header row, CRLF line ends, and fields quoted where they hold a comma, a quote or a line break.
+// Rows as CSV: UTF-8 with a byte-order mark (spreadsheets read the encoding from it), CRLF line
+// ends, and fields quoted where they hold a comma, a quote or a line break.
+std::string CsvTable(std::span<const std::vector<std::u16string>> rows);
+
+// The exercises as CSV (CsvTable), with a header row.
 std::string AnswerReportCsv(const AnswerReport& report);
 
 }  // namespace lumiread

@@ -15,6 +15,7 @@
 #include "book/archive_book_source.h"
 #include "folders/user_folders.h"
 #include "lumiread-book/book_mount.h"
+#include "lumiread-book/class_commands.h"
 #include "lumiread-book/help_command.h"
 #include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
@@ -504,6 +505,34 @@ int Main(int argc, char** argv) {
   say->add_option("--wav", say_options.wav, "write the sound to this WAV file");
   say->add_flag("--json", say_options.json,
                 "print JSON: {voice, rate, text, samples, sentences: [{..., words}]}");
+  ClassShipOptions ship_options;
+  CLI::App* class_ship = app.add_subcommand(
+      "class-ship",
+      "ship this user's (or a pupil's) answers of the book to the class database now, as the player "
+      "does, and print how many were new (exit 12: the server failed, 13: its tables are of another "
+      "version, 14: the files failed)");
+  ClassReportOptions report_options;
+  CLI::App* class_report = app.add_subcommand(
+      "class-report",
+      "the teacher's report from the class database: per pupil and exercise the tries, right "
+      "answers, last answer and time (exit 12: the server failed, 13: its tables are of another "
+      "version)");
+  constexpr const char* kDbHelp =
+      "the class database as libpq takes it (\"host=... dbname=... user=...\" or postgresql://...); the "
+      "password from ~/.pgpass, PGPASSWORD or the string; TLS unless the server is on this machine";
+  class_ship->add_option("BOOK", ship_options.book, kBookHelp)->required();
+  class_ship->add_option("--key", ship_options.key_hex, kKeyHelp);
+  class_ship->add_option("--pupil", ship_options.pupil,
+                         "a pupil of a shared account (default: the account's own)");
+  class_ship->add_option("--db", ship_options.connection, kDbHelp)->required();
+  class_ship->add_flag("--json", ship_options.json,
+                       "print JSON {new, known, conflicting: [journal offsets]}");
+  class_report->add_option("--db", report_options.connection, kDbHelp)->required();
+  class_report->add_option("--class", report_options.class_name, "only this class");
+  class_report->add_option("--book", report_options.book, "only this book (its digest)");
+  class_report->add_flag("--csv", report_options.csv, "print the CSV the parents' report writes")
+      ->excludes(
+          class_report->add_flag("--json", report_options.json, "print JSON {books, pupils, exercises}"));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -515,6 +544,8 @@ int Main(int argc, char** argv) {
   if (search->parsed()) return RunSearch(search_options);
   if (help->parsed()) return RunHelp(help_options);
   if (say->parsed()) return RunSay(say_options);
+  if (class_ship->parsed()) return RunClassShip(ship_options);
+  if (class_report->parsed()) return RunClassReport(report_options);
   if (const int status = MountBook(options.book, options.key_hex); status != 0) return status;
   int status = kUsageError;
   if (info->parsed()) status = RunInfo(options);

@@ -13,6 +13,8 @@ enum class AdultAction {
                 // choosing music
   kRestart,     // the restart as the administrator, which ends this run
   kStatistics,  // the parents' report of the answers
+  // The class's answers, as the teacher's report shows them.
+  kClassReport,
 };
 
 }  // namespace lumiread

@@ -59,6 +59,7 @@ enum class CommandId : int {
   kVolume60 = 32842,
   kVolume80 = 32843,
   kVolume100 = 32844,
+  kClassReport = 32845,
   kReadAloud = 32850,
   kStopReading = 32851,
   kNextSentence = 32852,

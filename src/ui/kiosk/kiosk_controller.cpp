@@ -78,6 +78,8 @@ void KioskController::OpenSettingsDialog() {
   });
   connect(dialog, &SettingsDialog::FileManagerRequested, this, &KioskController::OpenFileManager);
   connect(dialog, &SettingsDialog::ShutDownRequested, this, [this, dialog] { ConfirmShutDown(dialog); });
+  connect(dialog, &SettingsDialog::ClassRequested, this,
+          [this, dialog] { emit ClassSettingsRequested(dialog); });
   emit SettingsDialogOpened(dialog);
   dialog->open();
 }

@@ -54,6 +54,8 @@ class KioskController : public QObject, public AdultGate {
   void ElevatedCopyStarted();
   // The adults' settings dialog opened: the features with a setting there show it.
   void SettingsDialogOpened(SettingsDialog* dialog);
+  // The adults' settings dialog (owner) asked for the classroom's settings.
+  void ClassSettingsRequested(QWidget* owner);
 
  private:
   void OpenSettingsDialog();

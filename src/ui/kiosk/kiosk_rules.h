@@ -50,19 +50,21 @@ PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_
 
 // The adults' settings dialog ("Настройки"), in dialog units: a quarter of the font's
 // average character width across, an eighth of its height down.
-enum class SettingsControl { kClose, kChangePassword, kFileManager, kShutDown, kReadAloud, kGroup };
+enum class SettingsControl { kClose, kChangePassword, kFileManager, kShutDown, kReadAloud, kClass, kGroup };
 struct DialogControl {
   SettingsControl control;
   Rect units;
 };
-inline constexpr Size kSettingsDialogUnits{220, 93};
-inline constexpr std::array<DialogControl, 6> kSettingsDialogControls{{
-    {SettingsControl::kClose, {85, 72, 50, 14}},
+// The classroom's row ("Класс...") is the player's own, below the dialog's first two.
+inline constexpr Size kSettingsDialogUnits{220, 113};
+inline constexpr std::array<DialogControl, 7> kSettingsDialogControls{{
+    {SettingsControl::kClose, {85, 92, 50, 14}},
     {SettingsControl::kChangePassword, {15, 13, 90, 14}},
     {SettingsControl::kReadAloud, {115, 13, 90, 14}},
     {SettingsControl::kFileManager, {15, 32, 90, 28}},
     {SettingsControl::kShutDown, {115, 32, 90, 28}},
-    {SettingsControl::kGroup, {7, 3, 206, 64}},
+    {SettingsControl::kClass, {15, 65, 90, 14}},
+    {SettingsControl::kGroup, {7, 3, 206, 84}},
 }};
 
 // The pixels of one dialog unit times 4 across and times 8 down.

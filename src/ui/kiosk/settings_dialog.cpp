@@ -40,10 +40,14 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
       case SettingsControl::kReadAloud:
         widget = read_aloud_ = new QCheckBox(tr("Чтение вслух"), this);
         break;
+      case SettingsControl::kClass:
+        widget = class_ = new QPushButton(tr("Класс..."), this);
+        break;
     }
     const Rect pixels = DialogUnitsToPixels(control.units, base);
     widget->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
   }
+  connect(class_, &QPushButton::clicked, this, &SettingsDialog::ClassRequested);
   if (group != nullptr) group->lower();
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
@@ -62,6 +66,8 @@ QPushButton* SettingsDialog::button(SettingsControl control) const {
       return file_manager_;
     case SettingsControl::kShutDown:
       return shut_down_;
+    case SettingsControl::kClass:
+      return class_;
     case SettingsControl::kReadAloud:
     case SettingsControl::kGroup:
       break;

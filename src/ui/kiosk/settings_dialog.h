@@ -1,7 +1,7 @@
-// The adults' settings dialog ("Настройки"): change the adults' password, open the file
-// manager, switch the computer off, switch reading aloud on or off, close. The dialog only
-// reports the buttons; the main window does what they ask, the switch-off after its
-// confirmation, and the reading feature keeps its own box.
+// The adults' settings dialog ("Настройки"): change the adults' password, the classroom's
+// settings, open the file manager, switch the computer off, switch reading aloud on or off,
+// close. The dialog only reports the buttons; the main window does what they ask, the
+// switch-off after its confirmation, and the reading feature keeps its own box.
 #pragma once
 
 #include <QDialog>
@@ -27,12 +27,14 @@ class SettingsDialog : public QDialog {
   void ChangePasswordRequested();
   void FileManagerRequested();
   void ShutDownRequested();
+  void ClassRequested();
 
  private:
   QPushButton* close_ = nullptr;
   QPushButton* change_password_ = nullptr;
   QPushButton* file_manager_ = nullptr;
   QPushButton* shut_down_ = nullptr;
+  QPushButton* class_ = nullptr;
   QCheckBox* read_aloud_ = nullptr;
 };
 

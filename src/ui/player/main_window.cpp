@@ -12,7 +12,10 @@
 #include "app/settings_store.h"
 #include "parental/adult_password.h"
 #include "platform/process.h"
+#include "search/archive_digest.h"
 #include "session/book_session.h"
+#include "text/text_codec.h"
+#include "ui/classroom/classroom_controller.h"
 #include "ui/help/help_controller.h"
 #include "ui/keys/key_router.h"
 #include "ui/kiosk/hardware_info.h"
@@ -101,6 +104,15 @@ MainWindow::MainWindow(PlayerContext& context)
   stats_ = std::make_unique<StatsController>(
       *this, session, content_view_ != nullptr ? content_view_->statistics_tree() : nullptr, *page_,
       commands_);
+  classroom_ = std::make_unique<ClassroomController>(
+      *this,
+      ClassroomSource{
+          .data_folder = context.data_folder,
+          .journal_path = session.journal() != nullptr ? session.journal()->path() : std::string(),
+          .pupil = context.pupil,
+          .book = ArchiveContentDigest(context.archive),
+          .book_title = Utf16ToUtf8(context.book_info.GetString(u"caption"))},
+      context.user_config, context.save_user_config, context.reporter, commands_);
   keys_ = std::make_unique<KeyRouter>(
       *this, *page_pane_, content_view_, session.page(),
       [this] { return layout_->content_width().mode() != kContentHidden; }, setup_.focus_watch);
@@ -119,6 +131,8 @@ MainWindow::MainWindow(PlayerContext& context)
   connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::EndRun);
   connect(kiosk_.get(), &KioskController::SettingsDialogOpened, read_aloud_.get(),
           [this](SettingsDialog* dialog) { read_aloud_->BindSwitch(*dialog->read_aloud_box()); });
+  connect(kiosk_.get(), &KioskController::ClassSettingsRequested, classroom_.get(),
+          &ClassroomController::OpenSettings);
 
   commands_.Install(*this, *menuBar(), std::move(menu));
   layout_->ApplyFontLevel();

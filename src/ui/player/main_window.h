@@ -1,8 +1,8 @@
 // The player's only top-level window: the contents pane beside the page pane (or the page pane
 // alone), the menu bar, and the features that act in it, each a controller of its own that
 // registers its commands with the window's dispatcher: the layout, the page, marks, statistics,
-// help, music, reading aloud, the kiosk and the key routing. The window owns the panes, the
-// dispatcher and the controllers, and wires the few signals that pass between features.
+// help, music, reading aloud, the kiosk, the classroom and the key routing. The window owns the
+// panes, the dispatcher and the controllers, and wires the few signals that pass between features.
 #pragma once
 
 #include <QMainWindow>
@@ -18,6 +18,7 @@ class QSplitter;
 
 namespace lumiread {
 
+class ClassroomController;
 class ContentView;
 class HelpController;
 class KeyRouter;
@@ -61,6 +62,7 @@ class MainWindow : public QMainWindow {
   HelpController& help() { return *help_; }
   KioskController& kiosk() { return *kiosk_; }
   ReadAloudController& read_aloud() { return *read_aloud_; }
+  ClassroomController& classroom() { return *classroom_; }
 
  signals:
   // The run is to end now, whatever the window's state (main ends the event loop).
@@ -88,6 +90,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<HelpController> help_;
   std::unique_ptr<MusicController> music_;
   std::unique_ptr<StatsController> stats_;
+  std::unique_ptr<ClassroomController> classroom_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<ReadAloudController> read_aloud_;
   bool quitting_ = false;

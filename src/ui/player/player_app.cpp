@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/book_stores.h"
+#include "app/state_file.h"
 #include "audio/wave_player.h"
 #include "folders/folder_locations.h"
 #include "folders/interrupted_saves.h"
@@ -16,6 +17,7 @@
 #include "redirect/file_hooks.h"
 #include "stats/answer_journal.h"
 #include "text/text_codec.h"
+#include "ui/classroom/pupil_dialog.h"
 #include "ui/kiosk/elevated_restart.h"
 #include "ui/open/recent_books.h"
 #include "ui/player/startup_branches.h"
@@ -103,17 +105,33 @@ void PlayerApp::Start() {
 }
 
 void PlayerApp::OpenBook(VfsArchive& archive) {
-  book_ = std::make_unique<ArchiveBookSource>(archive, GetBookInfo());
-  host_ = std::make_unique<PlayerHost>(PlayerHost::Services{.sound = GetWavePlayer(),
-                                                            .book_state = GetBookState(),
-                                                            .save_book_state = [] { return SaveBookState(); },
-                                                            .book_state_path = BookStatePath(),
-                                                            .program_folder = command_line_.program_folder},
-                                       reporter_);
-  session_ = std::make_unique<BookSession>(*book_, *host_);
   const std::string& data_folder = GetDataFolder();
+  const auto save_user_config = [this] {
+    if (!SaveUserConfig())
+      reporter_.Warn(QStringLiteral("cannot save ") + QString::fromStdString(UserConfigPath()));
+  };
+  // On a shared account the pupil studying keeps the book's place, answers and marks in a
+  // folder of their own; the account's own pupil keeps them in the data folder.
+  pupil_ = ChoosePupil(data_folder, GetBookInfo(), GetUserConfig(), save_user_config, reporter_);
+  const bool own_folder = pupil_.folder != data_folder;
+  const std::string pupil_state_path = pupil_.folder + BookFileStem() + ".i";
+  if (own_folder) LoadStateFile(pupil_state_path, SettingsKey(), pupil_state_);
+  book_ = std::make_unique<ArchiveBookSource>(archive, GetBookInfo());
+  host_ = std::make_unique<PlayerHost>(
+      PlayerHost::Services{.sound = GetWavePlayer(),
+                           .book_state = own_folder ? pupil_state_ : GetBookState(),
+                           .save_book_state =
+                               [this, own_folder, pupil_state_path] {
+                                 return own_folder
+                                            ? SaveStateFile(pupil_state_, pupil_state_path, SettingsKey())
+                                            : SaveBookState();
+                               },
+                           .book_state_path = own_folder ? pupil_state_path : BookStatePath(),
+                           .program_folder = command_line_.program_folder},
+      reporter_);
+  session_ = std::make_unique<BookSession>(*book_, *host_);
   HistoryError history_error;
-  if (!session_->OpenHistory(AnswerJournalPath(data_folder, BookFileStem()), &history_error)) {
+  if (!session_->OpenHistory(AnswerJournalPath(pupil_.folder, BookFileStem()), &history_error)) {
     reporter_.Warn(QStringLiteral("answer history %1: %2")
                        .arg(QString::fromStdString(history_error.subject),
                             QString::fromStdString(DescribeHistoryError(history_error.code))));
@@ -122,7 +140,7 @@ void PlayerApp::OpenBook(VfsArchive& archive) {
                        .arg(QString::fromStdString(DescribeHistoryError(aside->reason)),
                             QString::fromStdString(aside->kept_as)));
   }
-  const std::string marks_path = MarksPath(data_folder, BookFileStem());
+  const std::string marks_path = MarksPath(pupil_.folder, BookFileStem());
   MarksError marks_error = MarksError::kNone;
   if (!session_->OpenMarks(marks_path, &marks_error)) {
     reporter_.Warn(QStringLiteral("marks %1: %2; this run's marks are not kept")
@@ -140,17 +158,15 @@ void PlayerApp::OpenBook(VfsArchive& archive) {
       .book = *book_,
       .book_info = book_->BookInfo(),
       .user_config = GetUserConfig(),
-      .save_user_config =
-          [this] {
-            if (!SaveUserConfig())
-              reporter_.Warn(QStringLiteral("cannot save ") + QString::fromStdString(UserConfigPath()));
-          },
+      .save_user_config = save_user_config,
       .session = *session_,
       .host = *host_,
       .reporter = reporter_,
       .run_folder = GetRunFolder(),
       .data_folder = data_folder,
-      .cache_folder = LocateCacheFolder()});
+      .pupil = pupil_.name,
+      .cache_folder = LocateCacheFolder(),
+  });
 }
 
 VfsArchive* PlayerApp::MountBook() {

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "book/archive_book_source.h"
 #include "session/book_session.h"
+#include "ui/classroom/pupil_dialog.h"
 #include "ui/open/open_book_dialog.h"
 #include "ui/player/main_window.h"
 #include "ui/player/player_context.h"
@@ -65,6 +66,8 @@ class PlayerApp {
   WindowReporter reporter_;
   BookChooser choose_book_;
   // The run's pieces, made in this order once the book is mounted.
+  PupilChoice pupil_;
+  SettingsStore pupil_state_;  // the book's state of a pupil with a folder of their own
   std::unique_ptr<ArchiveBookSource> book_;
   std::unique_ptr<PlayerHost> host_;
   std::unique_ptr<BookSession> session_;

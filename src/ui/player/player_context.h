@@ -29,6 +29,7 @@ struct PlayerContext {
   WindowReporter& reporter;
   std::string run_folder;    // this run's own folder, ending in '/'
   std::string data_folder;   // the reader's data folder, ending in '/'
+  std::string pupil;         // who studies this run: the name the class database keys the answers by
   std::string cache_folder;  // where the search index is kept
 };
 

@@ -1,27 +1,19 @@
 #include "ui/stats/answer_report_window.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <span>
 #include <utility>
 
-#include "folders/whole_file.h"
-#include "ui/report/file_dialog.h"
+#include "ui/stats/report_parts.h"
 
 namespace lumiread {
 namespace {
@@ -65,30 +57,11 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
   notice_->setWordWrap(true);
   notice_->hide();
 
-  const std::vector<std::u16string> columns = AnswerReportColumns();
-  table_->setColumnCount(static_cast<int>(columns.size()));
-  QStringList labels;
-  for (const std::u16string& column : columns) labels << QString::fromStdU16String(column);
-  table_->setHorizontalHeaderLabels(labels);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  SetUpReportTable(*table_, AnswerReportColumns());
 
   chart_->setTitle(tr("Верные и неверные ответы по дням (до %1 последних дней)").arg(kChartDays));
-  chart_->legend()->setAlignment(Qt::AlignBottom);
-  auto* chart_view = new QChartView(chart_, this);  // takes the chart
-  chart_view->setRenderHint(QPainter::Antialiasing);
-
-  auto* splitter = new QSplitter(Qt::Vertical, this);
-  splitter->addWidget(table_);
-  splitter->addWidget(chart_view);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->addButton(export_, QDialogButtonBox::ActionRole);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QSplitter* splitter = TableOverChart(this, table_, chart_);
+  QDialogButtonBox* buttons = CloseAndExportButtons(this, export_);
   connect(export_, &QPushButton::clicked, this, &AnswerReportWindow::ChooseExportFile);
 
   auto* layout = new QVBoxLayout(this);
@@ -103,29 +76,16 @@ void AnswerReportWindow::ShowReport(AnswerReport report, const QString& notice) 
   notice_->setText(text);
   notice_->setVisible(!text.isEmpty());
 
-  table_->setRowCount(static_cast<int>(report_.exercises.size()));
-  for (int row = 0; row < table_->rowCount(); ++row) {
-    const std::vector<std::u16string> fields = AnswerReportRow(report_.exercises[static_cast<size_t>(row)]);
-    for (int column = 0; column < static_cast<int>(fields.size()); ++column) {
-      table_->setItem(row, column,
-                      new QTableWidgetItem(QString::fromStdU16String(fields[static_cast<size_t>(column)])));
-    }
-  }
-  table_->resizeColumnsToContents();
+  std::vector<std::vector<std::u16string>> rows;
+  for (const ExerciseReport& exercise : report_.exercises) rows.push_back(AnswerReportRow(exercise));
+  FillReportTable(*table_, rows);
   export_->setEnabled(!report_.exercises.empty());
   FillChart();
 }
 
 void AnswerReportWindow::FillChart() {
-  chart_->removeAllSeries();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
   auto* right = new QBarSet(tr("Верно"));
   auto* wrong = new QBarSet(tr("Неверно"));
-  right->setColor(QColor(0x4C, 0xAF, 0x50));
-  wrong->setColor(QColor(0xE5, 0x39, 0x35));
   QStringList days;
   int most = 1;
   // The latest days only: more bars than this leave no room for their dates.
@@ -139,55 +99,18 @@ void AnswerReportWindow::FillChart() {
                 .arg(day.year);
     most = std::max({most, day.right, day.wrong});
   }
-  auto* series = new QBarSeries();
-  series->append(right);
-  series->append(wrong);
-  chart_->addSeries(series);
-  auto* day_axis = new QBarCategoryAxis();
-  day_axis->append(days);
-  chart_->addAxis(day_axis, Qt::AlignBottom);
-  series->attachAxis(day_axis);
-  auto* count_axis = new QValueAxis();
-  count_axis->setRange(0, most);
-  count_axis->setLabelFormat(QStringLiteral("%d"));
-  count_axis->setTickCount(std::min(most, 10) + 1);
-  chart_->addAxis(count_axis, Qt::AlignLeft);
-  series->attachAxis(count_axis);
+  ShowTwoBarSets(*chart_, right, wrong, days, most, false);
 }
 
 void AnswerReportWindow::ChooseExportFile() {
-  QFileDialog* dialog =
-      NewFileDialog(this, tr("Сохранить статистику"), QDir(DocumentsFolder()).filePath(tr("статистика.csv")),
-                    tr("CSV (*.csv)"), FileDialogMode::kSave, QStringLiteral("csv"));
-  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { ExportCsv(path); });
-  dialog->open();
+  AskForCsvFile(this, tr("Сохранить статистику"), tr("статистика.csv"),
+                [this](const QString& path) { ExportCsv(path); });
 }
 
 bool AnswerReportWindow::ExportCsv(const QString& path) {
-  const std::string csv = AnswerReportCsv(report_);
-  FoldersError error = FoldersError::kNone;
-  if (WriteWholeFile(path.toStdString(), csv.data(), csv.size(), &error)) {
-    emit Exported(path);
-    return true;
-  }
-  QString reason;
-  switch (error) {
-    case FoldersError::kNoMemory:
-      reason = tr("не хватило памяти");
-      break;
-    case FoldersError::kNotRegularFile:
-      reason = tr("под этим именем уже есть папка или особый файл");
-      break;
-    default:
-      reason = tr("нет доступа к папке или на диске нет места");
-      break;
-  }
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Ok, this);
-  box->setTextFormat(Qt::PlainText);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
-  return false;
+  if (!WriteCsvFile(this, path, AnswerReportCsv(report_))) return false;
+  emit Exported(path);
+  return true;
 }
 
 }  // namespace lumiread

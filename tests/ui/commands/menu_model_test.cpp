@@ -137,7 +137,7 @@ TEST(MenuModelTest, StrippingTable) {
        std::string(kBookPopupShape) +
            " [sensor-computer sensor-table sensor-board - pipkin page-size full-screen hide-content "
            "wide-content hide-menu return [font-largest font-large font-medium font-small font-smallest] "
-           "[statistics parent-options] options - turn-off exit] " +
+           "[statistics parent-options class-report] options - turn-off exit] " +
            std::string(kAudioShape) +
            " [instruction licence about series hardware - restart-admin] main-page-size main-content "
            "main-return main-series"},
