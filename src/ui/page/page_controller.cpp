@@ -1,10 +1,13 @@
 #include "ui/page/page_controller.h"
 
+#include <QCheckBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWidget>
 #include <utility>
 
@@ -171,18 +174,35 @@ void PageController::ReadStoredAnswer(std::function<void(std::u16string)> take) 
 
 void PageController::PrintPage() {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  // Qt's dialog offers the printers and printing to a PDF file.
+  // Qt's dialog offers the printers and printing to a PDF file; the page's background, which
+  // costs ink and hides nothing a worksheet needs, prints only when asked.
   QPrintDialog dialog(printer.get(), &window_);
+  auto* options = new QWidget;
+  options->setWindowTitle(tr("Страница"));
+  auto* background = new QCheckBox(tr("Печатать фон страницы"), options);
+  (new QVBoxLayout(options))->addWidget(background);
+  dialog.setOptionTabs({options});
   if (dialog.exec() != QDialog::Accepted) return;
-  PrintPageTo(std::move(printer));
+  PrintPageTo(std::move(printer), background->isChecked());
 }
 
-void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer) {
+void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer, bool background) {
   // One print at a time: the engine prints in the background and needs the printer until it
   // reports the end.
   if (printer_ != nullptr) return;
   printer_ = std::move(printer);
   if (pane_.ShowsHtml()) {
+    QWebEnginePage* page = pane_.html_view()->page();
+    page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, background);
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+      // The engine's own PDF keeps the page's text as text (searchable, copyable) and its
+      // drawings as vectors; printing through the printer would make a picture of each sheet.
+      connect(
+          page, &QWebEnginePage::pdfPrintingFinished, this,
+          [this](const QString&, bool printed) { OnPrintFinished(printed); }, Qt::SingleShotConnection);
+      page->printToPdf(printer_->outputFileName(), printer_->pageLayout(), printer_->pageRanges());
+      return;
+    }
     pane_.html_view()->print(printer_.get());
     return;
   }

@@ -1,6 +1,6 @@
 // The lumiread program: plays the book named on the command line or the one beside it (when
-// there is neither, the one the reader chooses), or (with --screenshot) writes a picture of
-// its first page without waiting for a reader.
+// there is neither, the one the reader chooses), or (with --screenshot or --pdf) writes a
+// picture or a PDF of its first page without waiting for a reader.
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   lumiread::CommandLine command_line = lumiread::ReadProcessCommandLine();
   Anchor(command_line.book_path, start_folder);
   Anchor(command_line.screenshot, start_folder);
-  const bool headless = !command_line.screenshot.empty();
+  Anchor(command_line.pdf, start_folder);
+  const bool headless = !command_line.screenshot.empty() || !command_line.pdf.empty();
   auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     case lumiread::DisplayChoice::kNoDisplay:
       std::fputs(
           "lumiread: no display to show the book on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-          "--screenshot OUT.png writes a picture of its first page instead\n",
+          "--screenshot OUT.png or --pdf OUT.pdf writes a picture or a PDF of its first page instead\n",
           stderr);
       return 1;
   }
@@ -80,7 +81,10 @@ int main(int argc, char** argv) {
   int status = player.failure().empty() ? 0 : 1;
   if (lumiread::MainWindow* window = player.main_window()) {
     std::unique_ptr<lumiread::ScreenshotWriter> screenshot;
-    if (headless) {
+    if (!command_line.pdf.empty()) {
+      screenshot = std::make_unique<lumiread::ScreenshotWriter>(
+          *window, QString::fromStdString(command_line.pdf), kScreenshotTimeoutMs, lumiread::ShotFormat::kPdf);
+    } else if (headless) {
       screenshot = std::make_unique<lumiread::ScreenshotWriter>(
           *window, QString::fromStdString(command_line.screenshot), kScreenshotTimeoutMs);
     }
