@@ -62,7 +62,8 @@ MainWindow::MainWindow(PlayerContext& context)
                                         KioskSettings{.turn_off_mode = command_line.turn_off_mode,
                                                       .password_path = AdultPasswordPath(context.data_folder),
                                                       .program_path = command_line.program_path,
-                                                      .program_folder = command_line.program_folder},
+                                                      .program_folder = command_line.program_folder,
+                                                      .data_folder = context.data_folder},
                                         context.reporter, commands_);
   layout_ = std::make_unique<WindowLayout>(
       *this, splitter_, content_view_, *page_pane_, context.book_info,
