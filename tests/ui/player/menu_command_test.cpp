@@ -2,6 +2,7 @@
 // accelerators through key presses, the other commands through the items' command ids.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -173,12 +174,46 @@ TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
   EXPECT_EQ(GetUserConfig().GetInt(u"font-level", 0), 5);
 }
 
-TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
-  // The sample book carries no help: the reader is told so (on standard error here).
+// The sample book carries no help file: F1 opens the player's own guide, "О программе" its own
+// About, both in the help window; the series items, with neither a series page nor a link, are
+// disabled and say why.
+TEST_F(MenuCommandTest, WithoutAHelpFileTheHelpItemsShowThePlayersOwnPages) {
   Press(Qt::Key_F1);
   EXPECT_EQ(frame()->help().help_window(), nullptr);
+  HelpWindow* own = frame()->help().own_help_window();
+  ASSERT_NE(own, nullptr);
+  const auto page_text = [&] {
+    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"), kTimeoutMs)
+        .value_or(QVariant())
+        .toString();
+  };
+  const auto loaded = [&](const QString& words) {
+    return testing::SignalWait().On(own, &HelpWindow::PageLoaded).Until([&] { return page_text().contains(words); },
+                                                                        kTimeoutMs);
+  };
+  // The guide's keys come from the command table.
+  EXPECT_TRUE(loaded(QStringLiteral("Сделать закладку")));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("Ctrl+B")));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("Alt+F4")));
+  EXPECT_EQ(own->contents_tree()->topLevelItemCount(), 2);
+
   frame()->commands().Run(CommandId::kAbout);
+  EXPECT_TRUE(loaded(QStringLiteral("Ruffle")));
+  EXPECT_TRUE(page_text().contains(frame()->windowTitle()));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("GNU LGPL 3")));
   EXPECT_EQ(frame()->help().help_window(), nullptr);
+
+  for (const CommandId id : {CommandId::kSeries, CommandId::kMainSeries}) {
+    const MenuEntry* entry = frame()->menu().Find(id);
+    ASSERT_NE(entry, nullptr) << CommandName(id);
+    QAction* item = nullptr;
+    for (QAction* action : frame()->findChildren<QAction*>()) {
+      if (action->text() == QString::fromStdU16String(entry->label)) item = action;
+    }
+    ASSERT_NE(item, nullptr) << CommandName(id);
+    EXPECT_FALSE(item->isEnabled()) << CommandName(id);
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("серии"))) << CommandName(id);
+  }
 }
 
 TEST_F(MenuCommandTest, EveryCommandHasAHandlerButTheInertOnes) {
