@@ -30,10 +30,10 @@ void SplitPath(const std::u16string& path, ExerciseReport& exercise) {
   exercise.exercise = path.substr(slash + 1);
 }
 
-// One CSV field: quoted, with quotes doubled, when it holds a separator, a quote or a line break.
-void AppendCsvField(std::string& out, std::u16string_view field) {
+// One CSV field: quoted, with quotes doubled, when it holds the separator, a quote or a line break.
+void AppendCsvField(std::string& out, std::u16string_view field, char separator) {
   const std::string text = Utf16ToUtf8(field);
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
     out += text;
     return;
   }
@@ -45,10 +45,10 @@ void AppendCsvField(std::string& out, std::u16string_view field) {
   out += '"';
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::u16string>& fields) {
+void AppendCsvRow(std::string& out, const std::vector<std::u16string>& fields, char separator) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendCsvField(out, fields[i]);
+    if (i > 0) out += separator;
+    AppendCsvField(out, fields[i], separator);
   }
   out += "\r\n";
 }
@@ -162,11 +162,13 @@ std::vector<std::u16string> AnswerReportRow(const ExerciseReport& e) {
           FormatAnswerTime(e.last_time)};
 }
 
-std::string AnswerReportCsv(const AnswerReport& report) {
+std::string AnswerReportCsv(const AnswerReport& report, char separator) {
   std::string out = "\xEF\xBB\xBF";
-  AppendCsvRow(out, AnswerReportColumns());
-  for (const ExerciseReport& exercise : report.exercises) AppendCsvRow(out, AnswerReportRow(exercise));
+  AppendCsvRow(out, AnswerReportColumns(), separator);
+  for (const ExerciseReport& exercise : report.exercises) AppendCsvRow(out, AnswerReportRow(exercise), separator);
   return out;
 }
+
+char CsvSeparatorFor(std::string_view language) { return language == "ru" || language == "uk" ? ';' : ','; }
 
 }  // namespace lumiread

@@ -66,7 +66,12 @@ std::vector<std::u16string> AnswerReportColumns();
 std::vector<std::u16string> AnswerReportRow(const ExerciseReport& exercise);
 
 // The exercises as CSV: UTF-8 with a byte-order mark (spreadsheets read the encoding from it),
-// a header row, CRLF line ends, and fields quoted where they hold a comma, a quote or a line break.
-std::string AnswerReportCsv(const AnswerReport& report);
+// a header row, CRLF line ends, fields parted by separator and quoted where they hold the
+// separator, a quote or a line break.
+std::string AnswerReportCsv(const AnswerReport& report, char separator = ',');
+
+// The separator the spreadsheets of a language (its two-letter code, "ru") expect: ';' where the
+// decimal mark is a comma (Russian, Ukrainian), else ','.
+char CsvSeparatorFor(std::string_view language);
 
 }  // namespace lumiread

@@ -96,7 +96,7 @@ MainWindow::MainWindow(PlayerContext& context)
   }
   stats_ = std::make_unique<StatsController>(
       *this, session, content_view_ != nullptr ? content_view_->statistics_tree() : nullptr, *page_,
-      commands_);
+      commands_, context.user_config, context.save_user_config);
   keys_ = std::make_unique<KeyRouter>(
       *this, *page_pane_, content_view_, session.page(),
       [this] { return layout_->content_width().mode() != kContentHidden; }, setup_.focus_watch);

@@ -1,5 +1,6 @@
 #include "ui/stats/answer_report_window.h"
 
+#include <QAbstractButton>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,13 @@ namespace lumiread {
 namespace {
 
 constexpr size_t kChartDays = 30;
+// The chart needs this much height for its title, the bars, the dates and the legend.
+constexpr int kChartMinimumHeight = 300;
+constexpr int kTableMinimumHeight = 120;
+constexpr int kWidth = 960;
+constexpr int kTableHeight = 260;
+// More days than this turn their dates upright, or they would not fit under their bars.
+constexpr int kLevelDates = 8;
 
 }  // namespace
 
@@ -53,14 +62,16 @@ QString HistoryNotice(const AnswerJournal* journal) {
       .arg(reason, QString::fromStdString(aside->kept_as));
 }
 
-AnswerReportWindow::AnswerReportWindow(QWidget* parent)
+AnswerReportWindow::AnswerReportWindow(QWidget* parent, char csv_separator)
     : QDialog(parent),
+      csv_separator_(csv_separator),
       notice_(new QLabel(this)),
       table_(new QTableWidget(this)),
       chart_(new QChart()),
+      chart_view_(new QChartView(chart_, this)),  // takes the chart
+      splitter_(new QSplitter(Qt::Vertical, this)),
       export_(new QPushButton(tr("Сохранить в CSV..."), this)) {
   setWindowTitle(tr("Статистика"));
-  resize(900, 640);
   notice_->setTextFormat(Qt::PlainText);  // names files by their paths
   notice_->setWordWrap(true);
   notice_->hide();
@@ -77,14 +88,18 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
 
   chart_->setTitle(tr("Верные и неверные ответы по дням (до %1 последних дней)").arg(kChartDays));
   chart_->legend()->setAlignment(Qt::AlignBottom);
-  auto* chart_view = new QChartView(chart_, this);  // takes the chart
-  chart_view->setRenderHint(QPainter::Antialiasing);
+  chart_view_->setRenderHint(QPainter::Antialiasing);
+  chart_view_->setMinimumHeight(kChartMinimumHeight);
+  table_->setMinimumHeight(kTableMinimumHeight);
 
-  auto* splitter = new QSplitter(Qt::Vertical, this);
-  splitter->addWidget(table_);
-  splitter->addWidget(chart_view);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  // Neither part can be dragged away to a strip.
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(8);
+  splitter_->addWidget(table_);
+  splitter_->addWidget(chart_view_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kTableHeight, kChartMinimumHeight + 60});
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->addButton(export_, QDialogButtonBox::ActionRole);
@@ -93,8 +108,24 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(notice_);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(splitter_, 1);
   layout->addWidget(buttons);
+  resize(kWidth, sizeHint().height());
+}
+
+ReportLayout AnswerReportWindow::CurrentLayout() const {
+  const QList<int> sizes = splitter_->sizes();
+  return {width(), height(), sizes.value(0), sizes.value(1)};
+}
+
+void AnswerReportWindow::ApplyLayout(const ReportLayout& layout) {
+  const QSize available = screen() != nullptr ? screen()->availableSize() : QSize(layout.width, layout.height);
+  if (layout.width >= minimumSizeHint().width() && layout.height >= minimumSizeHint().height() &&
+      layout.width <= available.width() && layout.height <= available.height()) {
+    resize(layout.width, layout.height);
+  }
+  if (layout.table_height >= kTableMinimumHeight && layout.chart_height >= kChartMinimumHeight)
+    splitter_->setSizes({layout.table_height, layout.chart_height});
 }
 
 void AnswerReportWindow::ShowReport(AnswerReport report, const QString& notice) {
@@ -145,12 +176,14 @@ void AnswerReportWindow::FillChart() {
   chart_->addSeries(series);
   auto* day_axis = new QBarCategoryAxis();
   day_axis->append(days);
+  day_axis->setLabelsAngle(days.size() > kLevelDates ? -90 : 0);
   chart_->addAxis(day_axis, Qt::AlignBottom);
   series->attachAxis(day_axis);
   auto* count_axis = new QValueAxis();
   count_axis->setRange(0, most);
   count_axis->setLabelFormat(QStringLiteral("%d"));
   count_axis->setTickCount(std::min(most, 10) + 1);
+  count_axis->setTitleText(tr("Ответов"));
   chart_->addAxis(count_axis, Qt::AlignLeft);
   series->attachAxis(count_axis);
 }
@@ -164,7 +197,7 @@ void AnswerReportWindow::ChooseExportFile() {
 }
 
 bool AnswerReportWindow::ExportCsv(const QString& path) {
-  const std::string csv = AnswerReportCsv(report_);
+  const std::string csv = AnswerReportCsv(report_, csv_separator_);
   FoldersError error = FoldersError::kNone;
   if (WriteWholeFile(path.toStdString(), csv.data(), csv.size(), &error)) {
     emit Exported(path);
@@ -182,10 +215,17 @@ bool AnswerReportWindow::ExportCsv(const QString& path) {
       reason = tr("нет доступа к папке или на диске нет места");
       break;
   }
+  // Said where it was tried, and the dialog offered again: another folder may take it.
   auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Ok, this);
+                              tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Cancel, this);
+  box->setInformativeText(tr("Выберите другую папку или другое имя файла."));
+  QPushButton* again = box->addButton(tr("Выбрать другое место..."), QMessageBox::AcceptRole);
+  box->setDefaultButton(again);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::buttonClicked, this, [this, again](QAbstractButton* button) {
+    if (button == again) ChooseExportFile();
+  });
   box->open();
   return false;
 }
