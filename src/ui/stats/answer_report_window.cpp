@@ -119,11 +119,10 @@ ReportLayout AnswerReportWindow::CurrentLayout() const {
 }
 
 void AnswerReportWindow::ApplyLayout(const ReportLayout& layout) {
-  const QSize available = screen() != nullptr ? screen()->availableSize() : QSize(layout.width, layout.height);
-  if (layout.width >= minimumSizeHint().width() && layout.height >= minimumSizeHint().height() &&
-      layout.width <= available.width() && layout.height <= available.height()) {
-    resize(layout.width, layout.height);
-  }
+  // A layout kept on a larger screen is made to fit this one.
+  QSize size(layout.width, layout.height);
+  if (screen() != nullptr) size = size.boundedTo(screen()->availableSize());
+  if (size.width() >= minimumSizeHint().width() && size.height() >= minimumSizeHint().height()) resize(size);
   if (layout.table_height >= kTableMinimumHeight && layout.chart_height >= kChartMinimumHeight)
     splitter_->setSizes({layout.table_height, layout.chart_height});
 }

@@ -44,8 +44,8 @@ class AnswerReportWindow : public QDialog {
   bool ExportCsv(const QString& path);
 
   ReportLayout CurrentLayout() const;
-  // A layout kept from an earlier window; sizes the screen cannot hold, or a chart too small
-  // to read, are left as they are.
+  // A layout kept from an earlier window, made to fit the screen; a window or a chart too small
+  // to read is not taken.
   void ApplyLayout(const ReportLayout& layout);
 
   QTableWidget* table() const { return table_; }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableWidget>
@@ -112,13 +113,20 @@ TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
   splitter->setSizes({1000, 1});
   EXPECT_GE(window.chart_view()->height(), 300);
 
-  const ReportLayout kept{900, 760, 330, 340};
-  window.ApplyLayout(kept);
-  EXPECT_EQ(window.size(), QSize(900, 760));
-  EXPECT_EQ(window.CurrentLayout().table_height, 330);
-  EXPECT_EQ(window.CurrentLayout().chart_height, 340);
-  window.ApplyLayout({100000, 100000, 10, 10});
-  EXPECT_EQ(window.CurrentLayout(), kept);
+  window.resize(760, 580);
+  splitter->setSizes({splitter->sizes()[0] + 20, splitter->sizes()[1] - 20});
+  const ReportLayout kept = window.CurrentLayout();
+  AnswerReportWindow again;
+  again.ShowReport(many);
+  again.ApplyLayout(kept);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.CurrentLayout(), kept);
+
+  // Kept on a larger screen: made to fit this one; a chart too small to read is not taken.
+  again.ApplyLayout({100000, 100000, 10, 10});
+  EXPECT_LE(again.width(), again.screen()->availableSize().width());
+  EXPECT_EQ(again.CurrentLayout().chart_height, kept.chart_height);
 }
 
 TEST(AnswerReportWindowTest, ExportsTheCsvToTheFileChosenInTheDialog) {
