@@ -89,7 +89,8 @@ void PlayerApp::Start() {
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
   VfsArchive* archive = MountBook();
   if (archive == nullptr) return;
-  RecordRecentBook(archive->path(), RecentBooksPath(GetDataFolder()));
+  RecordRecentBook(archive->path(), RecentBooksPath(GetDataFolder()),
+                   Utf16ToUtf8(GetBookInfo().GetString(u"caption", u"")));
   if (GetBookInfo().GetString(u"language", u"ru") == u"ua") UseQtLanguage(QStringLiteral("uk"));
   // A help file an earlier run left open must not stay behind. The book's plug-in library
   // is a Windows image: movies play in the movie windows instead, so it is not loaded.

@@ -110,7 +110,9 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent, char csv_separator)
   layout->addWidget(notice_);
   layout->addWidget(splitter_, 1);
   layout->addWidget(buttons);
-  resize(kWidth, sizeHint().height());
+  QSize size(kWidth, sizeHint().height());
+  if (screen() != nullptr) size = size.boundedTo(screen()->availableSize());
+  resize(size);
 }
 
 ReportLayout AnswerReportWindow::CurrentLayout() const {
