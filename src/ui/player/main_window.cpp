@@ -103,12 +103,20 @@ MainWindow::MainWindow(PlayerContext& context)
 
   // What passes between features: the entry made current is assembled once the move that made
   // it returned; a completed navigation takes the reader's zoom again (the engine may reset it
-  // for a new document); a movie's message may have been an answer.
+  // for a new document); a movie's message may have been an answer; an emptied search.
   connect(&context.host, &PlayerHost::EntryCurrent, page_.get(), &PageController::AssemblePage,
           Qt::QueuedConnection);
   connect(page_.get(), &PageController::NavigationDone, layout_.get(), &WindowLayout::ApplyPageZoom);
   connect(page_.get(), &PageController::MovieMessageTaken, stats_.get(), &StatsController::Refresh);
   connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::EndRun);
+  // A search emptied takes its highlight off the page, and the selection the engine leaves on
+  // the last match.
+  if (content_view_ != nullptr) {
+    connect(content_view_->search_pane(), &SearchPane::QueryCleared, page_pane_->html_view(), [this] {
+      page_pane_->html_view()->findText(QString());
+      page_pane_->html_view()->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges()"));
+    });
+  }
 
   commands_.Install(*this, *menuBar(), std::move(menu));
   layout_->ApplyFontLevel();

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,12 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
   if (pane->progress_bar()->isVisible()) {
     ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kTimeoutMs));
   }
+  // A word the book does not have: said, not a blank pane.
+  pane->query_field()->setText(QStringLiteral("бегемотище"));
+  QTest::keyClick(pane->query_field(), Qt::Key_Return);
+  EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
+  EXPECT_TRUE(pane->status_label()->isVisible());
+  EXPECT_EQ(pane->status_label()->text(), QStringLiteral("Ничего не найдено."));
   // "задачи" finds the page that says "Задача" through the Russian stemmer.
   pane->query_field()->setText(QStringLiteral("задачи"));
   QTest::keyClick(pane->query_field(), Qt::Key_Return);
@@ -127,6 +134,24 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
     return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
            frame()->page().page_document_shown();
   }));
+  EXPECT_FALSE(pane->status_label()->isVisible());
+
+  // The highlighted word is found on the page; emptying the search takes the highlight off.
+  QWebEnginePage* page = frame()->page_pane()->html_view()->page();
+  const auto matches = [&] {
+    QSignalSpy found(page, &QWebEnginePage::findTextFinished);
+    page->findText(QStringLiteral("Задача"));
+    return found.wait(kTimeoutMs) ? found.front().front().value<QWebEngineFindTextResult>().numberOfMatches() : -1;
+  };
+  EXPECT_GE(matches(), 1);
+  QSignalSpy cleared(pane, &SearchPane::QueryCleared);
+  pane->query_field()->clear();
+  EXPECT_EQ(cleared.count(), 1);
+  EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
+  // The engine ends a find by selecting its match: that selection goes too.
+  EXPECT_TRUE(testing::SignalWait()
+                  .On(page, &QWebEnginePage::selectionChanged)
+                  .Until([&] { return page->selectedText().isEmpty(); }, kTimeoutMs));
 }
 
 TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
