@@ -192,18 +192,21 @@ void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer, bool backgro
   if (printer_ != nullptr) return;
   printer_ = std::move(printer);
   if (pane_.ShowsHtml()) {
-    QWebEnginePage* page = pane_.html_view()->page();
-    page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, background);
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
-      // The engine's own PDF keeps the page's text as text (searchable, copyable) and its
-      // drawings as vectors; printing through the printer would make a picture of each sheet.
-      connect(
-          page, &QWebEnginePage::pdfPrintingFinished, this,
-          [this](const QString&, bool printed) { OnPrintFinished(printed); }, Qt::SingleShotConnection);
-      page->printToPdf(printer_->outputFileName(), printer_->pageLayout(), printer_->pageRanges());
-      return;
-    }
-    pane_.html_view()->print(printer_.get());
+    // The engine takes a changed setting at its next turn, so the print waits for that turn.
+    pane_.html_view()->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, background);
+    QTimer::singleShot(0, this, [this] {
+      QWebEnginePage* page = pane_.html_view()->page();
+      if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        // The engine's own PDF keeps the page's text as text (searchable, copyable) and its
+        // drawings as vectors; printing through the printer would make a picture of each sheet.
+        connect(
+            page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool printed) { OnPrintFinished(printed); }, Qt::SingleShotConnection);
+        page->printToPdf(printer_->outputFileName(), printer_->pageLayout(), printer_->pageRanges());
+        return;
+      }
+      pane_.html_view()->print(printer_.get());
+    });
     return;
   }
   // A movie page prints as the reader sees it.

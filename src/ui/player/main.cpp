@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "ui/player/player_app.h"
@@ -62,9 +64,18 @@ int main(int argc, char** argv) {
       return 1;
   }
 
+  // Offscreen there is no OpenGL to share: the engine composes in software without asking.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (headless && platform != nullptr && std::string_view(platform) == "offscreen")
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
   lumiread::RegisterRunFolderScheme();
   // Before the engine starts, whichever window makes the first profile.
   lumiread::SwitchEngineNetworkOff();
+  // The web engine draws through OpenGL contexts shared with the application's; sharing must
+  // be set before the application exists, or the engine warns and falls back at every start.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The engine lists its switches and graphics set-up at every start: for --verbose only.
+  if (!command_line.verbose) QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the

@@ -24,6 +24,8 @@ QWebEngineProfile* GetHtmlProfile() {
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // A page that cannot load stays blank rather than showing the engine's own page.
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A printed page leaves out its background unless the reader asks for it.
+    settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
     return p;
   }();
   return profile;
