@@ -28,7 +28,18 @@ QStringList QtTranslations::Use(const QString& language) {
     QCoreApplication::installTranslator(translator.get());
     installed_.push_back(std::move(translator));
   }
+  // Installed last, so asked first.
+  if (language == QLatin1String("ru")) {
+    installed_.push_back(std::make_unique<RussianButtonTranslator>());
+    QCoreApplication::installTranslator(installed_.back().get());
+  }
   return missing;
+}
+
+QString RussianButtonTranslator::translate(const char* context, const char* source_text, const char*, int) const {
+  if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(source_text, "OK") == 0)
+    return QStringLiteral("ОК");
+  return {};
 }
 
 }  // namespace lumiread

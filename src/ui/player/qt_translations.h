@@ -30,4 +30,13 @@ class QtTranslations {
   std::vector<std::unique_ptr<QTranslator>> installed_;
 };
 
+// What Qt's Russian catalogue leaves in Latin letters: the "OK" of every button box and message
+// box, which Russian desktops spell "ОК".
+class RussianButtonTranslator : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source_text, const char* disambiguation = nullptr,
+                    int n = -1) const override;
+};
+
 }  // namespace lumiread

@@ -8,6 +8,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>

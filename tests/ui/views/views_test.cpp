@@ -79,7 +79,9 @@ TEST(SearchView, LabelsFitAndDoNotOverlap) {
     if (qobject_cast<QGroupBox*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr) continue;
     const QString text = control->property("text").toString();
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
-    if (!text.isEmpty()) EXPECT_GE(control->width(), control->sizeHint().width()) << text.toStdString();
+    if (!text.isEmpty()) {
+      EXPECT_GE(control->width(), control->sizeHint().width()) << text.toStdString();
+    }
     for (QWidget* other : controls) {
       if (other == control || qobject_cast<QGroupBox*>(other) != nullptr) continue;
       EXPECT_FALSE(control->geometry().intersects(other->geometry()))
