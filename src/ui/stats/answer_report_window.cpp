@@ -30,10 +30,10 @@ namespace {
 
 constexpr size_t kChartDays = 30;
 // The chart needs this much height for its title, the bars, the dates and the legend.
-constexpr int kChartMinimumHeight = 300;
+constexpr int kChartMinimumHeight = 380;
 constexpr int kTableMinimumHeight = 120;
 constexpr int kWidth = 960;
-constexpr int kTableHeight = 260;
+constexpr int kTableHeight = 200;
 // More days than this turn their dates upright, or they would not fit under their bars.
 constexpr int kLevelDates = 8;
 

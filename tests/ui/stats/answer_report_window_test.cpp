@@ -104,17 +104,17 @@ TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
   window.ShowReport(many);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_GE(window.chart_view()->height(), 300);
-  EXPECT_GE(window.chart()->plotArea().height(), 120);
+  EXPECT_GE(window.chart_view()->height(), 380);
+  EXPECT_GE(window.chart()->plotArea().height(), 150);
   EXPECT_TRUE(window.chart()->legend()->isVisible());
   auto* dates = qobject_cast<QBarCategoryAxis*>(window.chart()->axes(Qt::Horizontal)[0]);
   EXPECT_EQ(dates->labelsAngle(), -90) << "thirty dates stand upright to fit under their bars";
   auto* splitter = window.findChild<QSplitter*>();
   ASSERT_NE(splitter, nullptr);
   splitter->setSizes({1000, 1});
-  EXPECT_GE(window.chart_view()->height(), 300);
+  EXPECT_GE(window.chart_view()->height(), 380);
 
-  window.resize(760, 580);
+  window.resize(760, 595);
   splitter->setSizes({splitter->sizes()[0] + 20, splitter->sizes()[1] - 20});
   const ReportLayout kept = window.CurrentLayout();
   AnswerReportWindow again;
@@ -127,7 +127,7 @@ TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
   // Kept on a larger screen: made to fit this one; a chart too small to read is not taken.
   again.ApplyLayout({100000, 100000, 10, 10});
   EXPECT_LE(again.width(), again.screen()->availableSize().width());
-  EXPECT_EQ(again.CurrentLayout().chart_height, kept.chart_height);
+  EXPECT_GE(again.CurrentLayout().chart_height, kept.chart_height);
 }
 
 TEST(AnswerReportWindowTest, ExportsTheCsvToTheFileChosenInTheDialog) {

@@ -120,7 +120,7 @@ TEST_F(ReportPlayerTest, TheStatisticsCommandOpensTheReportOfEveryRun) {
   EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("верно"));
   EXPECT_EQ(Mark(u"/Геометрия"), QString());
   // The report's size is the reader's: kept as it closes, back in the next run.
-  report->resize(700, 560);
+  report->resize(700, 595);
   report->close();
   const std::string journal = AnswerJournalPath(GetDataFolder(), BookFileStem());
   ASSERT_TRUE(std::filesystem::exists(journal));
@@ -135,7 +135,7 @@ TEST_F(ReportPlayerTest, TheStatisticsCommandOpensTheReportOfEveryRun) {
   Answer("answer-4", 1);  // wrong, in this run
   report = OpenReport();
   ASSERT_NE(report, nullptr);
-  EXPECT_EQ(report->size(), QSize(700, 560));
+  EXPECT_EQ(report->size(), QSize(700, 595));
   ASSERT_EQ(report->table()->rowCount(), 1);
   EXPECT_EQ(report->table()->item(0, 3)->text(), QStringLiteral("3"));
   EXPECT_EQ(report->table()->item(0, 8)->text(), QStringLiteral("неверно"));
