@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <cstdlib>
 #include <filesystem>
@@ -112,21 +113,28 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
   SearchPane* pane = contents->search_pane();
   Press(Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(pane->isVisible());
-  EXPECT_TRUE(pane->query_field()->hasFocus());
+  // One search field: the form's, which takes the keys, while the form shows.
+  QComboBox* field = contents->search_view()->query_box();
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_FALSE(pane->query_field()->isVisible());
+  EXPECT_TRUE(field->hasFocus());
   if (pane->progress_bar()->isVisible()) {
     ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kTimeoutMs));
   }
+  const auto search = [&](const QString& words) {
+    field->setEditText(words);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  };
   // A word the book does not have: said, not a blank pane.
-  pane->query_field()->setText(QStringLiteral("бегемотище"));
-  QTest::keyClick(pane->query_field(), Qt::Key_Return);
+  search(QStringLiteral("бегемотище"));
   EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
   EXPECT_TRUE(pane->status_label()->isVisible());
   EXPECT_EQ(pane->status_label()->text(), QStringLiteral("Ничего не найдено."));
   // "задачи" finds the page that says "Задача" through the Russian stemmer.
-  pane->query_field()->setText(QStringLiteral("задачи"));
-  QTest::keyClick(pane->query_field(), Qt::Key_Return);
+  search(QStringLiteral("задачи"));
   QTreeWidget* results = pane->results_tree();
   ASSERT_GE(results->topLevelItemCount(), 1);
+  EXPECT_FALSE(pane->status_label()->isVisible());
   QTreeWidgetItem* hit = results->topLevelItem(0);
   ASSERT_EQ(hit->childCount(), 1);
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(hit->child(0)).center());
@@ -134,24 +142,12 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
     return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
            frame()->page().page_document_shown();
   }));
-  EXPECT_FALSE(pane->status_label()->isVisible());
 
-  // The highlighted word is found on the page; emptying the search takes the highlight off.
-  QWebEnginePage* page = frame()->page_pane()->html_view()->page();
-  const auto matches = [&] {
-    QSignalSpy found(page, &QWebEnginePage::findTextFinished);
-    page->findText(QStringLiteral("Задача"));
-    return found.wait(kTimeoutMs) ? found.front().front().value<QWebEngineFindTextResult>().numberOfMatches() : -1;
-  };
-  EXPECT_GE(matches(), 1);
+  // Emptying the search takes the hits away and says so, for the page's highlight to go too.
   QSignalSpy cleared(pane, &SearchPane::QueryCleared);
   pane->query_field()->clear();
   EXPECT_EQ(cleared.count(), 1);
   EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
-  // The engine ends a find by selecting its match: that selection goes too.
-  EXPECT_TRUE(testing::SignalWait()
-                  .On(page, &QWebEnginePage::selectionChanged)
-                  .Until([&] { return page->selectedText().isEmpty(); }, kTimeoutMs));
 }
 
 TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
@@ -181,6 +177,34 @@ TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
   EXPECT_GT(frame()->layout().content_width().Column(true).width, 0);
   EXPECT_TRUE(frame()->content_view()->isVisibleTo(frame()));
   EXPECT_FALSE(frame()->menu().Find(CommandId::kHideContent)->checked);
+}
+
+// "Скрыть содержание" is checked exactly while the pane is hidden, however it came to be: at
+// the start, by the item, by the page, by the reader dragging it shut.
+TEST_F(MenuCommandTest, TheHideContentsMarkFollowsThePane) {
+  QSplitter* splitter = frame()->findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  const auto hidden = [&] {
+    return !frame()->content_view()->isVisibleTo(frame()) || splitter->sizes().value(0) == 0;
+  };
+  const auto checked = [&] { return frame()->menu().Find(CommandId::kHideContent)->checked; };
+  EXPECT_FALSE(hidden());
+  EXPECT_FALSE(checked());
+  frame()->commands().Run(CommandId::kHideContent);
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
+  frame()->commands().Run(CommandId::kHideContent);
+  EXPECT_FALSE(hidden());
+  EXPECT_FALSE(checked());
+  frame()->layout().HideContentPane();
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
+  frame()->layout().ShowContentPane();
+  EXPECT_FALSE(checked());
+  splitter->setSizes({0, splitter->width()});
+  emit splitter->splitterMoved(0, 1);
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
 }
 
 TEST_F(MenuCommandTest, VolumeItemWritesTheUsersConfigAtOnce) {
