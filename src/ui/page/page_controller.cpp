@@ -1,9 +1,13 @@
 #include "ui/page/page_controller.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -16,6 +20,7 @@
 #include "stats/answer_tree.h"
 #include "text/text_codec.h"
 #include "ui/commands/command_dispatcher.h"
+#include "ui/report/file_dialog.h"
 #include "ui/report/reporter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -174,6 +179,11 @@ void PageController::ReadStoredAnswer(std::function<void(std::u16string)> take) 
 
 void PageController::PrintPage() {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  // A print to a file is offered in the reader's documents folder, under the book's name; the
+  // system's printer, where there is one, stays the one chosen.
+  printer->setDocName(settings_.book_title);
+  printer->setOutputFileName(QDir(DocumentsFolder()).filePath(settings_.book_title + QStringLiteral(".pdf")));
+  printer->setOutputFormat(QPrinter::NativeFormat);
   // Qt's dialog offers the printers and printing to a PDF file; the page's background, which
   // costs ink and hides nothing a worksheet needs, prints only when asked.
   QPrintDialog dialog(printer.get(), &window_);
@@ -227,8 +237,30 @@ void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer, bool backgro
 }
 
 void PageController::OnPrintFinished(bool printed) {
+  const QString file = printer_ != nullptr && printer_->outputFormat() == QPrinter::PdfFormat
+                           ? printer_->outputFileName()
+                           : QString();
   printer_.reset();
-  if (!printed) reporter_.Tell(tr("Печать"), tr("Страницу напечатать не удалось."));
+  if (!printed) {
+    if (file.isEmpty()) {
+      reporter_.Tell(tr("Печать"), tr("Страницу напечатать не удалось."));
+    } else if (!reporter_.Interactive()) {
+      reporter_.Tell(tr("Печать"), tr("Файл %1 не записан.").arg(file));
+    } else {
+      // Said where it was tried, and the print dialog offered again: another folder may take it.
+      auto* box = new QMessageBox(QMessageBox::Warning, tr("Печать"),
+                                  tr("Файл %1 не записан: нет доступа к папке или на диске нет места.").arg(file),
+                                  QMessageBox::Cancel, &window_);
+      QPushButton* again = box->addButton(tr("Выбрать другое место..."), QMessageBox::AcceptRole);
+      box->setDefaultButton(again);
+      box->setTextFormat(Qt::PlainText);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      connect(box, &QMessageBox::buttonClicked, this, [this, again](QAbstractButton* button) {
+        if (button == again) PrintPage();
+      });
+      box->open();
+    }
+  }
   emit PagePrinted(printed);
 }
 

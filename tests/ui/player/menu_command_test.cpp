@@ -162,6 +162,15 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
   const FileBuffer file = ReadWholeFile(pdf);
   ASSERT_TRUE(file.valid());
   EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()).substr(0, 5), "%PDF-");
+
+  // A file that cannot be written: the print says it failed.
+  auto refused = std::make_unique<QPrinter>();
+  refused->setOutputFormat(QPrinter::PdfFormat);
+  refused->setOutputFileName(QString::fromStdString(home_.path() + "/no-such-folder/page.pdf"));
+  printed.clear();
+  frame()->page().PrintPageTo(std::move(refused));
+  ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
+  EXPECT_FALSE(printed.front().front().toBool());
 }
 
 TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include "ui/kiosk/settings_dialog.h"
 #include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/report/file_dialog.h"
 #include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
 
@@ -125,6 +127,9 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
         ++dialogs_;
         english_ << EnglishIn(dialog);
         if (wait_ != nullptr) wait_->Notify();
+        if (auto* print = qobject_cast<QPrintDialog*>(dialog.data())) {
+          if (auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"))) print_file_ = file->text();
+        }
         if (auto* settings = qobject_cast<SettingsDialog*>(dialog.data()))
           settings->button(SettingsControl::kChangePassword)->click();
         if (dialog != nullptr) dialog->reject();
@@ -149,6 +154,7 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
   int dialogs_ = 0;
   QStringList english_;
   testing::SignalWait* wait_ = nullptr;  // told when a dialog was read
+  QString print_file_;                   // where the print dialog offers to print to a file
 };
 
 TEST_F(RussianDialogsTest, NoDialogOfThePlayerShowsEnglish) {
@@ -165,6 +171,8 @@ TEST_F(RussianDialogsTest, NoDialogOfThePlayerShowsEnglish) {
     Walk([&] { page->runJavaScript(QString::fromUtf8(script)); });
   }
   EXPECT_GE(dialogs_, 13);
+  // Files go where the reader's files go.
+  EXPECT_TRUE(print_file_.startsWith(QDir(DocumentsFolder()).absolutePath())) << print_file_.toStdString();
   EXPECT_TRUE(english_.isEmpty()) << english_.join(QLatin1Char('\n')).toStdString();
 }
 
