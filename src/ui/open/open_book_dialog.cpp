@@ -31,6 +31,7 @@ OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(pa
   auto* heading = new QLabel(tr("Недавние книги"), this);
   layout->addWidget(heading);
   recent_list_ = new QListWidget(this);
+  recent_list_->setSpacing(2);  // each book's two lines apart from the next book's
   heading->setBuddy(recent_list_);
   for (const std::string& path : recent.paths()) {
     const RecentBookLine line = DescribeRecentBook(path);
