@@ -1,13 +1,10 @@
 #include "ui/page/page_controller.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -248,17 +245,9 @@ void PageController::OnPrintFinished(bool printed) {
       reporter_.Tell(tr("Печать"), tr("Файл %1 не записан.").arg(file));
     } else {
       // Said where it was tried, and the print dialog offered again: another folder may take it.
-      auto* box = new QMessageBox(QMessageBox::Warning, tr("Печать"),
-                                  tr("Файл %1 не записан: нет доступа к папке или на диске нет места.").arg(file),
-                                  QMessageBox::Cancel, &window_);
-      QPushButton* again = box->addButton(tr("Выбрать другое место..."), QMessageBox::AcceptRole);
-      box->setDefaultButton(again);
-      box->setTextFormat(Qt::PlainText);
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      connect(box, &QMessageBox::buttonClicked, this, [this, again](QAbstractButton* button) {
-        if (button == again) PrintPage();
-      });
-      box->open();
+      OfferAnotherPlace(&window_, tr("Печать"),
+                        tr("Файл %1 не записан: нет доступа к папке или на диске нет места.").arg(file),
+                        [this] { PrintPage(); });
     }
   }
   emit PagePrinted(printed);

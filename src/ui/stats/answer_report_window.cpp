@@ -1,6 +1,5 @@
 #include "ui/stats/answer_report_window.h"
 
-#include <QAbstractButton>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -11,7 +10,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -217,17 +215,8 @@ bool AnswerReportWindow::ExportCsv(const QString& path) {
       break;
   }
   // Said where it was tried, and the dialog offered again: another folder may take it.
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Cancel, this);
-  box->setInformativeText(tr("Выберите другую папку или другое имя файла."));
-  QPushButton* again = box->addButton(tr("Выбрать другое место..."), QMessageBox::AcceptRole);
-  box->setDefaultButton(again);
-  box->setTextFormat(Qt::PlainText);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::buttonClicked, this, [this, again](QAbstractButton* button) {
-    if (button == again) ChooseExportFile();
-  });
-  box->open();
+  OfferAnotherPlace(this, windowTitle(), tr("Файл %1 не записан: %2.").arg(path, reason),
+                    [this] { ChooseExportFile(); });
   return false;
 }
 
