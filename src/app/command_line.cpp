@@ -112,8 +112,6 @@ bool IsBookArgument(std::string_view argument) {
          IsVolumeName(argument);
 }
 
-
-
 }  // namespace
 
 std::optional<std::u16string_view> ArgumentTail(std::u16string_view command_line) {

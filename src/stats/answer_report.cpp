@@ -165,7 +165,8 @@ std::vector<std::u16string> AnswerReportRow(const ExerciseReport& e) {
 std::string AnswerReportCsv(const AnswerReport& report, char separator) {
   std::string out = "\xEF\xBB\xBF";
   AppendCsvRow(out, AnswerReportColumns(), separator);
-  for (const ExerciseReport& exercise : report.exercises) AppendCsvRow(out, AnswerReportRow(exercise), separator);
+  for (const ExerciseReport& exercise : report.exercises)
+    AppendCsvRow(out, AnswerReportRow(exercise), separator);
   return out;
 }
 

@@ -93,9 +93,10 @@ TEST(CommandLineTest, ReadsOptionsBySubstringSearch) {
 }
 
 TEST(ProcessArgumentsTest, TakesThePlayersOwnOptionsOutBeforeTheSlashSearch) {
-  CommandLine c = ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs",
-                                         "/nosplash", "--key", "00ff", "--screenshot=/tmp/nokb/shot.png",
-                                         "--pdf", "/tmp/nomenu/page.pdf", "--goto", "/Глава 1/menu", "--verbose", "/start=Intro"});
+  CommandLine c =
+      ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs", "/nosplash",
+                             "--key", "00ff", "--screenshot=/tmp/nokb/shot.png", "--pdf",
+                             "/tmp/nomenu/page.pdf", "--goto", "/Глава 1/menu", "--verbose", "/start=Intro"});
   EXPECT_EQ(c.book_path, "/srv/menu/nomenu book.vfs");
   EXPECT_TRUE(c.verbose);
   EXPECT_EQ(c.key, "00ff");

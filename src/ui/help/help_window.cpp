@@ -25,7 +25,8 @@ constexpr char kHelpHost[] = "help";
 class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   using Reader = std::function<std::optional<std::string>(std::string_view path, HelpError* error)>;
-  HelpSchemeHandler(Reader read, QObject* parent) : QWebEngineUrlSchemeHandler(parent), read_(std::move(read)) {}
+  HelpSchemeHandler(Reader read, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), read_(std::move(read)) {}
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrl url = job->requestUrl();
@@ -72,8 +73,9 @@ QUrl HelpPageUrl(const std::string& object_path) {
 }
 
 HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWidget* parent)
-    : HelpWindow([help = help.get()](std::string_view path, HelpError* error) { return help->Read(path, error); },
-                 help->contents(), help->DefaultPage(), title, parent) {
+    : HelpWindow(
+          [help = help.get()](std::string_view path, HelpError* error) { return help->Read(path, error); },
+          help->contents(), help->DefaultPage(), title, parent) {
   help_ = std::move(help);
 }
 
@@ -85,14 +87,17 @@ HelpWindow::HelpWindow(OwnHelpPages own, const QString& title, QWidget* parent)
             if (error != nullptr) *error = HelpError::kNotFound;
             return std::nullopt;
           },
-          own.contents, own.contents.empty() ? std::string() : HelpObjectPath(own.contents.front().local), title,
-          parent) {
+          own.contents, own.contents.empty() ? std::string() : HelpObjectPath(own.contents.front().local),
+          title, parent) {
   own_ = std::move(own);
 }
 
 HelpWindow::HelpWindow(PageReader read, std::vector<HelpTopic> contents, std::string default_page,
                        const QString& title, QWidget* parent)
-    : QMainWindow(parent), read_(std::move(read)), contents_(std::move(contents)), default_page_(std::move(default_page)) {
+    : QMainWindow(parent),
+      read_(std::move(read)),
+      contents_(std::move(contents)),
+      default_page_(std::move(default_page)) {
   setWindowTitle(title);
   SwitchEngineNetworkOff();
   profile_ = new QWebEngineProfile(this);  // off the record: nothing of the help is stored

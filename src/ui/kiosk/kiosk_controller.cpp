@@ -28,8 +28,8 @@ constexpr int kFolderProgramQueryMs = 3000;
 QString FindFolderProgram() {
   QProcess query;
   query.setStandardErrorFile(QProcess::nullDevice());
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                           QStringLiteral("inode/directory")});
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
   if (!query.waitForFinished(kFolderProgramQueryMs)) {
     query.kill();
     query.waitForFinished();

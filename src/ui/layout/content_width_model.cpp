@@ -133,7 +133,8 @@ ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info) {
   return model;
 }
 
-void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks, std::optional<bool> pane_shown) {
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks,
+                      std::optional<bool> pane_shown) {
   const bool shown = pane_shown.value_or(content_width.mode() != kContentHidden);
   marks.content_hidden = !shown;
   marks.content_wide = shown && content_width.mode() == kContentWide;

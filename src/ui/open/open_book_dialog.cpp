@@ -20,9 +20,9 @@ OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(pa
   auto* layout = new QVBoxLayout(this);
   // A start without a book is the usual start of a program opened from the desktop: a welcome,
   // not an error.
-  auto* intro = new QLabel(
-      tr("<b>Здравствуйте!</b><br>Выберите книгу, чтобы начать чтение: одну из недавних или файл книги на диске."),
-      this);
+  auto* intro = new QLabel(tr("<b>Здравствуйте!</b><br>Выберите книгу, чтобы начать чтение: одну из недавних "
+                              "или файл книги на диске."),
+                           this);
   intro->setTextFormat(Qt::RichText);
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -35,7 +35,8 @@ OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(pa
   heading->setBuddy(recent_list_);
   for (const std::string& path : recent.paths()) {
     const RecentBookLine line = DescribeRecentBook(path);
-    const QString file = tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder));
+    const QString file =
+        tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder));
     const QString title = QString::fromStdString(recent.TitleOf(path));
     // By its title, with its file beside; a book recorded before titles were kept by its file.
     auto* item = new QListWidgetItem(title.isEmpty() ? file : tr("%1\n%2").arg(title, file), recent_list_);

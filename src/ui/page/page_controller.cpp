@@ -200,7 +200,8 @@ void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer, bool backgro
   printer_ = std::move(printer);
   if (pane_.ShowsHtml()) {
     // The engine takes a changed setting at its next turn, so the print waits for that turn.
-    pane_.html_view()->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, background);
+    pane_.html_view()->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                                        background);
     QTimer::singleShot(0, this, [this] {
       QWebEnginePage* page = pane_.html_view()->page();
       if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {

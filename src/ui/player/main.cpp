@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   // be set before the application exists, or the engine warns and falls back at every start.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The engine lists its switches and graphics set-up at every start: for --verbose only.
-  if (!command_line.verbose) QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  if (!command_line.verbose)
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the
@@ -93,8 +94,9 @@ int main(int argc, char** argv) {
   if (lumiread::MainWindow* window = player.main_window()) {
     std::unique_ptr<lumiread::ScreenshotWriter> screenshot;
     if (!command_line.pdf.empty()) {
-      screenshot = std::make_unique<lumiread::ScreenshotWriter>(
-          *window, QString::fromStdString(command_line.pdf), kScreenshotTimeoutMs, lumiread::ShotFormat::kPdf);
+      screenshot =
+          std::make_unique<lumiread::ScreenshotWriter>(*window, QString::fromStdString(command_line.pdf),
+                                                       kScreenshotTimeoutMs, lumiread::ShotFormat::kPdf);
     } else if (headless) {
       screenshot = std::make_unique<lumiread::ScreenshotWriter>(
           *window, QString::fromStdString(command_line.screenshot), kScreenshotTimeoutMs);

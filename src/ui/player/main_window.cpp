@@ -114,7 +114,8 @@ MainWindow::MainWindow(PlayerContext& context)
   if (content_view_ != nullptr) {
     connect(content_view_->search_pane(), &SearchPane::QueryCleared, page_pane_->html_view(), [this] {
       page_pane_->html_view()->findText(QString());
-      page_pane_->html_view()->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges()"));
+      page_pane_->html_view()->page()->runJavaScript(
+          QStringLiteral("window.getSelection().removeAllRanges()"));
     });
   }
 

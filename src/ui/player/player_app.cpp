@@ -194,9 +194,9 @@ VfsArchive* PlayerApp::ChooseBook() {
       }
       return archive;
     }
-    reporter_.Warn(
-        QStringLiteral("%1: %2").arg(QString::fromStdString(error.subject),
-                                              QString::fromStdString(DescribeBookOpenError(error.subject, error.code))));
+    reporter_.Warn(QStringLiteral("%1: %2").arg(
+        QString::fromStdString(error.subject),
+        QString::fromStdString(DescribeBookOpenError(error.subject, error.code))));
     ShowError(tr("Книгу «%1» открыть не удалось: %2.")
                   .arg(QString::fromStdString(*chosen), DescribeUnopenedBook(error.code)),
               tr("Открыть книгу"));

@@ -36,9 +36,9 @@ QStringList QtTranslations::Use(const QString& language) {
   return missing;
 }
 
-QString RussianButtonTranslator::translate(const char* context, const char* source_text, const char*, int) const {
-  if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(source_text, "OK") == 0)
-    return QStringLiteral("ОК");
+QString RussianButtonTranslator::translate(const char* context, const char* source_text, const char*,
+                                           int) const {
+  if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(source_text, "OK") == 0) return QStringLiteral("ОК");
   return {};
 }
 

@@ -35,11 +35,10 @@ ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout
           [this] { movie_frame_shown_ = true; });
   poll_.start(kPollMs);
   deadline_.setSingleShot(true);
-  connect(&deadline_, &QTimer::timeout, this,
-          [this] {
-            Finish(1, format_ == ShotFormat::kPdf ? QStringLiteral("no page was shown; no PDF written")
-                                                  : QStringLiteral("no page was shown; no screenshot written"));
-          });
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    Finish(1, format_ == ShotFormat::kPdf ? QStringLiteral("no page was shown; no PDF written")
+                                          : QStringLiteral("no page was shown; no screenshot written"));
+  });
   deadline_.start(timeout_ms);
 }
 

@@ -21,7 +21,8 @@ class ScreenshotWriter : public QObject {
   // Ends the event loop with 0 after writing path (and printing on standard output "PATH WxH",
   // the window's size, for a picture, "PATH" for a PDF), or with 1 and a message on standard
   // error when no page was painted within timeout_ms or the file cannot be written.
-  ScreenshotWriter(MainWindow& window, QString path, int timeout_ms, ShotFormat format = ShotFormat::kPicture);
+  ScreenshotWriter(MainWindow& window, QString path, int timeout_ms,
+                   ShotFormat format = ShotFormat::kPicture);
 
  private:
   void Check();
@@ -36,7 +37,7 @@ class ScreenshotWriter : public QObject {
   QTimer poll_;
   QTimer deadline_;
   bool painted_ = false;
-  bool writing_ = false;  // the PDF is being printed
+  bool writing_ = false;            // the PDF is being printed
   bool movie_frame_shown_ = false;  // the main movie window's FrameShown came
 };
 

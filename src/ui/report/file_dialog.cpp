@@ -27,15 +27,17 @@ QFileDialog* NewFileDialog(QWidget* parent, const QString& caption, const QStrin
   return dialog;
 }
 
-void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text, std::function<void()> again) {
+void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text,
+                       std::function<void()> again) {
   auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Cancel, parent);
   QPushButton* choose = box->addButton(QObject::tr("Выбрать другое место..."), QMessageBox::AcceptRole);
   box->setDefaultButton(choose);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::buttonClicked, box, [choose, again = std::move(again)](QAbstractButton* button) {
-    if (button == choose) again();
-  });
+  QObject::connect(box, &QMessageBox::buttonClicked, box,
+                   [choose, again = std::move(again)](QAbstractButton* button) {
+                     if (button == choose) again();
+                   });
   box->open();
 }
 

@@ -25,6 +25,7 @@ QFileDialog* NewFileDialog(QWidget* parent, const QString& caption, const QStrin
 
 // A file that could not be written: a box over parent saying so in text (which names the
 // file, as plain text), offering to choose another place; again runs when the reader takes it.
-void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text, std::function<void()> again);
+void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text,
+                       std::function<void()> again);
 
 }  // namespace lumiread

@@ -17,8 +17,8 @@
 namespace lumiread {
 
 StatsController::StatsController(QWidget& window, BookSession& session, StatisticsTree* statistics,
-                                 PageAnswerSource& page, CommandDispatcher& commands, SettingsStore& user_config,
-                                 std::function<void()> save_user_config)
+                                 PageAnswerSource& page, CommandDispatcher& commands,
+                                 SettingsStore& user_config, std::function<void()> save_user_config)
     : window_(window),
       session_(session),
       statistics_(statistics),

@@ -201,7 +201,8 @@ void SearchPane::RunQuery() {
   if (search_ == nullptr || query.isEmpty()) return;
   const std::vector<SearchHit> hits = search_->Search(query.toStdU16String());
   if (hits.empty() && !failed_) {
-    status_->setText(indexing_ ? tr("Пока ничего не найдено: книга ещё индексируется.") : tr("Ничего не найдено."));
+    status_->setText(indexing_ ? tr("Пока ничего не найдено: книга ещё индексируется.")
+                               : tr("Ничего не найдено."));
     status_->show();
   }
   for (const SearchHit& hit : hits) {

@@ -25,7 +25,8 @@ class BookWebPage : public ClosedPage {
  protected:
   void javaScriptAlert(const QUrl& page, const QString& text) override;
   bool javaScriptConfirm(const QUrl& page, const QString& text) override;
-  bool javaScriptPrompt(const QUrl& page, const QString& text, const QString& value, QString* result) override;
+  bool javaScriptPrompt(const QUrl& page, const QString& text, const QString& value,
+                        QString* result) override;
 
  private:
   // The window the page shows in (null before it shows in one) and its title.

@@ -303,8 +303,8 @@ TEST_F(KioskPlayerTest, FileManagerButtonOpensTheDataFolderOrSaysThereIsNone) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   };
   tool("xdg-mime", "echo files.desktop");
-  tool("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" + opened.string() + ".part' '" +
-                       opened.string() + "'");
+  tool("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" + opened.string() +
+                       ".part' '" + opened.string() + "'");
   const std::string path = std::getenv("PATH");
   ::setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
 

@@ -69,8 +69,8 @@ class OpenBookDialogTest : public ::testing::Test {
 };
 
 TEST_F(OpenBookDialogTest, ListsTheBooksStillThereAndOpensTheOneChosen) {
-  const RecentBooks recent =
-      RecentBooks::Parse(folder_ / "newest.vfs\tВесёлая математика\n" + folder_ / "gone.vfs\n" + folder_ / "oldest.vfs\n");
+  const RecentBooks recent = RecentBooks::Parse(folder_ / "newest.vfs\tВесёлая математика\n" +
+                                                folder_ / "gone.vfs\n" + folder_ / "oldest.vfs\n");
   OpenBookDialog dialog(recent);
   QSignalSpy chosen(&dialog, &OpenBookDialog::BookChosen);
   dialog.open();

@@ -246,8 +246,9 @@ TEST_F(MenuCommandTest, WithoutAHelpFileTheHelpItemsShowThePlayersOwnPages) {
         .toString();
   };
   const auto loaded = [&](const QString& words) {
-    return testing::SignalWait().On(own, &HelpWindow::PageLoaded).Until([&] { return page_text().contains(words); },
-                                                                        kTimeoutMs);
+    return testing::SignalWait()
+        .On(own, &HelpWindow::PageLoaded)
+        .Until([&] { return page_text().contains(words); }, kTimeoutMs);
   };
   // The guide's keys come from the command table.
   EXPECT_TRUE(loaded(QStringLiteral("Сделать закладку")));

@@ -249,9 +249,9 @@ TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
 // says nothing on the terminal of the engine's own set-up.
 TEST_F(PlayerTest, TheProgramWritesAPdfWhoseTextCanBeFound) {
   const std::string pdf = home_ / "worksheet.pdf";
-  const CommandResult result =
-      RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " LUMIREAD_BIN_DIR "/lumiread --pdf '" +
-                 pdf + "' --book '" + SAMPLE_BOOK + "' --goto '/Счёт/Считаем до пяти' 2>&1");
+  const CommandResult result = RunCommand(
+      "LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " LUMIREAD_BIN_DIR "/lumiread --pdf '" + pdf +
+      "' --book '" + SAMPLE_BOOK + "' --goto '/Счёт/Считаем до пяти' 2>&1");
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find(pdf), std::string::npos) << result.out;
   for (const char* noise : {"Init Parameters", "GL Type", "WebEngineContext used before"})
@@ -262,7 +262,8 @@ TEST_F(PlayerTest, TheProgramWritesAPdfWhoseTextCanBeFound) {
   EXPECT_NE(text.out.find("Сколько яблок на картинке?"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("вышел зайчик погулять"), std::string::npos) << text.out;
   const CommandResult fonts = RunCommand("pdffonts '" + pdf + "'");
-  EXPECT_NE(fonts.out.find("yes yes yes"), std::string::npos) << "fonts embedded, subset, with Unicode: " << fonts.out;
+  EXPECT_NE(fonts.out.find("yes yes yes"), std::string::npos)
+      << "fonts embedded, subset, with Unicode: " << fonts.out;
   // The page's background (#FFF8E7) is left out: the sheet's corner stays white.
   const std::string png = home_ / "sheet";
   ASSERT_EQ(RunCommand("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + png + "'").status, 0);

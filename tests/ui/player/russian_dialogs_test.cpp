@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -45,8 +45,8 @@ namespace {
 constexpr int kTimeoutMs = 30000;
 
 // Words in Latin letters that are no English: names and file types.
-const std::set<QString> kNames = {QStringLiteral("CSV"), QStringLiteral("csv"),  QStringLiteral("PDF"),
-                                  QStringLiteral("pdf"), QStringLiteral("MP"),  QStringLiteral("mp"),
+const std::set<QString> kNames = {QStringLiteral("CSV"),  QStringLiteral("csv"),  QStringLiteral("PDF"),
+                                  QStringLiteral("pdf"),  QStringLiteral("MP"),   QStringLiteral("mp"),
                                   QStringLiteral("json"), QStringLiteral("JSON"), QStringLiteral("Lumiread")};
 
 void AddLatinWords(const QString& where, const QString& text, QStringList& found) {
@@ -82,8 +82,8 @@ QStringList EnglishIn(QWidget* dialog) {
       }
     }
     // The file dialog's folder list holds paths; its other lists are Qt's words.
-    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && !combo->isEditable() &&
-                                                        combo->objectName() != QLatin1String("lookInCombo")) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo != nullptr && !combo->isEditable() && combo->objectName() != QLatin1String("lookInCombo")) {
       for (int i = 0; i < combo->count(); ++i) AddLatinWords(name, combo->itemText(i), found);
     }
   }
@@ -128,7 +128,8 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
         english_ << EnglishIn(dialog);
         if (wait_ != nullptr) wait_->Notify();
         if (auto* print = qobject_cast<QPrintDialog*>(dialog.data())) {
-          if (auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"))) print_file_ = file->text();
+          if (auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename")))
+            print_file_ = file->text();
         }
         if (auto* settings = qobject_cast<SettingsDialog*>(dialog.data()))
           settings->button(SettingsControl::kChangePassword)->click();
@@ -158,9 +159,9 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
 };
 
 TEST_F(RussianDialogsTest, NoDialogOfThePlayerShowsEnglish) {
-  for (const CommandId id : {CommandId::kSaveMarks, CommandId::kLoadMarks, CommandId::kAudioOpen, CommandId::kPrint,
-                             CommandId::kOptions, CommandId::kParentOptions, CommandId::kStatistics,
-                             CommandId::kSummary, CommandId::kNotes}) {
+  for (const CommandId id : {CommandId::kSaveMarks, CommandId::kLoadMarks, CommandId::kAudioOpen,
+                             CommandId::kPrint, CommandId::kOptions, CommandId::kParentOptions,
+                             CommandId::kStatistics, CommandId::kSummary, CommandId::kNotes}) {
     SCOPED_TRACE(CommandName(id));
     Walk([&] { frame()->commands().Run(id); });
   }
@@ -206,8 +207,8 @@ TEST_F(RussianDialogsTest, APagesConfirmIsThePlayersOwnBox) {
   } reader;
   reader.read = read;
   qApp->installEventFilter(&reader);
-  std::optional<QVariant> answer = testing::EvaluateScript(frame()->page_pane()->html_view()->page(),
-                                                           QStringLiteral("confirm('<b>Ещё</b> раз?')"), kTimeoutMs);
+  std::optional<QVariant> answer = testing::EvaluateScript(
+      frame()->page_pane()->html_view()->page(), QStringLiteral("confirm('<b>Ещё</b> раз?')"), kTimeoutMs);
   qApp->removeEventFilter(&reader);
   ASSERT_TRUE(answer.has_value());
   EXPECT_FALSE(answer->toBool());

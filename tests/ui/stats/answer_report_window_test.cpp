@@ -9,11 +9,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -139,7 +139,8 @@ TEST(AnswerReportWindowTest, ExportsTheCsvToTheFileChosenInTheDialog) {
   window.export_button()->click();
   auto* dialog = window.findChild<QFileDialog*>();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(), QDir(DocumentsFolder()).absolutePath());
+  EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(),
+            QDir(DocumentsFolder()).absolutePath());
   dialog->selectFile(QString::fromStdString(folder / "отчёт.csv"));
   static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button does
   ASSERT_EQ(exported.size(), 1);

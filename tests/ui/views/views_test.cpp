@@ -76,7 +76,8 @@ TEST(SearchView, LabelsFitAndDoNotOverlap) {
   form.show();
   const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (QWidget* control : controls) {
-    if (qobject_cast<QGroupBox*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr) continue;
+    if (qobject_cast<QGroupBox*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+      continue;
     const QString text = control->property("text").toString();
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
     if (!text.isEmpty()) {
