@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -35,6 +36,7 @@
 #include "ui/kiosk/settings_dialog.h"
 #include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
+#include "ui/player/qt_translations.h"
 #include "ui/report/file_dialog.h"
 #include "ui/views/page_pane.h"
 #include "ui/web/html_view.h"
@@ -216,6 +218,24 @@ TEST_F(RussianDialogsTest, APagesConfirmIsThePlayersOwnBox) {
   EXPECT_EQ(text, QStringLiteral("<b>Ещё</b> раз?"));
   EXPECT_TRUE(plain);
   EXPECT_EQ(cancel, QStringLiteral("Отмена"));
+}
+
+// A book with language=ua gets Qt's Ukrainian texts; the player's start is Russian.
+TEST(QtTranslationsTest, RussianOrUkrainianAsTheBookSays) {
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  const auto ok = [] { return QCoreApplication::translate("QPlatformTheme", "OK"); };
+  {
+    QtTranslations translations;
+    EXPECT_TRUE(translations.Use(QStringLiteral("ru")).isEmpty());
+    EXPECT_EQ(cancel(), QStringLiteral("Отмена"));
+    EXPECT_EQ(ok(), QStringLiteral("ОК"));
+    EXPECT_TRUE(translations.Use(QStringLiteral("uk")).isEmpty());
+    EXPECT_EQ(cancel(), QStringLiteral("Скасувати"));
+    EXPECT_NE(ok(), QStringLiteral("ОК"));
+    EXPECT_EQ(QLocale().language(), QLocale::Ukrainian);
+  }
+  EXPECT_EQ(cancel(), QStringLiteral("Cancel")) << "the translations go with their owner";
+  QLocale::setDefault(QLocale(QLocale::Russian));
 }
 
 }  // namespace
