@@ -343,7 +343,9 @@ TEST(CommandTableTest, Parameters) {
   EXPECT_EQ(FindCommand(kOptions)->adult, AdultAction::kSettings);
   EXPECT_EQ(FindCommand(kTurnOff)->adult, AdultAction::kShutDown);
   EXPECT_EQ(FindCommand(kExit)->adult, AdultAction::kExit);
-  EXPECT_EQ(FindCommand(kStatistics)->adult, std::nullopt);
+  EXPECT_EQ(FindCommand(kStatistics)->adult, AdultAction::kStatistics);
+  EXPECT_EQ(FindCommand(kParentOptions)->adult, AdultAction::kSettings);
+  EXPECT_EQ(FindCommand(kSummary)->adult, std::nullopt);
 }
 
 }  // namespace
