@@ -60,7 +60,8 @@ install(FILES ${PROJECT_BINARY_DIR}/examples/sample-book/sample-book.vfs
 # The Debian package (scripts/package). dpkg-shlibdeps finds the package of every library the
 # programs link; the web engine's library declares its helper process (libqt6webenginecore6-bin)
 # in its shlibs and depends on its resources, so nothing the programs use unlinked is left out
-# but xdg-open (tests/packaging/check_deb.sh checks the list) and the speech voices, named below.
+# but xdg-open (tests/packaging/check_deb.sh checks the list), the speech voices and Qt's
+# translations, named below.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumiread)
 set(CPACK_PACKAGE_VENDOR "Lumiread developers")
@@ -77,9 +78,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Reading aloud needs espeak-ng's Russian and Ukrainian voices: data, which no library link shows
-# (dpkg-shlibdeps adds libespeak-ng1 itself).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS espeak-ng-data)
+# Reading aloud needs espeak-ng's Russian and Ukrainian voices, and Qt's own texts (dialogs,
+# buttons, the web engine's messages) its Russian and Ukrainian translations: data, which no
+# library link shows (dpkg-shlibdeps adds libespeak-ng1 itself).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, qt6-translations-l10n")
 # Only the adults' file-manager button needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

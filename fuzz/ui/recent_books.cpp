@@ -1,5 +1,5 @@
 // The recent-books file from arbitrary bytes: at most the cap of distinct absolute one-line
-// paths, and what is kept is written back and read again unchanged.
+// paths with one-line titles, and what is kept is written back and read again unchanged.
 #include "ui/open/recent_books.h"
 
 #include <cstddef>
@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!path.empty() && path.front() == '/');
     Check(path.find_first_of(std::string_view("\0\n\r", 3)) == std::string::npos);
     Check(seen.insert(path).second);
+    Check(books.TitleOf(path).find_first_of(std::string_view("\0\n\r\t", 4)) == std::string::npos);
   }
-  Check(RecentBooks::Parse(books.Serialize()).paths() == books.paths());
+  const RecentBooks again = RecentBooks::Parse(books.Serialize());
+  Check(again.paths() == books.paths());
+  for (const std::string& path : books.paths()) Check(again.TitleOf(path) == books.TitleOf(path));
   return 0;
 }

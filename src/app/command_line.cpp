@@ -112,8 +112,6 @@ bool IsBookArgument(std::string_view argument) {
          IsVolumeName(argument);
 }
 
-
-
 }  // namespace
 
 std::optional<std::u16string_view> ArgumentTail(std::u16string_view command_line) {
@@ -141,10 +139,11 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
-  std::string book, key, screenshot, go_to;
+  std::string book, key, screenshot, pdf, go_to;
   app.add_option("--book", book);
   app.add_option("--key", key);
   app.add_option("--screenshot", screenshot);
+  app.add_option("--pdf", pdf);
   app.add_option("--goto", go_to);
   bool verbose = false;
   app.add_flag("--verbose", verbose);
@@ -179,6 +178,7 @@ CommandLine ParseProcessArguments(const std::vector<std::string>& arguments) {
   c.book_path = book.empty() ? book_argument : book;
   c.key = key;
   c.screenshot = screenshot;
+  c.pdf = pdf;
   c.goto_path = go_to;
   c.verbose = verbose;
   c.option_error = error;

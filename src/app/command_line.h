@@ -37,10 +37,12 @@ struct CommandLine {
   // The player's own options: "--book PATH" or a positional "*.vfs", "*.exe" (a book made for
   // Windows) or "*.001" argument (a volume set named by its first file, any number of digits),
   // made absolute when the record is built,
-  // "--key HEX", "--screenshot OUT.png", "--goto TITLEPATH" (also "--name=value").
+  // "--key HEX", "--screenshot OUT.png", "--pdf OUT.pdf", "--goto TITLEPATH" (also
+  // "--name=value").
   std::string book_path;
   std::string key;
   std::string screenshot;
+  std::string pdf;  // the first page written as a PDF, as --screenshot writes a picture
   std::string goto_path;
   bool verbose = false;      // "--verbose": addresses refused by the closed room are logged
   std::string option_error;  // why the player's own options could not be read; empty when fine

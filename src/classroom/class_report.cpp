@@ -145,10 +145,10 @@ std::vector<std::vector<std::u16string>> ClassReportRows(const ClassReport& repo
   return rows;
 }
 
-std::string ClassReportCsv(const ClassReport& report) {
+std::string ClassReportCsv(const ClassReport& report, char separator) {
   std::vector<std::vector<std::u16string>> rows = {ClassReportColumns()};
   for (std::vector<std::u16string>& row : ClassReportRows(report)) rows.push_back(std::move(row));
-  return CsvTable(rows);
+  return CsvTable(rows, separator);
 }
 
 }  // namespace lumiread

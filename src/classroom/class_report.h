@@ -71,6 +71,6 @@ std::optional<ClassReport> ReadClassReport(ClassConnection& connection, const Cl
 std::vector<std::u16string> ClassReportColumns();
 std::vector<std::vector<std::u16string>> ClassReportRows(const ClassReport& report);
 // With the header row, written as the parents' report writes its CSV (CsvTable).
-std::string ClassReportCsv(const ClassReport& report);
+std::string ClassReportCsv(const ClassReport& report, char separator = ',');
 
 }  // namespace lumiread

@@ -30,10 +30,10 @@ void SplitPath(const std::u16string& path, ExerciseReport& exercise) {
   exercise.exercise = path.substr(slash + 1);
 }
 
-// One CSV field: quoted, with quotes doubled, when it holds a separator, a quote or a line break.
-void AppendCsvField(std::string& out, std::u16string_view field) {
+// One CSV field: quoted, with quotes doubled, when it holds the separator, a quote or a line break.
+void AppendCsvField(std::string& out, std::u16string_view field, char separator) {
   const std::string text = Utf16ToUtf8(field);
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
     out += text;
     return;
   }
@@ -45,10 +45,10 @@ void AppendCsvField(std::string& out, std::u16string_view field) {
   out += '"';
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::u16string>& fields) {
+void AppendCsvRow(std::string& out, const std::vector<std::u16string>& fields, char separator) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendCsvField(out, fields[i]);
+    if (i > 0) out += separator;
+    AppendCsvField(out, fields[i], separator);
   }
   out += "\r\n";
 }
@@ -162,16 +162,18 @@ std::vector<std::u16string> AnswerReportRow(const ExerciseReport& e) {
           FormatAnswerTime(e.last_time)};
 }
 
-std::string CsvTable(std::span<const std::vector<std::u16string>> rows) {
+std::string CsvTable(std::span<const std::vector<std::u16string>> rows, char separator) {
   std::string out = "\xEF\xBB\xBF";
-  for (const std::vector<std::u16string>& row : rows) AppendCsvRow(out, row);
+  for (const std::vector<std::u16string>& row : rows) AppendCsvRow(out, row, separator);
   return out;
 }
 
-std::string AnswerReportCsv(const AnswerReport& report) {
+std::string AnswerReportCsv(const AnswerReport& report, char separator) {
   std::vector<std::vector<std::u16string>> rows = {AnswerReportColumns()};
   for (const ExerciseReport& exercise : report.exercises) rows.push_back(AnswerReportRow(exercise));
-  return CsvTable(rows);
+  return CsvTable(rows, separator);
 }
+
+char CsvSeparatorFor(std::string_view language) { return language == "ru" || language == "uk" ? ';' : ','; }
 
 }  // namespace lumiread

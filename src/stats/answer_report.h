@@ -66,10 +66,15 @@ std::vector<std::u16string> AnswerReportColumns();
 std::vector<std::u16string> AnswerReportRow(const ExerciseReport& exercise);
 
 // Rows as CSV: UTF-8 with a byte-order mark (spreadsheets read the encoding from it), CRLF line
-// ends, and fields quoted where they hold a comma, a quote or a line break.
-std::string CsvTable(std::span<const std::vector<std::u16string>> rows);
+// ends, fields parted by separator and quoted where they hold the separator, a quote or a line
+// break.
+std::string CsvTable(std::span<const std::vector<std::u16string>> rows, char separator = ',');
 
 // The exercises as CSV (CsvTable), with a header row.
-std::string AnswerReportCsv(const AnswerReport& report);
+std::string AnswerReportCsv(const AnswerReport& report, char separator = ',');
+
+// The separator the spreadsheets of a language (its two-letter code, "ru") expect: ';' where the
+// decimal mark is a comma (Russian, Ukrainian), else ','.
+char CsvSeparatorFor(std::string_view language);
 
 }  // namespace lumiread

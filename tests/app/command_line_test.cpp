@@ -93,13 +93,15 @@ TEST(CommandLineTest, ReadsOptionsBySubstringSearch) {
 }
 
 TEST(ProcessArgumentsTest, TakesThePlayersOwnOptionsOutBeforeTheSlashSearch) {
-  CommandLine c = ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs",
-                                         "/nosplash", "--key", "00ff", "--screenshot=/tmp/nokb/shot.png",
-                                         "--goto", "/Глава 1/menu", "--verbose", "/start=Intro"});
+  CommandLine c =
+      ParseProcessArguments({"/opt/my app/player", "--book", "/srv/menu/nomenu book.vfs", "/nosplash",
+                             "--key", "00ff", "--screenshot=/tmp/nokb/shot.png", "--pdf",
+                             "/tmp/nomenu/page.pdf", "--goto", "/Глава 1/menu", "--verbose", "/start=Intro"});
   EXPECT_EQ(c.book_path, "/srv/menu/nomenu book.vfs");
   EXPECT_TRUE(c.verbose);
   EXPECT_EQ(c.key, "00ff");
   EXPECT_EQ(c.screenshot, "/tmp/nokb/shot.png");
+  EXPECT_EQ(c.pdf, "/tmp/nomenu/page.pdf");
   EXPECT_EQ(c.goto_path, "/Глава 1/menu");
   EXPECT_EQ(c.option_error, "");
   EXPECT_EQ(c.argument_tail, u" /nosplash /start=Intro");

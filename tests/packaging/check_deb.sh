@@ -26,6 +26,7 @@ depends=$(field Depends)
 depends_names=$(tr ',|' '\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep .)
 
 grep -qx libqt6webenginecore6-bin <<<"$depends_names" || fail "no dependency on the web engine's helper process"
+grep -qx qt6-translations-l10n <<<"$depends_names" || fail "no dependency on Qt's translations"
 if grep -q -- '-dev$' <<<"$depends_names"; then fail "depends on a development package: $depends"; fi
 
 # Every file below /usr, the programs executable.

@@ -129,6 +129,22 @@ TEST(AnswerReportTest, CsvQuotesOnlyWhereFieldsNeedIt) {
       "\"/Задачи, \"\"трудные\"\"\",\"Строка 1\nстрока 2\",\"a\rb\",2,1,1,нет,плохо,верно,2024-03-03 "
       "09:05\r\n";
   EXPECT_EQ(csv, expected);
+
+  // Parted by ';' (Russian and Ukrainian spreadsheets), a comma needs no quotes, a ';' does.
+  e.chapter = u"/Задачи, трудные";
+  e.last_answer = u"3;4";
+  EXPECT_EQ(AnswerReportCsv(report, ';'),
+            "\xEF\xBB\xBF"
+            "Раздел;Задание;Вопрос;Попыток;Верно;Неверно;С первой попытки;Последний ответ;Итог;Когда\r\n"
+            "/Задачи, трудные;\"Строка 1\nстрока 2\";\"a\rb\";2;1;1;нет;\"3;4\";верно;2024-03-03 09:05\r\n");
+}
+
+TEST(AnswerReportTest, CsvSeparatorFollowsTheSpreadsheetsOfTheLanguage) {
+  EXPECT_EQ(CsvSeparatorFor("ru"), ';');
+  EXPECT_EQ(CsvSeparatorFor("uk"), ';');
+  EXPECT_EQ(CsvSeparatorFor("en"), ',');
+  EXPECT_EQ(CsvSeparatorFor("C"), ',');
+  EXPECT_EQ(CsvSeparatorFor(""), ',');
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ ClassReportWindow::ClassReportWindow(ConnectionParameters connection, const std:
       status_(new QLabel(this)),
       table_(new QTableWidget(this)),
       chart_(new QChart()),
+      chart_view_(new QChartView(chart_, this)),  // takes the chart
       export_(new QPushButton(tr("Сохранить в CSV..."), this)) {
   setWindowTitle(tr("Отчёт класса"));
   resize(1000, 700);
@@ -56,7 +57,7 @@ ClassReportWindow::ClassReportWindow(ConnectionParameters connection, const std:
   filter->addWidget(class_filter_, 1);
   filter->addWidget(this_book_);
   filter->addWidget(refresh_);
-  QSplitter* splitter = TableOverChart(this, table_, chart_);
+  QSplitter* splitter = TableOverChart(this, table_, chart_view_);
   QDialogButtonBox* buttons = CloseAndExportButtons(this, export_);
   export_->setEnabled(false);
   connect(export_, &QPushButton::clicked, this, &ClassReportWindow::ChooseExportFile);
@@ -134,7 +135,7 @@ void ClassReportWindow::FillChart() {
     names << Text(exercise.exercise);
     most = std::max(most, exercise.pupils);
   }
-  ShowTwoBarSets(*chart_, solved, unsolved, names, most, true);
+  ShowTwoBarSets(*chart_, solved, unsolved, names, most, true, tr("Учеников"));
 }
 
 void ClassReportWindow::ChooseExportFile() {
@@ -143,7 +144,7 @@ void ClassReportWindow::ChooseExportFile() {
 }
 
 bool ClassReportWindow::ExportCsv(const QString& path) {
-  return WriteCsvFile(this, path, ClassReportCsv(report_));
+  return WriteCsvFile(this, path, ClassReportCsv(report_, ReadersCsvSeparator()), [this] { ChooseExportFile(); });
 }
 
 }  // namespace lumiread

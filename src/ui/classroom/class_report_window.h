@@ -13,6 +13,7 @@
 #include "classroom/class_report.h"
 
 class QChart;
+class QChartView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,7 @@ class ClassReportWindow : public QDialog {
   QLabel* status_;
   QTableWidget* table_;
   QChart* chart_;
+  QChartView* chart_view_;
   QPushButton* export_;
   // The reading under way: its own thread and the signal that ends its waits.
   std::unique_ptr<StopSignal> stop_;

@@ -35,6 +35,8 @@ void CommandDispatcher::SetEnabled(CommandId id, bool enabled) {
     item->second->setEnabled(enabled && Handles(id));
 }
 
+void CommandDispatcher::SetUnavailable(CommandId id, const QString& why) { unavailable_[id] = why; }
+
 void CommandDispatcher::AddMarks(std::function<void(MenuMarks&)> fill) { marks_.push_back(std::move(fill)); }
 
 void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
@@ -66,7 +68,9 @@ void CommandDispatcher::AddEntries(QMenuBar& bar, QMenu* popup, const std::vecto
         break;
       case MenuEntry::Kind::kPopup: {
         const QString label = QString::fromStdU16String(entry.label);
-        AddEntries(bar, popup != nullptr ? popup->addMenu(label) : bar.addMenu(label), entry.items);
+        QMenu* inner = popup != nullptr ? popup->addMenu(label) : bar.addMenu(label);
+        inner->setToolTipsVisible(true);  // an unavailable item says why
+        AddEntries(bar, inner, entry.items);
         break;
       }
       case MenuEntry::Kind::kItem:
@@ -83,7 +87,9 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
   QAction* action = popup != nullptr ? popup->addAction(label) : bar.addAction(label);
   const CommandRow* row = FindCommand(entry.id);
   action->setCheckable(row->check != CheckSource::kNone);
-  action->setEnabled(Handles(entry.id) && Enabled(entry.id));
+  const auto unavailable = unavailable_.find(entry.id);
+  action->setEnabled(Handles(entry.id) && Enabled(entry.id) && unavailable == unavailable_.end());
+  if (unavailable != unavailable_.end()) action->setToolTip(unavailable->second);
   if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem)
     action->setShortcut(QKeySequence(ToQString(row->shortcut)));
   connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
@@ -93,7 +99,7 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
 void CommandDispatcher::Run(CommandId id) {
   const CommandRow* row = FindCommand(id);
   const auto handler = handlers_.find(id);
-  if (row != nullptr && handler != handlers_.end() && Enabled(id) &&
+  if (row != nullptr && handler != handlers_.end() && Enabled(id) && !unavailable_.contains(id) &&
       CommandAllowed(*row, book_info_, guards_)) {
     if (row->adult && gate_ != nullptr) {
       gate_->RunAsAdult(*row->adult, handler->second);

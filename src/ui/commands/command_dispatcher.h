@@ -6,10 +6,11 @@
 //   commands.On(CommandId::kBookmark, [this] { MarkPage(MarkOperation::kBookmark); });
 //   commands.OnEach<FontLevel>([this](const FontLevel& font) { SetFontLevel(font.level); });
 //
-// Items nobody handles are shown disabled.
+// Items nobody handles are shown disabled, as are those a feature marks unavailable.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <map>
 #include <set>
@@ -58,6 +59,9 @@ class CommandDispatcher : public QObject {
         On(row.id, [handler, parameter] { handler(*parameter); });
     }
   }
+  // The command has nothing to do for this book: its items show disabled, with why as their
+  // tool tip, and it does not run.
+  void SetUnavailable(CommandId id, const QString& why);
   // A feature's part of the check marks: the window's state beyond the stored settings.
   void AddMarks(std::function<void(MenuMarks&)> fill);
   // Where commands that wait for the adults' password go first.
@@ -91,6 +95,7 @@ class CommandDispatcher : public QObject {
   CommandGuards guards_;
   AdultGate* gate_ = nullptr;
   std::map<CommandId, Handler> handlers_;
+  std::map<CommandId, QString> unavailable_;  // why
   std::vector<std::function<void(MenuMarks&)>> marks_;
   Menu menu_;
   // The menu's items by command; each shows its mark and label from menu_.

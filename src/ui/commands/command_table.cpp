@@ -115,7 +115,7 @@ constexpr CommandRow kRows[] = {
     {.id = kBookExit,
      .name = "book-exit",
      .group = G::kBookExit,
-     .russian = u"В&ыход\tAtl+F4",
+     .russian = u"В&ыход\tAlt+F4",
      .inert = true},
 
     // Вид
@@ -233,7 +233,11 @@ constexpr CommandRow kRows[] = {
      .group = G::kParents,
      .russian = u"&Статистика",
      .adult = AdultAction::kStatistics},
-    {.id = kParentOptions, .name = "parent-options", .group = G::kParents, .russian = u"&Настройки..."},
+    {.id = kParentOptions,
+     .name = "parent-options",
+     .group = G::kParents,
+     .russian = u"&Настройки...",
+     .adult = AdultAction::kSettings},
     {.id = kClassReport,
      .name = "class-report",
      .group = G::kParents,

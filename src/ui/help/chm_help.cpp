@@ -116,9 +116,19 @@ std::string BookHelpFileName(BookSource& book) {
   return HelpFileName(book.BookInfo().GetString(u"help-file", u"ru.chm"));
 }
 
-std::unique_ptr<ChmHelp> OpenBookHelp(BookSource& book, HelpError* error) {
+namespace {
+
+FileBuffer ReadBookHelpFile(BookSource& book) {
   const std::string name = BookHelpFileName(book);
-  const FileBuffer bytes = name.empty() ? FileBuffer() : book.ReadFile(u"/help/" + Utf8ToUtf16(name));
+  return name.empty() ? FileBuffer() : book.ReadFile(u"/help/" + Utf8ToUtf16(name));
+}
+
+}  // namespace
+
+bool BookHasHelpFile(BookSource& book) { return static_cast<bool>(ReadBookHelpFile(book)); }
+
+std::unique_ptr<ChmHelp> OpenBookHelp(BookSource& book, HelpError* error) {
+  const FileBuffer bytes = ReadBookHelpFile(book);
   if (!bytes) {
     SetError(error, HelpError::kNotFound);
     return nullptr;

@@ -52,6 +52,8 @@ class ChmHelp {
 // The book's help file: "/help/" and the book's "help-file" (default "ru.chm") as a plain file
 // name (HelpFileName); empty when the book names no plain file name.
 std::string BookHelpFileName(BookSource& book);
+// Whether the book holds that file (read, not checked).
+bool BookHasHelpFile(BookSource& book);
 // That file opened as the help window opens it; kNotFound when the book names none or lacks it.
 std::unique_ptr<ChmHelp> OpenBookHelp(BookSource& book, HelpError* error = nullptr);
 

@@ -12,6 +12,7 @@
 #include "ui/help/chm_help.h"
 #include "ui/help/help_error.h"
 #include "ui/help/help_window.h"
+#include "ui/help/player_help.h"
 #include "ui/help/series_plan.h"
 #include "ui/report/reporter.h"
 
@@ -29,6 +30,12 @@ HelpController::HelpController(QWidget& window, BookSource& book, const Settings
   commands.OnEach<HelpPage>([this](const HelpPage& help) { ShowHelpOrExplain(help.page); });
   commands.On(CommandId::kSeries, [this] { OpenSeries(); });
   commands.On(CommandId::kMainSeries, [this] { OpenSeries(); });
+  // The series items have nothing to show without the help's series page and without a link.
+  if (PlanSeries(book_info_).link.empty() && !BookHasHelpFile(book_)) {
+    const QString why = tr("У этой книги нет ни страницы, ни ссылки с другими книгами серии.");
+    commands.SetUnavailable(CommandId::kSeries, why);
+    commands.SetUnavailable(CommandId::kMainSeries, why);
+  }
 }
 
 HelpController::~HelpController() = default;
@@ -46,15 +53,30 @@ bool HelpController::ShowHelp(std::u16string_view page, HelpError* error) {
   return true;
 }
 
+void HelpController::ShowOwnHelp(const std::string& page) {
+  if (!own_help_window_) {
+    own_help_window_ = std::make_unique<HelpWindow>(
+        PlayerHelpPages(title_, book_info_.GetString(u"language", u"ru") == u"ua"), title_);
+  }
+  own_help_window_->ShowPage(page);
+  own_help_window_->showMaximized();
+  own_help_window_->raise();
+  own_help_window_->activateWindow();
+}
+
 void HelpController::ShowHelpOrExplain(std::u16string_view page) {
   HelpError error = HelpError::kNotFound;
   if (ShowHelp(page, &error)) return;
+  if (error == HelpError::kNotFound) {
+    // No help file: the instruction is the player's guide; the About and licence items show
+    // the player's own About, which names the licences.
+    ShowOwnHelp(page.empty() ? kPlayerGuidePage : kPlayerAboutPage);
+    return;
+  }
   const QString name = QString::fromStdString(BookHelpFileName(book_));
   QString reason;
   switch (error) {
     case HelpError::kNotFound:
-      reason = tr("в книге нет файла справки");
-      break;
     case HelpError::kDamaged:
     case HelpError::kTooLarge:
       reason = tr("файл справки «%1» повреждён").arg(name);
@@ -67,9 +89,7 @@ void HelpController::ShowHelpOrExplain(std::u16string_view page) {
       break;
   }
   reporter_.Tell(tr("Ошибка"), tr("Справка этой книги не может быть показана: %1.").arg(reason));
-  if (error != HelpError::kNotFound)
-    reporter_.Warn(
-        QStringLiteral("help file %1: %2").arg(name, QString::fromLatin1(DescribeHelpError(error))));
+  reporter_.Warn(QStringLiteral("help file %1: %2").arg(name, QString::fromLatin1(DescribeHelpError(error))));
 }
 
 void HelpController::OpenSeries() {

@@ -1,6 +1,7 @@
 // The book's help in the player: the help commands ("Инструкция", "Лицензия", "О программе"),
-// which open the book's help file in the help window, and the series items, which show the
-// series page of the help or the book's series link.
+// which open the book's help file in the help window (for a book without one, the player's own
+// guide and About), and the series items, which show the series page of the help or the book's
+// series link (disabled, saying why, when the book has neither).
 #pragma once
 
 #include <QObject>
@@ -32,14 +33,18 @@ class HelpController : public QObject {
 
   // The help window once a help command opened it, else null.
   HelpWindow* help_window() const { return help_window_.get(); }
+  // The window of the player's own help once a help command of a book without help opened it.
+  HelpWindow* own_help_window() const { return own_help_window_.get(); }
 
  private:
   // The book's help file ("/help/" + "help-file", default "ru.chm") in the help window, at a
   // page ("About.htm") or its default page; false (and why) when the book has no readable help.
   bool ShowHelp(std::u16string_view page, HelpError* error = nullptr);
   // A help command whose help could not be shown tells the reader why, naming the file; a
-  // damaged file is a line in the log too.
+  // damaged file is a line in the log too. Without a help file, the player's own pages show.
   void ShowHelpOrExplain(std::u16string_view page);
+  // The player's own help at a page (player_help.h).
+  void ShowOwnHelp(const std::string& page);
   // The series item: the help page "sk.htm", else (or first, when the book says so) the book's
   // link: a web page, once the reader agreed.
   void OpenSeries();
@@ -51,6 +56,7 @@ class HelpController : public QObject {
   bool turn_off_mode_;
   Reporter& reporter_;
   std::unique_ptr<HelpWindow> help_window_;
+  std::unique_ptr<HelpWindow> own_help_window_;
 };
 
 }  // namespace lumiread

@@ -24,14 +24,16 @@ constexpr char kHelpHost[] = "help";
 
 class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
-  HelpSchemeHandler(const ChmHelp& help, QObject* parent) : QWebEngineUrlSchemeHandler(parent), help_(help) {}
+  using Reader = std::function<std::optional<std::string>(std::string_view path, HelpError* error)>;
+  HelpSchemeHandler(Reader read, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), read_(std::move(read)) {}
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrl url = job->requestUrl();
     if (url.host() != QLatin1String(kHelpHost)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const std::string path = url.path(QUrl::FullyDecoded).toStdString();
     HelpError error{};
-    const std::optional<std::string> bytes = help_.Read(path, &error);
+    const std::optional<std::string> bytes = read_(path, &error);
     if (!bytes) {
       return job->fail(error == HelpError::kNotFound ? QWebEngineUrlRequestJob::UrlNotFound
                                                      : QWebEngineUrlRequestJob::RequestFailed);
@@ -45,7 +47,7 @@ class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
   }
 
  private:
-  const ChmHelp& help_;
+  Reader read_;
 };
 
 // Help pages load nothing from outside the help file.
@@ -71,11 +73,35 @@ QUrl HelpPageUrl(const std::string& object_path) {
 }
 
 HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWidget* parent)
-    : QMainWindow(parent), help_(std::move(help)) {
+    : HelpWindow(
+          [help = help.get()](std::string_view path, HelpError* error) { return help->Read(path, error); },
+          help->contents(), help->DefaultPage(), title, parent) {
+  help_ = std::move(help);
+}
+
+HelpWindow::HelpWindow(OwnHelpPages own, const QString& title, QWidget* parent)
+    : HelpWindow(
+          [this](std::string_view path, HelpError* error) -> std::optional<std::string> {
+            const auto page = own_.pages.find(std::string(path));
+            if (page != own_.pages.end()) return page->second;
+            if (error != nullptr) *error = HelpError::kNotFound;
+            return std::nullopt;
+          },
+          own.contents, own.contents.empty() ? std::string() : HelpObjectPath(own.contents.front().local),
+          title, parent) {
+  own_ = std::move(own);
+}
+
+HelpWindow::HelpWindow(PageReader read, std::vector<HelpTopic> contents, std::string default_page,
+                       const QString& title, QWidget* parent)
+    : QMainWindow(parent),
+      read_(std::move(read)),
+      contents_(std::move(contents)),
+      default_page_(std::move(default_page)) {
   setWindowTitle(title);
   SwitchEngineNetworkOff();
   profile_ = new QWebEngineProfile(this);  // off the record: nothing of the help is stored
-  profile_->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(*help_, profile_));
+  profile_->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(read_, profile_));
   profile_->setUrlRequestInterceptor(new HelpOnlyInterceptor(profile_));
   SwitchProfileFeaturesOff(profile_);
   // A link to mailto: or another program's scheme is not handed to the desktop.
@@ -94,7 +120,7 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmHelp> help, const QString& title, QWid
   connect(tree_, &QTreeWidget::itemActivated, this, &HelpWindow::OnTopicChosen);
   connect(tree_, &QTreeWidget::itemClicked, this, &HelpWindow::OnTopicChosen);
   FillContents();
-  if (help_->contents().empty()) tree_->hide();
+  if (contents_.empty()) tree_->hide();
 }
 
 HelpWindow::~HelpWindow() {
@@ -106,7 +132,7 @@ HelpWindow::~HelpWindow() {
 void HelpWindow::FillContents() {
   // The last item of every depth so far: a topic hangs below the last one a level up.
   std::vector<QTreeWidgetItem*> parents;
-  for (const HelpTopic& topic : help_->contents()) {
+  for (const HelpTopic& topic : contents_) {
     const size_t depth = std::min(static_cast<size_t>(topic.depth), parents.size());
     parents.resize(depth);
     auto* item = depth == 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());
@@ -123,7 +149,7 @@ void HelpWindow::OnTopicChosen(QTreeWidgetItem* item) {
 }
 
 void HelpWindow::ShowPage(const std::string& object_path) {
-  const std::string path = object_path.empty() ? help_->DefaultPage() : object_path;
+  const std::string path = object_path.empty() ? default_page_ : object_path;
   view_->setUrl(HelpPageUrl(path.empty() ? "/" : path));
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcess>
 #include <QWidget>
 #include <string_view>
 
@@ -17,6 +18,26 @@
 #include "ui/report/reporter.h"
 
 namespace lumiread {
+namespace {
+
+// How long the desktop may take to name its program for folders.
+constexpr int kFolderProgramQueryMs = 3000;
+
+}  // namespace
+
+QString FindFolderProgram() {
+  QProcess query;
+  query.setStandardErrorFile(QProcess::nullDevice());
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+  if (!query.waitForFinished(kFolderProgramQueryMs)) {
+    query.kill();
+    query.waitForFinished();
+    return {};
+  }
+  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+  return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
 
 KioskController::KioskController(QWidget& window, const KioskSettings& settings, Reporter& reporter,
                                  CommandDispatcher& commands)
@@ -29,8 +50,7 @@ KioskController::KioskController(QWidget& window, const KioskSettings& settings,
     close_allowed_ = true;
     window_.close();
   });
-  commands.On(CommandId::kParentOptions,
-              [this] { reporter_.Tell(QString(), QStringLiteral("Parent Options")); });
+  commands.On(CommandId::kParentOptions, [this] { OpenSettingsDialog(); });
   commands.On(CommandId::kRestartAdmin, [this] { RestartAsAdministrator(); });
   commands.On(CommandId::kHardware, [this] { ShowHardwareInfo(); });
 }
@@ -76,7 +96,7 @@ void KioskController::OpenSettingsDialog() {
     change->setAttribute(Qt::WA_DeleteOnClose);
     change->open();
   });
-  connect(dialog, &SettingsDialog::FileManagerRequested, this, &KioskController::OpenFileManager);
+  connect(dialog, &SettingsDialog::FileManagerRequested, this, [this, dialog] { OpenFileManager(dialog); });
   connect(dialog, &SettingsDialog::ShutDownRequested, this, [this, dialog] { ConfirmShutDown(dialog); });
   connect(dialog, &SettingsDialog::ClassRequested, this,
           [this, dialog] { emit ClassSettingsRequested(dialog); });
@@ -84,10 +104,15 @@ void KioskController::OpenSettingsDialog() {
   dialog->open();
 }
 
-void KioskController::OpenFileManager() {
-  // The desktop's default program for a folder is its file manager.
-  const QString home = QDir::homePath();
-  if (!OpenWithDefaultProgram(home.toStdString())) reporter_.Warn(QStringLiteral("cannot open ") + home);
+void KioskController::OpenFileManager(QWidget* owner) {
+  const QString folder =
+      settings_.data_folder.empty() ? QDir::homePath() : QString::fromStdString(settings_.data_folder);
+  if (!FindFolderProgram().isEmpty() && OpenWithDefaultProgram(folder.toStdString())) return;
+  reporter_.Tell(tr("Файлы"),
+                 tr("Папку «%1» открыть не удалось: на этом компьютере нет программы для просмотра папок "
+                    "(файлового менеджера).")
+                     .arg(folder),
+                 QMessageBox::Warning, owner);
 }
 
 void KioskController::ConfirmShutDown(QWidget* owner) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -27,7 +28,12 @@ struct KioskSettings {
   std::string password_path;   // the adults' password file (AdultPasswordPath)
   std::string program_path;    // what the restart as administrator starts
   std::string program_folder;  // where "hardinfo" lies
+  std::string data_folder;     // the reader's files: what the file-manager button opens
 };
+
+// The desktop file of the desktop's program for folders (its file manager, as "xdg-mime query
+// default inode/directory" names it); empty when there is none, or no xdg-mime.
+QString FindFolderProgram();
 
 class KioskController : public QObject, public AdultGate {
   Q_OBJECT
@@ -59,7 +65,9 @@ class KioskController : public QObject, public AdultGate {
 
  private:
   void OpenSettingsDialog();
-  void OpenFileManager();
+  // The data folder in the desktop's file manager (xdg-open); when the desktop names no program
+  // for folders, a box owned by owner says so.
+  void OpenFileManager(QWidget* owner);
   // "Выключить компьютер?" owned by owner; on Yes the power switch is asked.
   void ConfirmShutDown(QWidget* owner);
   // A refusal is reported in a box owned by owner; the player keeps running.

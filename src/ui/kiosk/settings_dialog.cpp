@@ -31,8 +31,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         widget = change_password_ = new QPushButton(tr("Изменить пароль..."), this);
         break;
       case SettingsControl::kFileManager:
-        // The desktop's file manager at the user's home folder.
-        widget = file_manager_ = new QPushButton(tr("Запустить Explorer"), this);
+        // The desktop's file manager at the reader's data folder.
+        widget = file_manager_ = new QPushButton(tr("Открыть папку данных"), this);
         break;
       case SettingsControl::kShutDown:
         widget = shut_down_ = new QPushButton(tr("Выключить компьютер"), this);

@@ -133,9 +133,11 @@ ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info) {
   return model;
 }
 
-void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks) {
-  marks.content_hidden = content_width.mode() == kContentHidden;
-  marks.content_wide = content_width.mode() == kContentWide;
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks,
+                      std::optional<bool> pane_shown) {
+  const bool shown = pane_shown.value_or(content_width.mode() != kContentHidden);
+  marks.content_hidden = !shown;
+  marks.content_wide = shown && content_width.mode() == kContentWide;
   marks.next_content_index = ContentWidthModel::ModeIndex(content_width.NextMode(content_width.mode()));
   marks.hidden_allowed = (content_width.allowed() & kContentHidden) != 0;
 }

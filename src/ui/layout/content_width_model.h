@@ -4,6 +4,7 @@
 // it gives back.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/commands/menu_model.h"
@@ -99,7 +100,9 @@ class ContentWidthModel {
 ContentWidthModel ContentWidthModelFromBook(const SettingsStore& book_info);
 
 // The contents pane's part of the menu's marks: hidden or wide, the mode after it, whether
-// hiding is allowed.
-void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks);
+// hiding is allowed. pane_shown, where the window knows it, is whether the pane is shown: the
+// marks follow the pane, whatever kept it from the mode's width (the book, the splitter).
+void ReadContentMarks(const ContentWidthModel& content_width, MenuMarks& marks,
+                      std::optional<bool> pane_shown = std::nullopt);
 
 }  // namespace lumiread

@@ -66,7 +66,9 @@ WindowLayout::WindowLayout(QMainWindow& window, QSplitter* splitter, ContentView
     ApplyFontLevel();
   });
   commands.AddMarks([this](MenuMarks& marks) {
-    ReadContentMarks(content_width_, marks);
+    ReadContentMarks(
+        content_width_, marks,
+        splitter_ != nullptr && content_view_->isVisibleTo(&window_) && splitter_->sizes().value(0) > 0);
     marks.full_screen = full_screen_;
     marks.font_level = font_level_;
   });

@@ -16,9 +16,14 @@
 namespace lumiread {
 
 OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr("Открыть книгу"));
+  setWindowTitle(tr("Lumiread — открыть книгу"));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(tr("Книга не найдена. Выберите книгу, чтобы начать чтение."), this);
+  // A start without a book is the usual start of a program opened from the desktop: a welcome,
+  // not an error.
+  auto* intro = new QLabel(tr("<b>Здравствуйте!</b><br>Выберите книгу, чтобы начать чтение: одну из недавних "
+                              "или файл книги на диске."),
+                           this);
+  intro->setTextFormat(Qt::RichText);
   intro->setWordWrap(true);
   layout->addWidget(intro);
 
@@ -26,12 +31,15 @@ OpenBookDialog::OpenBookDialog(RecentBooks recent, QWidget* parent) : QDialog(pa
   auto* heading = new QLabel(tr("Недавние книги"), this);
   layout->addWidget(heading);
   recent_list_ = new QListWidget(this);
+  recent_list_->setSpacing(2);  // each book's two lines apart from the next book's
   heading->setBuddy(recent_list_);
   for (const std::string& path : recent.paths()) {
     const RecentBookLine line = DescribeRecentBook(path);
-    auto* item = new QListWidgetItem(
-        tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder)),
-        recent_list_);
+    const QString file =
+        tr("%1 — %2").arg(QString::fromStdString(line.file_name), QString::fromStdString(line.folder));
+    const QString title = QString::fromStdString(recent.TitleOf(path));
+    // By its title, with its file beside; a book recorded before titles were kept by its file.
+    auto* item = new QListWidgetItem(title.isEmpty() ? file : tr("%1\n%2").arg(title, file), recent_list_);
     item->setData(Qt::UserRole, QString::fromStdString(path));
     item->setToolTip(PlainToolTip(QString::fromStdString(path)));
   }

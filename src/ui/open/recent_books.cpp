@@ -30,6 +30,16 @@ std::string CanonicalPath(std::string_view path) {
   return canonical.string();
 }
 
+// A title as one line of UTF-8 without tabs; empty when it is no UTF-8.
+std::string StorableTitle(std::string_view title) {
+  if (!IsUtf8(title)) return {};
+  std::string line(title);
+  for (char& c : line) {
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\0') c = ' ';
+  }
+  return line;
+}
+
 }  // namespace
 
 RecentBooks RecentBooks::Parse(std::string_view text) {
@@ -40,35 +50,59 @@ RecentBooks RecentBooks::Parse(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string_view title;
+    if (const size_t tab = line.rfind('\t'); tab != std::string_view::npos) {
+      title = line.substr(tab + 1);
+      line = line.substr(0, tab);
+    }
     if (!IsStorablePath(line)) continue;
     if (std::find(books.paths_.begin(), books.paths_.end(), line) != books.paths_.end()) continue;
     books.paths_.emplace_back(line);
+    books.titles_.push_back(StorableTitle(title));
   }
   return books;
 }
 
 std::string RecentBooks::Serialize() const {
   std::string text;
-  for (const std::string& path : paths_) {
-    text += path;
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    text += paths_[i];
+    if (!titles_[i].empty() || paths_[i].find('\t') != std::string::npos) text += '\t' + titles_[i];
     text += '\n';
   }
   return text;
 }
 
-void RecentBooks::Add(std::string_view path) {
+void RecentBooks::Add(std::string_view path, std::string_view title) {
   std::string canonical = CanonicalPath(path);
   if (!IsStorablePath(canonical)) return;
-  std::erase_if(paths_, [&](const std::string& entry) { return CanonicalPath(entry) == canonical; });
+  std::string kept = StorableTitle(title);
+  for (size_t i = paths_.size(); i-- > 0;) {
+    if (CanonicalPath(paths_[i]) != canonical) continue;
+    if (kept.empty()) kept = titles_[i];
+    paths_.erase(paths_.begin() + static_cast<ptrdiff_t>(i));
+    titles_.erase(titles_.begin() + static_cast<ptrdiff_t>(i));
+  }
   paths_.insert(paths_.begin(), std::move(canonical));
-  if (paths_.size() > kMaxBooks) paths_.resize(kMaxBooks);
+  titles_.insert(titles_.begin(), std::move(kept));
+  if (paths_.size() > kMaxBooks) {
+    paths_.resize(kMaxBooks);
+    titles_.resize(kMaxBooks);
+  }
+}
+
+std::string RecentBooks::TitleOf(const std::string& path) const {
+  const auto found = std::find(paths_.begin(), paths_.end(), path);
+  return found == paths_.end() ? std::string() : titles_[static_cast<size_t>(found - paths_.begin())];
 }
 
 void RecentBooks::DropMissing() {
-  std::erase_if(paths_, [](const std::string& entry) {
+  for (size_t i = paths_.size(); i-- > 0;) {
     std::error_code error;
-    return !std::filesystem::is_regular_file(entry, error);
-  });
+    if (std::filesystem::is_regular_file(paths_[i], error)) continue;
+    paths_.erase(paths_.begin() + static_cast<ptrdiff_t>(i));
+    titles_.erase(titles_.begin() + static_cast<ptrdiff_t>(i));
+  }
 }
 
 std::string RecentBooksPath(const std::string& data_folder) { return data_folder + "recent-books.txt"; }
@@ -83,12 +117,12 @@ bool SaveRecentBooks(const RecentBooks& books, const std::string& path) {
   return WriteFileAtomically(path, text.data(), text.size());
 }
 
-bool RecordRecentBook(std::string_view book_path, const std::string& path) {
+bool RecordRecentBook(std::string_view book_path, const std::string& path, std::string_view title) {
   RecentBooks books = LoadRecentBooks(path);
-  const std::vector<std::string> before = books.paths();
-  books.Add(book_path);
+  const std::string before = books.Serialize();
+  books.Add(book_path, title);
   // Opening the newest book again, the usual start, costs no write.
-  return books.paths() == before || SaveRecentBooks(books, path);
+  return books.Serialize() == before || SaveRecentBooks(books, path);
 }
 
 RecentBookLine DescribeRecentBook(std::string_view path) {

@@ -14,23 +14,29 @@
 
 namespace lumiread {
 
-// Absolute paths, most recent first, no two naming the same file, at most kMaxBooks.
+// Absolute paths, most recent first, no two naming the same file, at most kMaxBooks; each with
+// the book's title when it was known.
 class RecentBooks {
  public:
   static constexpr size_t kMaxBooks = 10;
 
-  // The file's text: UTF-8, one absolute path per line ('\n' or "\r\n"), a byte-order mark
-  // allowed. Lines that are empty, relative, hold a zero byte or are not UTF-8 are skipped,
-  // as are repeats and every line after the first kMaxBooks kept, so a damaged file gives
-  // the paths it still holds.
+  // The file's text: UTF-8, one book per line ('\n' or "\r\n"), a byte-order mark allowed: an
+  // absolute path, then, after the line's last tab, the book's title (a line without a tab is
+  // a path alone). Lines whose path is empty, relative, holds a zero byte or is not UTF-8 are
+  // skipped, as are repeats and every line after the first kMaxBooks kept, so a damaged file
+  // gives the books it still holds; a title that is not UTF-8 is dropped.
   static RecentBooks Parse(std::string_view text);
-  // The text Parse reads back: each path followed by '\n'.
+  // The text Parse reads back: each path, a tab and its title where there is one or the path
+  // holds a tab itself, then '\n'.
   std::string Serialize() const;
 
   // Puts the book first: the path is made absolute and its links resolved as far as it
   // exists, an entry naming the same file goes, and the oldest beyond kMaxBooks drop off.
-  // A path that cannot be written as one line of UTF-8 is not recorded.
-  void Add(std::string_view path);
+  // A path that cannot be written as one line of UTF-8 is not recorded. The title (the book's
+  // caption; tabs and line breaks become blanks) replaces the one kept unless it is empty.
+  void Add(std::string_view path, std::string_view title = {});
+  // The title kept for a path of the list; empty when none is known.
+  std::string TitleOf(const std::string& path) const;
   // Forgets the books whose files are gone (moved, deleted, on a drive not mounted).
   void DropMissing();
 
@@ -38,6 +44,7 @@ class RecentBooks {
 
  private:
   std::vector<std::string> paths_;
+  std::vector<std::string> titles_;  // beside paths_
 };
 
 // "recent-books.txt" in the user's data folder, beside the user's settings.
@@ -46,9 +53,9 @@ std::string RecentBooksPath(const std::string& data_folder);
 RecentBooks LoadRecentBooks(const std::string& path, FoldersError* error = nullptr);
 // Replaces the file at path atomically; false when it could not be written.
 bool SaveRecentBooks(const RecentBooks& books, const std::string& path);
-// Adds the book to the file at path (left alone when that changes nothing): what every
-// successful mount does.
-bool RecordRecentBook(std::string_view book_path, const std::string& path);
+// Adds the book with its title to the file at path (left alone when that changes nothing): what
+// every successful mount does.
+bool RecordRecentBook(std::string_view book_path, const std::string& path, std::string_view title = {});
 
 // One line of the start dialog's list.
 struct RecentBookLine {

@@ -1,10 +1,14 @@
 #include "ui/page/page_controller.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWidget>
 #include <utility>
 
@@ -13,6 +17,7 @@
 #include "stats/answer_tree.h"
 #include "text/text_codec.h"
 #include "ui/commands/command_dispatcher.h"
+#include "ui/report/file_dialog.h"
 #include "ui/report/reporter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -171,19 +176,45 @@ void PageController::ReadStoredAnswer(std::function<void(std::u16string)> take) 
 
 void PageController::PrintPage() {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  // Qt's dialog offers the printers and printing to a PDF file.
+  // A print to a file is offered in the reader's documents folder, under the book's name; the
+  // system's printer, where there is one, stays the one chosen.
+  printer->setDocName(settings_.book_title);
+  printer->setOutputFileName(QDir(DocumentsFolder()).filePath(settings_.book_title + QStringLiteral(".pdf")));
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  // Qt's dialog offers the printers and printing to a PDF file; the page's background, which
+  // costs ink and hides nothing a worksheet needs, prints only when asked.
   QPrintDialog dialog(printer.get(), &window_);
+  auto* options = new QWidget;
+  options->setWindowTitle(tr("Страница"));
+  auto* background = new QCheckBox(tr("Печатать фон страницы"), options);
+  (new QVBoxLayout(options))->addWidget(background);
+  dialog.setOptionTabs({options});
   if (dialog.exec() != QDialog::Accepted) return;
-  PrintPageTo(std::move(printer));
+  PrintPageTo(std::move(printer), background->isChecked());
 }
 
-void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer) {
+void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer, bool background) {
   // One print at a time: the engine prints in the background and needs the printer until it
   // reports the end.
   if (printer_ != nullptr) return;
   printer_ = std::move(printer);
   if (pane_.ShowsHtml()) {
-    pane_.html_view()->print(printer_.get());
+    // The engine takes a changed setting at its next turn, so the print waits for that turn.
+    pane_.html_view()->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                                        background);
+    QTimer::singleShot(0, this, [this] {
+      QWebEnginePage* page = pane_.html_view()->page();
+      if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        // The engine's own PDF keeps the page's text as text (searchable, copyable) and its
+        // drawings as vectors; printing through the printer would make a picture of each sheet.
+        connect(
+            page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool printed) { OnPrintFinished(printed); }, Qt::SingleShotConnection);
+        page->printToPdf(printer_->outputFileName(), printer_->pageLayout(), printer_->pageRanges());
+        return;
+      }
+      pane_.html_view()->print(printer_.get());
+    });
     return;
   }
   // A movie page prints as the reader sees it.
@@ -204,8 +235,22 @@ void PageController::PrintPageTo(std::unique_ptr<QPrinter> printer) {
 }
 
 void PageController::OnPrintFinished(bool printed) {
+  const QString file = printer_ != nullptr && printer_->outputFormat() == QPrinter::PdfFormat
+                           ? printer_->outputFileName()
+                           : QString();
   printer_.reset();
-  if (!printed) reporter_.Tell(tr("Печать"), tr("Страницу напечатать не удалось."));
+  if (!printed) {
+    if (file.isEmpty()) {
+      reporter_.Tell(tr("Печать"), tr("Страницу напечатать не удалось."));
+    } else if (!reporter_.Interactive()) {
+      reporter_.Tell(tr("Печать"), tr("Файл %1 не записан.").arg(file));
+    } else {
+      // Said where it was tried, and the print dialog offered again: another folder may take it.
+      OfferAnotherPlace(&window_, tr("Печать"),
+                        tr("Файл %1 не записан: нет доступа к папке или на диске нет места.").arg(file),
+                        [this] { PrintPage(); });
+    }
+  }
   emit PagePrinted(printed);
 }
 

@@ -53,8 +53,11 @@ class PageController : public QObject, public MarkedPageView, public PageAnswerS
   // Assembles the page of the entry that became current (null: an empty page).
   void AssemblePage(const ContentNode* entry);
 
-  // Prints the page shown to a printer set up already (the print dialog's or a PDF file).
-  void PrintPageTo(std::unique_ptr<QPrinter> printer);
+  // Prints the page shown to a printer set up already (the print dialog's or a PDF file); the
+  // page's background only when asked. An HTML page printed to a PDF file is the engine's own
+  // PDF (text and drawings kept as they are); a movie page prints as it is seen. PagePrinted
+  // tells the end.
+  void PrintPageTo(std::unique_ptr<QPrinter> printer, bool background = false);
 
   // MarkedPageView
   std::u16string SelectedText() const override;

@@ -1,13 +1,15 @@
 // The lumiread program: plays the book named on the command line or the one beside it (when
-// there is neither, the one the reader chooses), or (with --screenshot) writes a picture of
-// its first page without waiting for a reader.
+// there is neither, the one the reader chooses), or (with --screenshot or --pdf) writes a
+// picture or a PDF of its first page without waiting for a reader.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "ui/player/player_app.h"
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
   lumiread::CommandLine command_line = lumiread::ReadProcessCommandLine();
   Anchor(command_line.book_path, start_folder);
   Anchor(command_line.screenshot, start_folder);
-  const bool headless = !command_line.screenshot.empty();
+  Anchor(command_line.pdf, start_folder);
+  const bool headless = !command_line.screenshot.empty() || !command_line.pdf.empty();
   auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -56,14 +59,24 @@ int main(int argc, char** argv) {
     case lumiread::DisplayChoice::kNoDisplay:
       std::fputs(
           "lumiread: no display to show the book on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-          "--screenshot OUT.png writes a picture of its first page instead\n",
+          "--screenshot OUT.png or --pdf OUT.pdf writes a picture or a PDF of its first page instead\n",
           stderr);
       return 1;
   }
 
+  // Offscreen there is no OpenGL to share: the engine composes in software without asking.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (headless && platform != nullptr && std::string_view(platform) == "offscreen")
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
   lumiread::RegisterRunFolderScheme();
   // Before the engine starts, whichever window makes the first profile.
   lumiread::SwitchEngineNetworkOff();
+  // The web engine draws through OpenGL contexts shared with the application's; sharing must
+  // be set before the application exists, or the engine warns and falls back at every start.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The engine lists its switches and graphics set-up at every start: for --verbose only.
+  if (!command_line.verbose)
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the
@@ -80,7 +93,11 @@ int main(int argc, char** argv) {
   int status = player.failure().empty() ? 0 : 1;
   if (lumiread::MainWindow* window = player.main_window()) {
     std::unique_ptr<lumiread::ScreenshotWriter> screenshot;
-    if (headless) {
+    if (!command_line.pdf.empty()) {
+      screenshot =
+          std::make_unique<lumiread::ScreenshotWriter>(*window, QString::fromStdString(command_line.pdf),
+                                                       kScreenshotTimeoutMs, lumiread::ShotFormat::kPdf);
+    } else if (headless) {
       screenshot = std::make_unique<lumiread::ScreenshotWriter>(
           *window, QString::fromStdString(command_line.screenshot), kScreenshotTimeoutMs);
     }

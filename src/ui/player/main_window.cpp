@@ -70,7 +70,8 @@ MainWindow::MainWindow(PlayerContext& context)
                                         KioskSettings{.turn_off_mode = command_line.turn_off_mode,
                                                       .password_path = AdultPasswordPath(context.data_folder),
                                                       .program_path = command_line.program_path,
-                                                      .program_folder = command_line.program_folder},
+                                                      .program_folder = command_line.program_folder,
+                                                      .data_folder = context.data_folder},
                                         context.reporter, commands_);
   layout_ = std::make_unique<WindowLayout>(
       *this, splitter_, content_view_, *page_pane_, context.book_info,
@@ -103,7 +104,7 @@ MainWindow::MainWindow(PlayerContext& context)
   }
   stats_ = std::make_unique<StatsController>(
       *this, session, content_view_ != nullptr ? content_view_->statistics_tree() : nullptr, *page_,
-      commands_);
+      commands_, context.user_config, context.save_user_config);
   classroom_ = std::make_unique<ClassroomController>(
       *this,
       ClassroomSource{
@@ -123,7 +124,7 @@ MainWindow::MainWindow(PlayerContext& context)
   // What passes between features: the entry made current is assembled once the move that made
   // it returned; a completed navigation takes the reader's zoom again (the engine may reset it
   // for a new document); a movie's message may have been an answer; the adults' settings dialog
-  // shows the reading switch.
+  // shows the reading switch; an emptied search takes its highlight off the page.
   connect(&context.host, &PlayerHost::EntryCurrent, page_.get(), &PageController::AssemblePage,
           Qt::QueuedConnection);
   connect(page_.get(), &PageController::NavigationDone, layout_.get(), &WindowLayout::ApplyPageZoom);
@@ -133,6 +134,15 @@ MainWindow::MainWindow(PlayerContext& context)
           [this](SettingsDialog* dialog) { read_aloud_->BindSwitch(*dialog->read_aloud_box()); });
   connect(kiosk_.get(), &KioskController::ClassSettingsRequested, classroom_.get(),
           &ClassroomController::OpenSettings);
+  // A search emptied takes its highlight off the page, and the selection the engine leaves on
+  // the last match.
+  if (content_view_ != nullptr) {
+    connect(content_view_->search_pane(), &SearchPane::QueryCleared, page_pane_->html_view(), [this] {
+      page_pane_->html_view()->findText(QString());
+      page_pane_->html_view()->page()->runJavaScript(
+          QStringLiteral("window.getSelection().removeAllRanges()"));
+    });
+  }
 
   commands_.Install(*this, *menuBar(), std::move(menu));
   layout_->ApplyFontLevel();

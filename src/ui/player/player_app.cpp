@@ -57,7 +57,13 @@ PlayerApp::PlayerApp(CommandLine& command_line, MessageOutput messages, BookChoo
   Start();
 }
 
+void PlayerApp::UseQtLanguage(const QString& language) {
+  for (const QString& file : translations_.Use(language))
+    reporter_.Warn(QStringLiteral("Qt's translation %1 is missing: Qt's own texts stay English").arg(file));
+}
+
 void PlayerApp::Start() {
+  UseQtLanguage(QStringLiteral("ru"));
   if (!command_line_.option_error.empty()) {
     failure_ = command_line_.option_error;
     ShowError(QString::fromStdString(failure_), QStringLiteral("Lumiread"));
@@ -85,7 +91,9 @@ void PlayerApp::Start() {
   if (!command_line_.key.empty()) SetBookArchiveKeyHex(command_line_.key);
   VfsArchive* archive = MountBook();
   if (archive == nullptr) return;
-  RecordRecentBook(archive->path(), RecentBooksPath(GetDataFolder()));
+  RecordRecentBook(archive->path(), RecentBooksPath(GetDataFolder()),
+                   Utf16ToUtf8(GetBookInfo().GetString(u"caption", u"")));
+  if (GetBookInfo().GetString(u"language", u"ru") == u"ua") UseQtLanguage(QStringLiteral("uk"));
   // A help file an earlier run left open must not stay behind. The book's plug-in library
   // is a Windows image: movies play in the movie windows instead, so it is not loaded.
   PurgeFromRecentRuns(Utf16ToUtf8(GetBookInfo().GetString(u"help-file", u"ru.chm")));
@@ -202,9 +210,9 @@ VfsArchive* PlayerApp::ChooseBook() {
       }
       return archive;
     }
-    reporter_.Warn(
-        QStringLiteral("%1: %2").arg(QString::fromStdString(error.subject),
-                                              QString::fromStdString(DescribeBookOpenError(error.subject, error.code))));
+    reporter_.Warn(QStringLiteral("%1: %2").arg(
+        QString::fromStdString(error.subject),
+        QString::fromStdString(DescribeBookOpenError(error.subject, error.code))));
     ShowError(tr("Книгу «%1» открыть не удалось: %2.")
                   .arg(QString::fromStdString(*chosen), DescribeUnopenedBook(error.code)),
               tr("Открыть книгу"));

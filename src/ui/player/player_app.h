@@ -19,6 +19,7 @@
 #include "ui/player/main_window.h"
 #include "ui/player/player_context.h"
 #include "ui/player/player_host.h"
+#include "ui/player/qt_translations.h"
 #include "ui/report/reporter.h"
 
 namespace lumiread {
@@ -48,6 +49,8 @@ class PlayerApp {
 
  private:
   void Start();
+  // Qt's texts in language ("ru", "uk"); a missing translation is a line in the log.
+  void UseQtLanguage(const QString& language);
   // The "/install" and "/admin" options; false when this run ends here.
   bool TakeStartupBranch();
   // The open book's session and what the window is handed with it.
@@ -63,6 +66,8 @@ class PlayerApp {
   void ShowInformation(const QString& text, const QString& caption, QWidget* parent = nullptr);
 
   CommandLine& command_line_;
+  // Before any box: Russian until the book says otherwise.
+  QtTranslations translations_;
   WindowReporter reporter_;
   BookChooser choose_book_;
   // The run's pieces, made in this order once the book is mounted.

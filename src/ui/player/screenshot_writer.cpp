@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QPrinter>
 #include <QWebEnginePage>
 #include <cstdio>
+#include <memory>
 
 #include "session/book_session.h"
 #include "ui/movie/movie_window.h"
@@ -26,20 +28,22 @@ constexpr char kPaintedYet[] =
 
 }  // namespace
 
-ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout_ms)
-    : window_(window), path_(std::move(path)) {
+ScreenshotWriter::ScreenshotWriter(MainWindow& window, QString path, int timeout_ms, ShotFormat format)
+    : window_(window), path_(std::move(path)), format_(format) {
   connect(&poll_, &QTimer::timeout, this, &ScreenshotWriter::Check);
   connect(window_.page_pane()->main_movie(), &MovieWindow::FrameShown, this,
           [this] { movie_frame_shown_ = true; });
   poll_.start(kPollMs);
   deadline_.setSingleShot(true);
-  connect(&deadline_, &QTimer::timeout, this,
-          [this] { Finish(1, QStringLiteral("no page was shown; no screenshot written")); });
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    Finish(1, format_ == ShotFormat::kPdf ? QStringLiteral("no page was shown; no PDF written")
+                                          : QStringLiteral("no page was shown; no screenshot written"));
+  });
   deadline_.start(timeout_ms);
 }
 
 void ScreenshotWriter::Check() {
-  if (!window_.isVisible()) return;
+  if (writing_ || !window_.isVisible()) return;
   // A movie page is ready when its movie window has shown the first frame; an HTML page when
   // its document is painted.
   MovieWindow* movie = window_.page_pane()->main_movie();
@@ -48,19 +52,44 @@ void ScreenshotWriter::Check() {
   QWebEnginePage* page = movie_page ? movie->page() : window_.page_pane()->html_view()->page();
   if (movie_page && !movie_frame_shown_) return;
   if (painted_) {
-    const QPixmap picture = window_.grab();
-    if (!picture.save(path_, "PNG")) {
-      Finish(1, QStringLiteral("cannot write ") + path_);
-      return;
+    if (format_ == ShotFormat::kPdf) {
+      WritePdf();
+    } else {
+      WritePicture();
     }
-    std::printf("%s %dx%d\n", path_.toLocal8Bit().constData(), picture.width(), picture.height());
-    std::fflush(stdout);
-    Finish(0, {});
     return;
   }
   page->runJavaScript(QString::fromLatin1(kPaintedYet), [this](const QVariant& v) {
     if (v.toBool()) painted_ = true;  // written on the next tick, after the frame reached the widget
   });
+}
+
+void ScreenshotWriter::WritePicture() {
+  const QPixmap picture = window_.grab();
+  if (!picture.save(path_, "PNG")) {
+    Finish(1, QStringLiteral("cannot write ") + path_);
+    return;
+  }
+  std::printf("%s %dx%d\n", path_.toLocal8Bit().constData(), picture.width(), picture.height());
+  std::fflush(stdout);
+  Finish(0, {});
+}
+
+void ScreenshotWriter::WritePdf() {
+  writing_ = true;
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(path_);
+  connect(&window_.page(), &PageController::PagePrinted, this, [this](bool printed) {
+    if (!printed) {
+      Finish(1, QStringLiteral("cannot write ") + path_);
+      return;
+    }
+    std::printf("%s\n", path_.toLocal8Bit().constData());
+    std::fflush(stdout);
+    Finish(0, {});
+  });
+  window_.page().PrintPageTo(std::move(printer));
 }
 
 void ScreenshotWriter::Finish(int status, const QString& message) {

@@ -26,9 +26,9 @@ struct StartupFacts {
 // "/install" wins over "/admin": a run asked to install never elevates.
 StartupBranch DecideStartupBranch(const StartupFacts& facts);
 
-// Where the player draws. A picture (--screenshot) needs no screen, so without a display it
-// is drawn offscreen. A window needs one: without a display, and with no platform named in
-// QT_QPA_PLATFORM (a board's framebuffer, say), the run ends with a message.
+// Where the player draws. A picture or a PDF (--screenshot, --pdf) needs no screen, so without a
+// display it is drawn offscreen. A window needs one: without a display, and with no platform
+// named in QT_QPA_PLATFORM (a board's framebuffer, say), the run ends with a message.
 enum class DisplayChoice : uint8_t {
   kAsConfigured,  // a display, or a platform named: Qt chooses as usual
   kOffscreen,     // a picture without a display
@@ -36,7 +36,7 @@ enum class DisplayChoice : uint8_t {
 };
 
 struct DisplayFacts {
-  bool screenshot = false;      // --screenshot
+  bool screenshot = false;      // --screenshot or --pdf
   bool display = false;         // DISPLAY or WAYLAND_DISPLAY is set
   bool platform_named = false;  // QT_QPA_PLATFORM is set
 };

@@ -1,7 +1,11 @@
 #include "ui/report/file_dialog.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <utility>
 
 namespace lumiread {
 
@@ -21,6 +25,20 @@ QFileDialog* NewFileDialog(QWidget* parent, const QString& caption, const QStrin
   dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!default_suffix.isEmpty()) dialog->setDefaultSuffix(default_suffix);
   return dialog;
+}
+
+void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text,
+                       std::function<void()> again) {
+  auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Cancel, parent);
+  QPushButton* choose = box->addButton(QObject::tr("Выбрать другое место..."), QMessageBox::AcceptRole);
+  box->setDefaultButton(choose);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::buttonClicked, box,
+                   [choose, again = std::move(again)](QAbstractButton* button) {
+                     if (button == choose) again();
+                   });
+  box->open();
 }
 
 }  // namespace lumiread

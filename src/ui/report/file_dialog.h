@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -21,5 +22,10 @@ QString DocumentsFolder();
 // take its fileSelected. A save dialog adds default_suffix to a name typed without one.
 QFileDialog* NewFileDialog(QWidget* parent, const QString& caption, const QString& start,
                            const QString& filter, FileDialogMode mode, const QString& default_suffix = {});
+
+// A file that could not be written: a box over parent saying so in text (which names the
+// file, as plain text), offering to choose another place; again runs when the reader takes it.
+void OfferAnotherPlace(QWidget* parent, const QString& caption, const QString& text,
+                       std::function<void()> again);
 
 }  // namespace lumiread

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ namespace lumiread {
 namespace {
 
 constexpr size_t kChartDays = 30;
+constexpr int kWidth = 960;
 
 }  // namespace
 
@@ -45,14 +47,16 @@ QString HistoryNotice(const AnswerJournal* journal) {
       .arg(reason, QString::fromStdString(aside->kept_as));
 }
 
-AnswerReportWindow::AnswerReportWindow(QWidget* parent)
+AnswerReportWindow::AnswerReportWindow(QWidget* parent, char csv_separator)
     : QDialog(parent),
+      csv_separator_(csv_separator),
       notice_(new QLabel(this)),
       table_(new QTableWidget(this)),
       chart_(new QChart()),
+      chart_view_(new QChartView(chart_, this)),  // takes the chart
+      splitter_(TableOverChart(this, table_, chart_view_)),
       export_(new QPushButton(tr("Сохранить в CSV..."), this)) {
   setWindowTitle(tr("Статистика"));
-  resize(900, 640);
   notice_->setTextFormat(Qt::PlainText);  // names files by their paths
   notice_->setWordWrap(true);
   notice_->hide();
@@ -60,14 +64,30 @@ AnswerReportWindow::AnswerReportWindow(QWidget* parent)
   SetUpReportTable(*table_, AnswerReportColumns());
 
   chart_->setTitle(tr("Верные и неверные ответы по дням (до %1 последних дней)").arg(kChartDays));
-  QSplitter* splitter = TableOverChart(this, table_, chart_);
   QDialogButtonBox* buttons = CloseAndExportButtons(this, export_);
   connect(export_, &QPushButton::clicked, this, &AnswerReportWindow::ChooseExportFile);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(notice_);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(splitter_, 1);
   layout->addWidget(buttons);
+  QSize size(kWidth, sizeHint().height());
+  if (screen() != nullptr) size = size.boundedTo(screen()->availableSize());
+  resize(size);
+}
+
+ReportLayout AnswerReportWindow::CurrentLayout() const {
+  const QList<int> sizes = splitter_->sizes();
+  return {width(), height(), sizes.value(0), sizes.value(1)};
+}
+
+void AnswerReportWindow::ApplyLayout(const ReportLayout& layout) {
+  // A layout kept on a larger screen is made to fit this one.
+  QSize size(layout.width, layout.height);
+  if (screen() != nullptr) size = size.boundedTo(screen()->availableSize());
+  if (size.width() >= minimumSizeHint().width() && size.height() >= minimumSizeHint().height()) resize(size);
+  if (layout.table_height >= kReportTableMinimumHeight && layout.chart_height >= kReportChartMinimumHeight)
+    splitter_->setSizes({layout.table_height, layout.chart_height});
 }
 
 void AnswerReportWindow::ShowReport(AnswerReport report, const QString& notice) {
@@ -99,7 +119,7 @@ void AnswerReportWindow::FillChart() {
                 .arg(day.year);
     most = std::max({most, day.right, day.wrong});
   }
-  ShowTwoBarSets(*chart_, right, wrong, days, most, false);
+  ShowTwoBarSets(*chart_, right, wrong, days, most, false, tr("Ответов"));
 }
 
 void AnswerReportWindow::ChooseExportFile() {
@@ -108,7 +128,8 @@ void AnswerReportWindow::ChooseExportFile() {
 }
 
 bool AnswerReportWindow::ExportCsv(const QString& path) {
-  if (!WriteCsvFile(this, path, AnswerReportCsv(report_))) return false;
+  if (!WriteCsvFile(this, path, AnswerReportCsv(report_, csv_separator_), [this] { ChooseExportFile(); }))
+    return false;
   emit Exported(path);
   return true;
 }

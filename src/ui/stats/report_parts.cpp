@@ -10,28 +10,41 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QMessageBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <algorithm>
+#include <utility>
 
 #include "folders/whole_file.h"
+#include "stats/answer_report.h"
 #include "ui/report/file_dialog.h"
 
 namespace lumiread {
+namespace {
 
-QSplitter* TableOverChart(QWidget* owner, QTableWidget* table, QChart* chart) {
-  chart->legend()->setAlignment(Qt::AlignBottom);
-  auto* chart_view = new QChartView(chart, owner);  // takes the chart
+constexpr int kTableHeight = 200;
+// More categories than this turn their labels upright, or they would not fit under their bars.
+constexpr int kLevelCategories = 8;
+
+}  // namespace
+
+QSplitter* TableOverChart(QWidget* owner, QTableWidget* table, QChartView* chart_view) {
+  chart_view->chart()->legend()->setAlignment(Qt::AlignBottom);
   chart_view->setRenderHint(QPainter::Antialiasing);
+  chart_view->setMinimumHeight(kReportChartMinimumHeight);
+  table->setMinimumHeight(kReportTableMinimumHeight);
   auto* splitter = new QSplitter(Qt::Vertical, owner);
+  splitter->setChildrenCollapsible(false);
+  splitter->setHandleWidth(8);
   splitter->addWidget(table);
   splitter->addWidget(chart_view);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kTableHeight, kReportChartMinimumHeight + 60});
   return splitter;
 }
 
@@ -66,7 +79,7 @@ void FillReportTable(QTableWidget& table, const std::vector<std::vector<std::u16
 }
 
 void ShowTwoBarSets(QChart& chart, QBarSet* green, QBarSet* red, const QStringList& categories, int most,
-                    bool stacked) {
+                    bool stacked, const QString& count_title) {
   chart.removeAllSeries();
   for (QAbstractAxis* axis : chart.axes()) {
     chart.removeAxis(axis);
@@ -81,15 +94,19 @@ void ShowTwoBarSets(QChart& chart, QBarSet* green, QBarSet* red, const QStringLi
   chart.addSeries(series);
   auto* category_axis = new QBarCategoryAxis();
   category_axis->append(categories);
+  category_axis->setLabelsAngle(categories.size() > kLevelCategories ? -90 : 0);
   chart.addAxis(category_axis, Qt::AlignBottom);
   series->attachAxis(category_axis);
   auto* count_axis = new QValueAxis();
   count_axis->setRange(0, most);
   count_axis->setLabelFormat(QStringLiteral("%d"));
   count_axis->setTickCount(std::min(most, 10) + 1);
+  count_axis->setTitleText(count_title);
   chart.addAxis(count_axis, Qt::AlignLeft);
   series->attachAxis(count_axis);
 }
+
+char ReadersCsvSeparator() { return CsvSeparatorFor(QLocale::system().name().left(2).toStdString()); }
 
 void AskForCsvFile(QWidget* owner, const QString& title, const QString& file_name,
                    std::function<void(const QString&)> chosen) {
@@ -99,7 +116,7 @@ void AskForCsvFile(QWidget* owner, const QString& title, const QString& file_nam
   dialog->open();
 }
 
-bool WriteCsvFile(QWidget* owner, const QString& path, const std::string& csv) {
+bool WriteCsvFile(QWidget* owner, const QString& path, const std::string& csv, std::function<void()> again) {
   FoldersError error = FoldersError::kNone;
   if (WriteWholeFile(path.toStdString(), csv.data(), csv.size(), &error)) return true;
   QString reason;
@@ -114,12 +131,9 @@ bool WriteCsvFile(QWidget* owner, const QString& path, const std::string& csv) {
       reason = QObject::tr("нет доступа к папке или на диске нет места");
       break;
   }
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, owner->windowTitle(),
-                      QObject::tr("Файл %1 не записан: %2.").arg(path, reason), QMessageBox::Ok, owner);
-  box->setTextFormat(Qt::PlainText);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  // Said where it was tried, and the dialog offered again: another folder may take it.
+  OfferAnotherPlace(owner, owner->windowTitle(), QObject::tr("Файл %1 не записан: %2.").arg(path, reason),
+                    std::move(again));
   return false;
 }
 

@@ -1,6 +1,6 @@
 // The reader's answers in the window: the poll of the page's stored answer into the answer log,
-// the statistics tab and the solved marks of the contents, and the parents' report
-// ("Статистика"), kept up to date while open.
+// the statistics tab and the progress marks of the contents (solved, tried but wrong), and the
+// parents' report ("Статистика"), kept up to date while open, its layout kept per reader.
 #pragma once
 
 #include <QObject>
@@ -15,6 +15,7 @@ class QWidget;
 namespace lumiread {
 
 class AnswerReportWindow;
+class SettingsStore;
 class BookSession;
 class CommandDispatcher;
 class StatisticsTree;
@@ -34,9 +35,12 @@ class StatsController : public QObject {
 
  public:
   // statistics is the statistics tab (null: the window has no contents pane); the report
-  // window is owned by window. Starts the poll and registers "Статистика".
+  // window is owned by window, its layout kept in user_config (saved by save_user_config) as it
+  // closes. Starts the poll and registers "Статистика".
   StatsController(QWidget& window, BookSession& session, StatisticsTree* statistics, PageAnswerSource& page,
-                  CommandDispatcher& commands);
+                  CommandDispatcher& commands, SettingsStore& user_config,
+                  std::function<void()> save_user_config);
+  ~StatsController() override;
 
   // Shows the answers anew where they show, when the log has grown.
   void Refresh();
@@ -49,11 +53,14 @@ class StatsController : public QObject {
   void StoreAnswer(const std::u16string& text);
   // The parents' report over the book's whole answer history.
   void OpenReport();
+  void KeepReportLayout();
 
   QWidget& window_;
   BookSession& session_;
   StatisticsTree* statistics_;
   PageAnswerSource& page_;
+  SettingsStore& user_config_;
+  std::function<void()> save_user_config_;
   QTimer poll_timer_;
   std::optional<size_t> shown_answers_;  // this run's answers the statistics show
   QPointer<AnswerReportWindow> report_window_;

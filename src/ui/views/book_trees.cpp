@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <functional>
 
 namespace lumiread {
 namespace {
@@ -28,6 +29,28 @@ void Configure(QTreeWidget* tree) {
   tree->setFrameShape(QFrame::NoFrame);
 }
 
+// A disc of colour with a white rim and the symbol drawn by draw in white on it; drawn rather
+// than taken from the style, so that every style shows the same mark.
+QIcon ProgressIcon(const QColor& colour, const std::function<void(QPainter&)>& draw) {
+  QIcon icon;
+  for (const int size : {16, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    draw(painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 }  // namespace
 
 ContentsTree::ContentsTree(QWidget* parent) : QTreeWidget(parent) { Configure(this); }
@@ -49,19 +72,30 @@ void ContentsTree::EnsureVisible(ContentTreeItem item) {
   if (item != nullptr) scrollToItem(static_cast<QTreeWidgetItem*>(item));
 }
 
-void ContentsTree::MarkAnsweredRight(ContentTreeItem item, bool right) {
+void ContentsTree::MarkProgress(ContentTreeItem item, Progress progress) {
   if (item == nullptr) return;
-  // Drawn rather than taken from the style, so that every style shows the same mark.
-  static const QIcon kCheck = [] {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x2E, 0x7D, 0x32), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-    return QIcon(pixmap);
-  }();
-  static_cast<QTreeWidgetItem*>(item)->setIcon(0, right ? kCheck : QIcon());
+  static const QIcon kSolved = ProgressIcon(QColor(0x2E, 0x7D, 0x32), [](QPainter& painter) {
+    painter.drawPolyline(QPolygonF({QPointF(4.5, 8.2), QPointF(7, 10.7), QPointF(11.5, 5.5)}));
+  });
+  static const QIcon kTriedWrong = ProgressIcon(QColor(0xE6, 0x5C, 0x00), [](QPainter& painter) {
+    painter.drawLine(QPointF(8, 4.5), QPointF(8, 8.8));
+    painter.drawPoint(QPointF(8, 11.5));
+  });
+  auto* tree_item = static_cast<QTreeWidgetItem*>(item);
+  switch (progress) {
+    case Progress::kNone:
+      tree_item->setIcon(0, QIcon());
+      tree_item->setToolTip(0, QString());
+      break;
+    case Progress::kSolved:
+      tree_item->setIcon(0, kSolved);
+      tree_item->setToolTip(0, tr("Решено"));
+      break;
+    case Progress::kTriedWrong:
+      tree_item->setIcon(0, kTriedWrong);
+      tree_item->setToolTip(0, tr("Были ошибки, ещё не решено"));
+      break;
+  }
 }
 
 ContentNode* ContentsTree::NodeOf(const QTreeWidgetItem* item) {

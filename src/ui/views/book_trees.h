@@ -22,8 +22,12 @@ class ContentsTree : public QTreeWidget, public ContentTreeSink {
   void SelectItem(ContentTreeItem item) override;
   void EnsureVisible(ContentTreeItem item) override;
 
-  // Puts a check mark before an entry whose exercise was answered right, or takes it away.
-  static void MarkAnsweredRight(ContentTreeItem item, bool right);
+  // What the reader did with an entry's exercise, as its mark shows it.
+  enum class Progress { kNone, kSolved, kTriedWrong };
+  // Puts the mark of the progress before an entry (a check on green for solved, an
+  // exclamation on orange for answered only wrongly), or takes it away; each mark is a disc
+  // with a white rim, so that it reads on every row colour, the selection's included.
+  static void MarkProgress(ContentTreeItem item, Progress progress);
 
   // The entry an item stands for; null for none.
   static ContentNode* NodeOf(const QTreeWidgetItem* item);

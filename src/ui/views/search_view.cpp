@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "ui/report/plain_text.h"
 
@@ -20,6 +23,7 @@ namespace {
 // follow the form's width.
 constexpr int kMargin = 12;
 constexpr int kRow = 22;
+constexpr int kGap = 8;
 
 constexpr int kTypingPauseMs = 250;
 constexpr int kEntryRole = Qt::UserRole;
@@ -34,32 +38,37 @@ SearchView::SearchView(QWidget* parent)
   query_->setEditable(true);
   query_->setGeometry(kMargin, 24, 200, kRow);
   int y = 24 + kRow + 4;
+  // Each control as wide as its own text needs, so that none runs into the next.
+  const auto place = [](QWidget* widget, int x, int y) {
+    widget->setGeometry(x, y, widget->sizeHint().width(), kRow);
+    return x + widget->sizeHint().width() + kGap;
+  };
   // The index finds words by their stems in the whole book, whatever their letter case: the
   // colour, scope and matching choices of the form have nothing to change, so they are shown
   // as they work and cannot be changed.
   auto* colour_label = new QLabel(tr("Цвет маркировки"), this);
-  colour_label->setGeometry(kMargin, y, 110, kRow);
-  auto* colour = new QPushButton(tr("Color"), this);
-  colour->setGeometry(kMargin + 114, y, 60, kRow);
+  auto* colour = new QPushButton(this);
+  colour->setToolTip(tr("Найденное слово выделяется этим цветом"));
+  colour->setStyleSheet(QStringLiteral("background-color: #FFFF00; border: 1px solid #808080;"));
+  colour->setFixedSize(kRow * 2, kRow - 4);
+  colour->move(place(colour_label, kMargin, y), y + 2);
   colour->setEnabled(false);
   y += kRow + 2;
   int x = kMargin;
   for (const QString& scope : {tr("По странице"), tr("По разделу"), tr("По книге")}) {
     auto* radio = new QRadioButton(scope, this);
-    radio->setGeometry(x, y, 100, kRow);
+    x = place(radio, x, y);
     radio->setChecked(scope == tr("По книге"));
     radio->setEnabled(false);
-    x += 100;
   }
   y += kRow;
   auto* whole_word = new QCheckBox(tr("Слово целиком"), this);
-  whole_word->setGeometry(kMargin, y, 130, kRow);
   auto* match_case = new QCheckBox(tr("С учетом регистра"), this);
-  match_case->setGeometry(kMargin + 134, y, 150, kRow);
+  place(match_case, place(whole_word, kMargin, y), y);
   for (QCheckBox* box : {whole_word, match_case}) box->setEnabled(false);
   y += kRow + 2;
   auto* search = new QPushButton(tr("Поиск"), this);
-  search->setGeometry(kMargin, y, 80, kRow + 2);
+  search->setGeometry(kMargin, y, std::max(80, search->sizeHint().width()), kRow + 2);
   group_->lower();
   connect(search, &QPushButton::clicked, this, &SearchView::EnterQuery);
   connect(query_->lineEdit(), &QLineEdit::returnPressed, this, &SearchView::EnterQuery);
@@ -103,6 +112,12 @@ SearchPane::SearchPane(QWidget* parent)
   typing_timer_.setInterval(kTypingPauseMs);
   connect(&typing_timer_, &QTimer::timeout, this, &SearchPane::RunQuery);
   connect(query_, &QLineEdit::textEdited, &typing_timer_, qOverload<>(&QTimer::start));
+  // Emptied by the clear button or by deleting: the hits and the page's highlight go at once.
+  connect(query_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.trimmed().isEmpty()) return;
+    RunQuery();
+    emit QueryCleared();
+  });
   connect(query_, &QLineEdit::returnPressed, this, &SearchPane::RunQuery);
   connect(results_, &QTreeWidget::itemClicked, this, &SearchPane::Choose);
   connect(results_, &QTreeWidget::itemActivated, this, &SearchPane::Choose);
@@ -118,6 +133,8 @@ void SearchPane::Attach(VfsArchive& archive, ContentTree& tree, const SettingsSt
   search_.reset();
   results_->clear();
   tree_ = &tree;
+  indexing_ = true;
+  failed_ = false;
   progress_->setValue(0);
   progress_->show();
   status_->hide();
@@ -130,10 +147,24 @@ void SearchPane::Attach(VfsArchive& archive, ContentTree& tree, const SettingsSt
 }
 
 void SearchPane::ConnectForm(SearchView* form) {
+  form_ = form;
   connect(form, &SearchView::QueryEntered, this, &SearchPane::SetQuery);
+  // One search field at a time: while the form shows, its query box is the field.
+  form->installEventFilter(this);
+}
+
+bool SearchPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == form_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    query_->setVisible(event->type() == QEvent::HideToParent);
+  return QWidget::eventFilter(watched, event);
 }
 
 void SearchPane::FocusQuery() {
+  if (form_ != nullptr && form_->isVisibleTo(form_->parentWidget())) {
+    form_->query_box()->setFocus(Qt::ShortcutFocusReason);
+    form_->query_box()->lineEdit()->selectAll();
+    return;
+  }
   query_->setFocus(Qt::ShortcutFocusReason);
   query_->selectAll();
 }
@@ -148,12 +179,14 @@ void SearchPane::OnProgress(const IndexProgress& progress) {
   progress_->setVisible(progress.stage != Stage::kReady && progress.stage != Stage::kFailed);
   progress_->setMaximum(static_cast<int>(std::max<size_t>(progress.pages_total, 1)));
   progress_->setValue(static_cast<int>(progress.pages_done));
-  status_->setVisible(progress.stage == Stage::kFailed);
-  if (progress.stage == Stage::kFailed) {
+  failed_ = progress.stage == Stage::kFailed;
+  indexing_ = progress.stage != Stage::kReady && !failed_;
+  if (failed_) {
     status_->setText(progress.error == SearchError::kNoMemory
                          ? tr("Поиск недоступен: не хватает памяти.")
                          : tr("Поиск недоступен: указатель книги нельзя записать."));
   }
+  status_->setVisible(failed_);
   // More of the book is searchable: the hits shown may grow.
   if (!query_->text().trimmed().isEmpty()) RunQuery();
   if (progress.stage == Stage::kReady || progress.stage == Stage::kFailed)
@@ -164,8 +197,15 @@ void SearchPane::RunQuery() {
   typing_timer_.stop();
   results_->clear();
   const QString query = query_->text().trimmed();
+  if (!failed_) status_->hide();
   if (search_ == nullptr || query.isEmpty()) return;
-  for (const SearchHit& hit : search_->Search(query.toStdU16String())) {
+  const std::vector<SearchHit> hits = search_->Search(query.toStdU16String());
+  if (hits.empty() && !failed_) {
+    status_->setText(indexing_ ? tr("Пока ничего не найдено: книга ещё индексируется.")
+                               : tr("Ничего не найдено."));
+    status_->show();
+  }
+  for (const SearchHit& hit : hits) {
     QStringList words;
     for (const std::u16string& word : hit.words) words << ToQString(word);
     auto* item = new QTreeWidgetItem(results_, QStringList(ToQString(hit.title_path)));

@@ -65,9 +65,12 @@ class SearchPane : public QWidget {
   QLineEdit* query_field() const { return query_; }
   QTreeWidget* results_tree() const { return results_; }
   QProgressBar* progress_bar() const { return progress_; }
+  // "Ничего не найдено." and the index's failures.
+  QLabel* status_label() const { return status_; }
 
  public slots:
-  // Ctrl+F: the query field takes the keyboard with its text selected.
+  // Ctrl+F: the query field (the form's, while it shows) takes the keyboard with its text
+  // selected.
   void FocusQuery();
   // Shows the query in the field and searches at once.
   void SetQuery(const QString& query);
@@ -78,6 +81,11 @@ class SearchPane : public QWidget {
   void ResultChosen(ContentNode* entry, const QStringList& words);
   // Indexing ended: ready, or no index could be had (the pane says why).
   void IndexFinished(bool ready);
+  // The query was emptied: what the last hit highlighted on its page goes too.
+  void QueryCleared();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnProgress(const IndexProgress& progress);
@@ -93,6 +101,9 @@ class SearchPane : public QWidget {
   QTimer typing_timer_;
   ContentTree* tree_ = nullptr;
   std::unique_ptr<BookSearch> search_;
+  SearchView* form_ = nullptr;  // the form whose query comes here, if any
+  bool indexing_ = false;
+  bool failed_ = false;  // no index: the status says why
 };
 
 }  // namespace lumiread

@@ -353,6 +353,8 @@ TEST(CommandTableTest, Parameters) {
   EXPECT_EQ(FindCommand(kStatistics)->adult, AdultAction::kStatistics);
   EXPECT_EQ(FindCommand(kPrint)->adult, AdultAction::kDisk);
   EXPECT_EQ(FindCommand(kBookmark)->adult, std::nullopt);
+  EXPECT_EQ(FindCommand(kParentOptions)->adult, AdultAction::kSettings);
+  EXPECT_EQ(FindCommand(kSummary)->adult, std::nullopt);
 }
 
 }  // namespace

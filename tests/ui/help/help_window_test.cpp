@@ -1,6 +1,6 @@
 // The help window on help files read by the help reader: a written file (the default page, the
 // table of contents opening its pages, a page the file lacks, a page whose reading crashes
-// chmlib) and a file the help compiler made.
+// chmlib) and a file the help compiler made; and on the player's own pages.
 #include "ui/help/help_window.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "chm_writer.h"
 #include "ui/help/help_reader_process.h"
+#include "ui/help/player_help.h"
 
 namespace lumiread {
 namespace {
@@ -73,6 +74,30 @@ TEST_F(HelpWindowTest, ShowsTheHelpCompilersFile) {
   EXPECT_GT(window.contents_tree()->topLevelItemCount(), 3);
   ASSERT_TRUE(Show(window, ""));
   EXPECT_FALSE(window.view()->title().isEmpty());
+}
+
+// The player's own pages in the book's language; the book's caption is the book's text, shown
+// as written, never as markup.
+TEST_F(HelpWindowTest, ThePlayersOwnPagesInTheBooksLanguage) {
+  const OwnHelpPages russian = PlayerHelpPages(QStringLiteral("<b>Азбука</b>"), false);
+  ASSERT_EQ(russian.contents.size(), 2u);
+  EXPECT_EQ(russian.contents[0].name, u"Инструкция");
+  const std::string& about = russian.pages.at(kPlayerAboutPage);
+  EXPECT_NE(about.find("&lt;b&gt;Азбука&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(about.find("<b>Азбука"), std::string::npos);
+
+  const OwnHelpPages ukrainian = PlayerHelpPages(QStringLiteral("Абетка"), true);
+  EXPECT_EQ(ukrainian.contents[1].name, u"Про програму");
+  const std::string& guide = ukrainian.pages.at(kPlayerGuidePage);
+  EXPECT_NE(guide.find("Клавіші"), std::string::npos);
+  EXPECT_NE(guide.find("На весь екран"), std::string::npos)
+      << "the keys' commands under their Ukrainian labels";
+
+  HelpWindow window(ukrainian, QStringLiteral("Абетка"));
+  EXPECT_TRUE(Show(window, ""));
+  EXPECT_EQ(window.view()->url().path(), QString::fromLatin1(kPlayerGuidePage));
+  EXPECT_TRUE(Show(window, kPlayerAboutPage));
+  EXPECT_FALSE(Show(window, "/lumiread/none.htm"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/book_stores.h"
@@ -184,6 +186,17 @@ TEST_F(KioskPlayerTest, PasswordSetInTheDialogGuardsTheSettingsAndTheShutDown) {
   EXPECT_EQ(power_.login_manager_calls, 1);
   dialog->button(SettingsControl::kClose)->click();
 
+  // The parents' settings item opens the same dialog behind the same password.
+  frame()->commands().Run(CommandId::kParentOptions);
+  EXPECT_EQ(Open<SettingsDialog>(frame()), nullptr);
+  question = Open<PasswordDialog>(frame());
+  ASSERT_NE(question, nullptr);
+  question->entry()->setText(QStringLiteral("взрослые"));
+  question->ok_button()->click();
+  dialog = Open<SettingsDialog>(frame());
+  ASSERT_NE(dialog, nullptr);
+  dialog->button(SettingsControl::kClose)->click();
+
   // So does the shut-down command, one question at a time.
   frame()->commands().Run(CommandId::kTurnOff);
   frame()->commands().Run(CommandId::kTurnOff);
@@ -277,6 +290,43 @@ TEST_F(KioskPlayerTest, ThePasswordHoldsWhenItsFolderIsRenamed) {
   question->entry()->setText(QStringLiteral("взрослые"));
   question->ok_button()->click();
   EXPECT_FALSE(frame()->isVisible());
+}
+
+// The desktop's tools are stand-ins of the test's own, first on PATH: xdg-mime names the file
+// manager, or nothing; xdg-open writes down what it was asked to open.
+TEST_F(KioskPlayerTest, FileManagerButtonOpensTheDataFolderOrSaysThereIsNone) {
+  const testing::TempFolder bin("lumiread-desktop");
+  const std::filesystem::path opened = std::filesystem::path(bin.path()) / "opened";
+  const auto tool = [&](const std::string& name, const std::string& body) {
+    const std::filesystem::path path = std::filesystem::path(bin.path()) / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  };
+  tool("xdg-mime", "echo files.desktop");
+  tool("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" + opened.string() +
+                       ".part' '" + opened.string() + "'");
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+
+  frame()->commands().Run(CommandId::kOptions);
+  SettingsDialog* dialog = Open<SettingsDialog>(frame());
+  ASSERT_NE(dialog, nullptr);
+  QFileSystemWatcher watcher({QString::fromStdString(bin.path())});
+  dialog->button(SettingsControl::kFileManager)->click();
+  EXPECT_TRUE(testing::SignalWait()
+                  .On(&watcher, &QFileSystemWatcher::directoryChanged)
+                  .Until([&] { return std::filesystem::exists(opened); }, kTimeoutMs));
+  std::ifstream in(opened);
+  const std::string folder((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(folder, GetDataFolder());
+  EXPECT_FALSE(MessageShown(QStringLiteral("файлового менеджера")));
+
+  tool("xdg-mime", "exit 0");
+  dialog->button(SettingsControl::kFileManager)->click();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(MessageShown(QStringLiteral("файлового менеджера")));
+  EXPECT_TRUE(MessageShown(QString::fromStdString(GetDataFolder())));
+  dialog->button(SettingsControl::kClose)->click();
 }
 
 TEST_F(KioskPlayerTest, WithoutPasswordCloseCloses) {

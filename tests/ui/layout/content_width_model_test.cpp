@@ -231,6 +231,16 @@ TEST(ContentWidthModelTest, MenuMarksOfTheContents) {
   EXPECT_FALSE(marks.content_hidden);
   EXPECT_EQ(marks.next_content_index, 2);
   EXPECT_FALSE(marks.hidden_allowed);
+  // The window's pane as it is shown wins over the mode: a book without a contents column
+  // shows none in any mode, and a pane the window shows is not marked hidden.
+  content_width.SetMode(kContentWide);
+  ReadContentMarks(content_width, marks, false);
+  EXPECT_TRUE(marks.content_hidden);
+  EXPECT_FALSE(marks.content_wide);
+  content_width.ToggleMode(kContentHidden);
+  ASSERT_EQ(content_width.mode(), kContentHidden);
+  ReadContentMarks(content_width, marks, true);
+  EXPECT_FALSE(marks.content_hidden);
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ TEST_F(NoBookStartTest, TheChosenBookOpensAsIfItWasNamed) {
   EXPECT_EQ(app_->main_window()->windowTitle(), QStringLiteral("Весёлая математика — 1 класс"));
   const std::string canonical = std::filesystem::canonical(SAMPLE_BOOK).string();
   EXPECT_EQ(RecentPaths(), std::vector<std::string>{canonical});
+  EXPECT_EQ(LoadRecentBooks(home_ / "data/recent-books.txt").TitleOf(canonical),
+            "Весёлая математика — 1 класс");
 
   // The next start offers it first, and a book named on the command line is recorded too.
   const std::string copy = home_ / "copy.vfs";

@@ -69,15 +69,16 @@ class OpenBookDialogTest : public ::testing::Test {
 };
 
 TEST_F(OpenBookDialogTest, ListsTheBooksStillThereAndOpensTheOneChosen) {
-  const RecentBooks recent =
-      RecentBooks::Parse(folder_ / "newest.vfs\n" + folder_ / "gone.vfs\n" + folder_ / "oldest.vfs\n");
+  const RecentBooks recent = RecentBooks::Parse(folder_ / "newest.vfs\tВесёлая математика\n" +
+                                                folder_ / "gone.vfs\n" + folder_ / "oldest.vfs\n");
   OpenBookDialog dialog(recent);
   QSignalSpy chosen(&dialog, &OpenBookDialog::BookChosen);
   dialog.open();
   QListWidget* list = dialog.recent_list();
   ASSERT_EQ(list->count(), 2);
   const QString folder = QString::fromStdString(folder_.path());
-  EXPECT_EQ(list->item(0)->text(), QStringLiteral("newest.vfs — ") + folder);
+  // By title, its file beside; a book recorded without its title by its file.
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Весёлая математика\nnewest.vfs — ") + folder);
   EXPECT_EQ(list->item(1)->text(), QStringLiteral("oldest.vfs — ") + folder);
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_TRUE(dialog.open_button()->isEnabled());

@@ -119,6 +119,25 @@ TEST(RecentBooksTest, TheFileRoundTripsAndADamagedOneGivesWhatItHolds) {
   EXPECT_EQ(LoadRecentBooks(file).paths(), (Paths{"/b/5.vfs", "/b/11.vfs", "/b/10.vfs"}));
 }
 
+// The title rides after the line's last tab: a file of paths alone still reads, a path with a
+// tab of its own keeps it, a title's tabs and line breaks do not break the line.
+TEST(RecentBooksTest, TitlesRoundTripBesideTheirPaths) {
+  RecentBooks books = RecentBooks::Parse("/b/old.vfs\n/b/new.vfs\tАзбука\n/b/bad.vfs\t\xC3\x28\n");
+  EXPECT_EQ(books.paths(), (Paths{"/b/old.vfs", "/b/new.vfs", "/b/bad.vfs"}));
+  EXPECT_EQ(books.TitleOf("/b/old.vfs"), "");
+  EXPECT_EQ(books.TitleOf("/b/new.vfs"), "Азбука");
+  EXPECT_EQ(books.TitleOf("/b/bad.vfs"), "");
+  books.Add("/b/a\tb.vfs");
+  books.Add("/b/title.vfs", "Сказки\tи\nбыли");
+  books.Add("/b/new.vfs");  // opened again, title unknown: the one kept stays
+  const RecentBooks read = RecentBooks::Parse(books.Serialize());
+  EXPECT_EQ(read.paths(), (Paths{"/b/new.vfs", "/b/title.vfs", "/b/a\tb.vfs", "/b/old.vfs", "/b/bad.vfs"}));
+  EXPECT_EQ(read.TitleOf("/b/new.vfs"), "Азбука");
+  EXPECT_EQ(read.TitleOf("/b/title.vfs"), "Сказки и были");
+  EXPECT_EQ(read.TitleOf("/b/a\tb.vfs"), "");
+  EXPECT_EQ(read.TitleOf("/nowhere.vfs"), "");
+}
+
 TEST(RecentBooksTest, ALineShowsTheFileNameAndItsFolder) {
   EXPECT_EQ(DescribeRecentBook("/home/reader/Книги/Азбука.vfs"),
             (RecentBookLine{"Азбука.vfs", "/home/reader/Книги"}));

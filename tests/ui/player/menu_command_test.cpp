@@ -2,10 +2,16 @@
 // accelerators through key presses, the other commands through the items' command ids.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -103,15 +109,28 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
   SearchPane* pane = contents->search_pane();
   Press(Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(pane->isVisible());
-  EXPECT_TRUE(pane->query_field()->hasFocus());
+  // One search field: the form's, which takes the keys, while the form shows.
+  QComboBox* field = contents->search_view()->query_box();
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_FALSE(pane->query_field()->isVisible());
+  EXPECT_TRUE(field->hasFocus());
   if (pane->progress_bar()->isVisible()) {
     ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kTimeoutMs));
   }
+  const auto search = [&](const QString& words) {
+    field->setEditText(words);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  };
+  // A word the book does not have: said, not a blank pane.
+  search(QStringLiteral("бегемотище"));
+  EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
+  EXPECT_TRUE(pane->status_label()->isVisible());
+  EXPECT_EQ(pane->status_label()->text(), QStringLiteral("Ничего не найдено."));
   // "задачи" finds the page that says "Задача" through the Russian stemmer.
-  pane->query_field()->setText(QStringLiteral("задачи"));
-  QTest::keyClick(pane->query_field(), Qt::Key_Return);
+  search(QStringLiteral("задачи"));
   QTreeWidget* results = pane->results_tree();
   ASSERT_GE(results->topLevelItemCount(), 1);
+  EXPECT_FALSE(pane->status_label()->isVisible());
   QTreeWidgetItem* hit = results->topLevelItem(0);
   ASSERT_EQ(hit->childCount(), 1);
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(hit->child(0)).center());
@@ -119,6 +138,12 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
     return frame()->session().contents().GetTitlePath() == u"/Геометрия/Задача на смекалку" &&
            frame()->page().page_document_shown();
   }));
+
+  // Emptying the search takes the hits away and says so, for the page's highlight to go too.
+  QSignalSpy cleared(pane, &SearchPane::QueryCleared);
+  pane->query_field()->clear();
+  EXPECT_EQ(cleared.count(), 1);
+  EXPECT_EQ(pane->results_tree()->topLevelItemCount(), 0);
 }
 
 TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
@@ -133,6 +158,15 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
   const FileBuffer file = ReadWholeFile(pdf);
   ASSERT_TRUE(file.valid());
   EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()).substr(0, 5), "%PDF-");
+
+  // A file that cannot be written: the print says it failed.
+  auto refused = std::make_unique<QPrinter>();
+  refused->setOutputFormat(QPrinter::PdfFormat);
+  refused->setOutputFileName(QString::fromStdString(home_.path() + "/no-such-folder/page.pdf"));
+  printed.clear();
+  frame()->page().PrintPageTo(std::move(refused));
+  ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
+  EXPECT_FALSE(printed.front().front().toBool());
 }
 
 TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
@@ -148,6 +182,34 @@ TEST_F(MenuCommandTest, CtrlZBringsBackAHiddenContentsPaneWithoutItsItem) {
   EXPECT_GT(frame()->layout().content_width().Column(true).width, 0);
   EXPECT_TRUE(frame()->content_view()->isVisibleTo(frame()));
   EXPECT_FALSE(frame()->menu().Find(CommandId::kHideContent)->checked);
+}
+
+// "Скрыть содержание" is checked exactly while the pane is hidden, however it came to be: at
+// the start, by the item, by the page, by the reader dragging it shut.
+TEST_F(MenuCommandTest, TheHideContentsMarkFollowsThePane) {
+  QSplitter* splitter = frame()->findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  const auto hidden = [&] {
+    return !frame()->content_view()->isVisibleTo(frame()) || splitter->sizes().value(0) == 0;
+  };
+  const auto checked = [&] { return frame()->menu().Find(CommandId::kHideContent)->checked; };
+  EXPECT_FALSE(hidden());
+  EXPECT_FALSE(checked());
+  frame()->commands().Run(CommandId::kHideContent);
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
+  frame()->commands().Run(CommandId::kHideContent);
+  EXPECT_FALSE(hidden());
+  EXPECT_FALSE(checked());
+  frame()->layout().HideContentPane();
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
+  frame()->layout().ShowContentPane();
+  EXPECT_FALSE(checked());
+  splitter->setSizes({0, splitter->width()});
+  emit splitter->splitterMoved(0, 1);
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(checked());
 }
 
 TEST_F(MenuCommandTest, VolumeItemWritesTheUsersConfigAtOnce) {
@@ -166,12 +228,47 @@ TEST_F(MenuCommandTest, FontLevelZoomsThePageAndIsKeptPerUser) {
   EXPECT_EQ(GetUserConfig().GetInt(u"font-level", 0), 5);
 }
 
-TEST_F(MenuCommandTest, F1WithoutHelpFileOpensNoHelpWindow) {
-  // The sample book carries no help: the reader is told so (on standard error here).
+// The sample book carries no help file: F1 opens the player's own guide, "О программе" its own
+// About, both in the help window; the series items, with neither a series page nor a link, are
+// disabled and say why.
+TEST_F(MenuCommandTest, WithoutAHelpFileTheHelpItemsShowThePlayersOwnPages) {
   Press(Qt::Key_F1);
   EXPECT_EQ(frame()->help().help_window(), nullptr);
+  HelpWindow* own = frame()->help().own_help_window();
+  ASSERT_NE(own, nullptr);
+  const auto page_text = [&] {
+    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"), kTimeoutMs)
+        .value_or(QVariant())
+        .toString();
+  };
+  const auto loaded = [&](const QString& words) {
+    return testing::SignalWait()
+        .On(own, &HelpWindow::PageLoaded)
+        .Until([&] { return page_text().contains(words); }, kTimeoutMs);
+  };
+  // The guide's keys come from the command table.
+  EXPECT_TRUE(loaded(QStringLiteral("Сделать закладку")));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("Ctrl+B")));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("Alt+F4")));
+  EXPECT_EQ(own->contents_tree()->topLevelItemCount(), 2);
+
   frame()->commands().Run(CommandId::kAbout);
+  EXPECT_TRUE(loaded(QStringLiteral("Ruffle")));
+  EXPECT_TRUE(page_text().contains(frame()->windowTitle()));
+  EXPECT_TRUE(page_text().contains(QStringLiteral("GNU LGPL 3")));
   EXPECT_EQ(frame()->help().help_window(), nullptr);
+
+  for (const CommandId id : {CommandId::kSeries, CommandId::kMainSeries}) {
+    const MenuEntry* entry = frame()->menu().Find(id);
+    ASSERT_NE(entry, nullptr) << CommandName(id);
+    QAction* item = nullptr;
+    for (QAction* action : frame()->findChildren<QAction*>()) {
+      if (action->text() == QString::fromStdU16String(entry->label)) item = action;
+    }
+    ASSERT_NE(item, nullptr) << CommandName(id);
+    EXPECT_FALSE(item->isEnabled()) << CommandName(id);
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("серии"))) << CommandName(id);
+  }
 }
 
 TEST_F(MenuCommandTest, EveryCommandHasAHandlerButTheInertOnes) {

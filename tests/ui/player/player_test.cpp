@@ -244,6 +244,34 @@ TEST_F(PlayerTest, TheProgramWritesAScreenshotOfItsWindow) {
   EXPECT_NE(missing.out.find("no entry"), std::string::npos) << missing.out;
 }
 
+// A worksheet for a teacher: the page as the engine prints it, its text kept as text (poppler's
+// pdftotext reads it back), its fonts embedded, without the page's background; and the start
+// says nothing on the terminal of the engine's own set-up.
+TEST_F(PlayerTest, TheProgramWritesAPdfWhoseTextCanBeFound) {
+  const std::string pdf = home_ / "worksheet.pdf";
+  const CommandResult result = RunCommand(
+      "LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " LUMIREAD_BIN_DIR "/lumiread --pdf '" + pdf +
+      "' --book '" + SAMPLE_BOOK + "' --goto '/Счёт/Считаем до пяти' 2>&1");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find(pdf), std::string::npos) << result.out;
+  for (const char* noise : {"Init Parameters", "GL Type", "WebEngineContext used before"})
+    EXPECT_EQ(result.out.find(noise), std::string::npos) << result.out;
+
+  const CommandResult text = RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -");
+  ASSERT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Сколько яблок на картинке?"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("вышел зайчик погулять"), std::string::npos) << text.out;
+  const CommandResult fonts = RunCommand("pdffonts '" + pdf + "'");
+  EXPECT_NE(fonts.out.find("yes yes yes"), std::string::npos)
+      << "fonts embedded, subset, with Unicode: " << fonts.out;
+  // The page's background (#FFF8E7) is left out: the sheet's corner stays white.
+  const std::string png = home_ / "sheet";
+  ASSERT_EQ(RunCommand("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + png + "'").status, 0);
+  const QImage sheet(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_EQ(sheet.pixelColor(sheet.width() - 20, sheet.height() - 20), QColor(Qt::white));
+}
+
 TEST_F(PlayerTest, AScreenshotOfAMoviePageShowsItsFirstFrame) {
   const std::string png = home_ / "movie.png";
   const CommandResult result = RunCommand("LUMIREAD_HOME='" + home_.path() + "' LUMIREAD_AUDIO=null " +

@@ -8,17 +8,24 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableWidget>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "support/temp_folder.h"
+#include "ui/report/file_dialog.h"
 
 namespace lumiread {
 namespace {
@@ -87,24 +94,78 @@ TEST(AnswerReportWindowTest, ShowsTheTableAndTheRightAndWrongOfEachDay) {
   EXPECT_FALSE(window.export_button()->isEnabled());
 }
 
+// The chart opens at a size its title, bars, dates and legend fit in, and cannot be dragged
+// down to a strip; a layout kept from before comes back, one the screen cannot hold does not.
+TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
+  AnswerReport many = TwoDays();
+  many.days.clear();
+  for (int day = 1; day <= 30; ++day) many.days.push_back({2024, 4, day, day % 4, day % 3});
+  AnswerReportWindow window;
+  window.ShowReport(many);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_GE(window.chart_view()->height(), 380);
+  EXPECT_GE(window.chart()->plotArea().height(), 150);
+  EXPECT_TRUE(window.chart()->legend()->isVisible());
+  auto* dates = qobject_cast<QBarCategoryAxis*>(window.chart()->axes(Qt::Horizontal)[0]);
+  EXPECT_EQ(dates->labelsAngle(), -90) << "thirty dates stand upright to fit under their bars";
+  auto* splitter = window.findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  splitter->setSizes({1000, 1});
+  EXPECT_GE(window.chart_view()->height(), 380);
+
+  window.resize(760, 595);
+  splitter->setSizes({splitter->sizes()[0] + 20, splitter->sizes()[1] - 20});
+  const ReportLayout kept = window.CurrentLayout();
+  AnswerReportWindow again;
+  again.ShowReport(many);
+  again.ApplyLayout(kept);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.CurrentLayout(), kept);
+
+  // Kept on a larger screen: made to fit this one; a chart too small to read is not taken.
+  again.ApplyLayout({100000, 100000, 10, 10});
+  EXPECT_LE(again.width(), again.screen()->availableSize().width());
+  EXPECT_GE(again.CurrentLayout().chart_height, kept.chart_height);
+}
+
 TEST(AnswerReportWindowTest, ExportsTheCsvToTheFileChosenInTheDialog) {
   testing::TempFolder folder("lumiread-report");
-  AnswerReportWindow window;
+  AnswerReportWindow window(nullptr, ';');
   window.ShowReport(TwoDays());
   window.show();
   QSignalSpy exported(&window, &AnswerReportWindow::Exported);
   window.export_button()->click();
   auto* dialog = window.findChild<QFileDialog*>();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(),
+            QDir(DocumentsFolder()).absolutePath());
   dialog->selectFile(QString::fromStdString(folder / "отчёт.csv"));
   static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button does
   ASSERT_EQ(exported.size(), 1);
-  EXPECT_EQ(ReadText(folder / "отчёт.csv"), AnswerReportCsv(TwoDays()));
+  EXPECT_EQ(ReadText(folder / "отчёт.csv"), AnswerReportCsv(TwoDays(), ';'));
 
-  // A folder where the file belongs: refused, and the reader is told.
-  EXPECT_FALSE(window.ExportCsv(QString::fromStdString(folder.path())));
-  EXPECT_NE(window.findChild<QMessageBox*>(), nullptr);
+  // A folder where the file belongs: refused; the box names the file and offers the dialog again.
+  const QString refused = QString::fromStdString(folder.path());
+  EXPECT_FALSE(window.ExportCsv(refused));
   EXPECT_EQ(exported.size(), 1);
+  auto* box = window.findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->text().contains(refused));
+  QAbstractButton* again = nullptr;
+  for (QAbstractButton* button : box->buttons()) {
+    if (box->buttonRole(button) == QMessageBox::AcceptRole) again = button;
+  }
+  ASSERT_NE(again, nullptr);
+  for (QFileDialog* old : window.findChildren<QFileDialog*>()) delete old;
+  again->click();
+  dialog = window.findChild<QFileDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->selectFile(QString::fromStdString(folder / "снова.csv"));
+  static_cast<QDialog*>(dialog)->accept();
+  EXPECT_EQ(exported.size(), 2);
 }
 
 }  // namespace

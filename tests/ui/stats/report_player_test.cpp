@@ -87,9 +87,12 @@ class ReportPlayerTest : public ::testing::Test {
     return report != nullptr && report->isVisible() ? report : nullptr;
   }
 
-  bool Marked(const std::u16string& title_path) {
+  // The progress mark of an entry, by what its tool tip says; empty without a mark.
+  QString Mark(const std::u16string& title_path) {
     const ContentNode* node = frame()->session().contents().Find(title_path);
-    return node != nullptr && !static_cast<QTreeWidgetItem*>(node->tree_item)->icon(0).isNull();
+    if (node == nullptr) return QStringLiteral("no entry");
+    const auto* item = static_cast<QTreeWidgetItem*>(node->tree_item);
+    return item->icon(0).isNull() ? QString() : item->toolTip(0);
   }
 
   testing::TempFolder home_{"lumiread-report"};
@@ -99,9 +102,11 @@ class ReportPlayerTest : public ::testing::Test {
 
 TEST_F(ReportPlayerTest, TheStatisticsCommandOpensTheReportOfEveryRun) {
   Start();
-  EXPECT_FALSE(Marked(kExercise));
+  EXPECT_EQ(Mark(kExercise), QString());
   Answer("answer-2", 1);  // wrong
+  EXPECT_EQ(Mark(kExercise), QStringLiteral("Были ошибки, ещё не решено"));
   Answer("answer-3", 2);  // then right
+  EXPECT_EQ(Mark(kExercise), QStringLiteral("Решено"));
 
   AnswerReportWindow* report = OpenReport();
   ASSERT_NE(report, nullptr);
@@ -113,8 +118,10 @@ TEST_F(ReportPlayerTest, TheStatisticsCommandOpensTheReportOfEveryRun) {
   EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("нет"));  // not right at the first try
   EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("3"));    // the last answer
   EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("верно"));
-  EXPECT_TRUE(Marked(kExercise));
-  EXPECT_FALSE(Marked(u"/Геометрия"));
+  EXPECT_EQ(Mark(u"/Геометрия"), QString());
+  // The report's size is the reader's: kept as it closes, back in the next run.
+  report->resize(700, 595);
+  report->close();
   const std::string journal = AnswerJournalPath(GetDataFolder(), BookFileStem());
   ASSERT_TRUE(std::filesystem::exists(journal));
 
@@ -122,17 +129,18 @@ TEST_F(ReportPlayerTest, TheStatisticsCommandOpensTheReportOfEveryRun) {
   Start();
   ASSERT_EQ(frame()->session().history().size(), 2u);
   EXPECT_TRUE(frame()->session().answers().entries().empty());
-  EXPECT_TRUE(Marked(kExercise));
+  EXPECT_EQ(Mark(kExercise), QStringLiteral("Решено"));
   // One top item for the earlier run, one for this one.
   EXPECT_EQ(frame()->content_view()->statistics_tree()->topLevelItemCount(), 2);
   Answer("answer-4", 1);  // wrong, in this run
   report = OpenReport();
   ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->size(), QSize(700, 595));
   ASSERT_EQ(report->table()->rowCount(), 1);
   EXPECT_EQ(report->table()->item(0, 3)->text(), QStringLiteral("3"));
   EXPECT_EQ(report->table()->item(0, 8)->text(), QStringLiteral("неверно"));
   EXPECT_TRUE(report->notice()->isHidden());
-  EXPECT_TRUE(Marked(kExercise));  // answered right once, in the earlier run
+  EXPECT_EQ(Mark(kExercise), QStringLiteral("Решено"));  // answered right once, in the earlier run
   EXPECT_EQ(AnswerJournal::Open(journal)->records().size(), 3u);
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <vector>
 
 #include "app/settings_store.h"
@@ -58,6 +62,44 @@ TEST(ContentView, TabsFollowTheBookSwitches) {
   EXPECT_EQ(view.search_view()->geometry(),
             QRect(0, 400 - SearchView::kFormHeight, 300, SearchView::kFormHeight));
   EXPECT_EQ(view.search_view()->query_box()->width(), 300 - 2 * view.search_view()->query_box()->x());
+  // One search field: the form's while it shows, the tab's own again once it is gone.
+  EXPECT_FALSE(view.search_pane()->query_field()->isVisible());
+  view.ToggleSearchForm();
+  EXPECT_TRUE(view.search_pane()->query_field()->isVisible());
+}
+
+// Every label and choice of the search form is as wide as its text, none runs into the next,
+// and no text of the form is left in English.
+TEST(SearchView, LabelsFitAndDoNotOverlap) {
+  SearchView form;
+  form.resize(300, SearchView::kFormHeight);
+  form.show();
+  const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* control : controls) {
+    if (qobject_cast<QGroupBox*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+      continue;
+    const QString text = control->property("text").toString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+    if (!text.isEmpty()) {
+      EXPECT_GE(control->width(), control->sizeHint().width()) << text.toStdString();
+    }
+    for (QWidget* other : controls) {
+      if (other == control || qobject_cast<QGroupBox*>(other) != nullptr) continue;
+      EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+          << text.toStdString() << " / " << other->property("text").toString().toStdString();
+    }
+  }
+}
+
+// An empty query clears the hits and says so; a search with nothing to search in says nothing.
+TEST(SearchPane, EmptyingTheQueryIsSignalled) {
+  SearchPane pane;
+  QSignalSpy cleared(&pane, &SearchPane::QueryCleared);
+  pane.SetQuery(QStringLiteral("слово"));
+  EXPECT_EQ(cleared.count(), 0);
+  pane.query_field()->clear();
+  EXPECT_EQ(cleared.count(), 1);
+  EXPECT_EQ(pane.results_tree()->topLevelItemCount(), 0);
 }
 
 TEST(ContentView, WithoutTabsOnlyTheContentsShow) {
