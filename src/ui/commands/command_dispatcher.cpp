@@ -16,6 +16,11 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A row's keys: one sequence, or several separated by "; " ("Ctrl+Left; Alt+Left").
+QList<QKeySequence> KeysOf(const CommandRow& row) {
+  return QKeySequence::listFromString(ToQString(row.shortcut));
+}
+
 }  // namespace
 
 CommandDispatcher::CommandDispatcher(const SettingsStore& book_info, const SettingsStore& user_config,
@@ -26,11 +31,20 @@ void CommandDispatcher::On(CommandId id, Handler handler) { handlers_[id] = std:
 
 void CommandDispatcher::AddMarks(std::function<void(MenuMarks&)> fill) { marks_.push_back(std::move(fill)); }
 
+void CommandDispatcher::EnableWhen(CommandId id, std::function<bool()> enabled) {
+  enabled_[id] = std::move(enabled);
+}
+
+bool CommandDispatcher::IsEnabled(CommandId id) const {
+  const auto enabled = enabled_.find(id);
+  return Handles(id) && (enabled == enabled_.end() || enabled->second());
+}
+
 void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
   for (const CommandRow& row : CommandRows()) {
     if (row.shortcut.empty() || row.scope != ShortcutScope::kWindow) continue;
     auto* action = new QAction(&window);
-    action->setShortcut(QKeySequence(ToQString(row.shortcut)));
+    action->setShortcuts(KeysOf(row));
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
     window.addAction(action);
@@ -70,9 +84,8 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
   QAction* action = popup != nullptr ? popup->addAction(label) : bar.addAction(label);
   const CommandRow* row = FindCommand(entry.id);
   action->setCheckable(row->check != CheckSource::kNone);
-  action->setEnabled(Handles(entry.id));
-  if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem)
-    action->setShortcut(QKeySequence(ToQString(row->shortcut)));
+  action->setEnabled(IsEnabled(entry.id));
+  if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem) action->setShortcuts(KeysOf(*row));
   connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
   return action;
 }
@@ -80,7 +93,8 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
 void CommandDispatcher::Run(CommandId id) {
   const CommandRow* row = FindCommand(id);
   const auto handler = handlers_.find(id);
-  if (row != nullptr && handler != handlers_.end() && CommandAllowed(*row, book_info_, guards_)) {
+  if (row != nullptr && handler != handlers_.end() && IsEnabled(id) &&
+      CommandAllowed(*row, book_info_, guards_)) {
     if (row->adult && gate_ != nullptr) {
       gate_->RunAsAdult(*row->adult, handler->second);
     } else {
@@ -99,6 +113,7 @@ void CommandDispatcher::RefreshMarks() {
   for (const auto& [id, action] : items_) {
     const MenuEntry* entry = menu_.Find(id);
     action->setChecked(entry->checked);
+    action->setEnabled(IsEnabled(id));
     action->setText(QString::fromStdU16String(entry->label));
   }
 }

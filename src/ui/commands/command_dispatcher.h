@@ -6,7 +6,7 @@
 //   commands.On(CommandId::kBookmark, [this] { MarkPage(MarkOperation::kBookmark); });
 //   commands.OnEach<FontLevel>([this](const FontLevel& font) { SetFontLevel(font.level); });
 //
-// Items nobody handles are shown disabled.
+// Items nobody handles are shown disabled, and so are those a feature disables for now.
 #pragma once
 
 #include <QObject>
@@ -59,6 +59,9 @@ class CommandDispatcher : public QObject {
   }
   // A feature's part of the check marks: the window's state beyond the stored settings.
   void AddMarks(std::function<void(MenuMarks&)> fill);
+  // While enabled() is false the command's item is shown disabled and the command does not run
+  // (asked again with the marks, RefreshMarks).
+  void EnableWhen(CommandId id, std::function<bool()> enabled);
   // Where commands that wait for the adults' password go first.
   void SetAdultGate(AdultGate* gate) { gate_ = gate; }
 
@@ -75,6 +78,8 @@ class CommandDispatcher : public QObject {
   // The menu as built for the book, with its current marks and labels.
   const Menu& menu() const { return menu_; }
   bool Handles(CommandId id) const { return handlers_.contains(id); }
+  // Handled, and enabled now.
+  bool IsEnabled(CommandId id) const;
 
  private:
   void AddEntries(QMenuBar& bar, QMenu* popup, const std::vector<MenuEntry>& entries);
@@ -86,6 +91,7 @@ class CommandDispatcher : public QObject {
   AdultGate* gate_ = nullptr;
   std::map<CommandId, Handler> handlers_;
   std::vector<std::function<void(MenuMarks&)>> marks_;
+  std::map<CommandId, std::function<bool()>> enabled_;
   Menu menu_;
   // The menu's items by command; each shows its mark and label from menu_.
   std::map<CommandId, QAction*> items_;

@@ -13,6 +13,7 @@
 #include "stats/answer_tree.h"
 #include "text/text_codec.h"
 #include "ui/commands/command_dispatcher.h"
+#include "ui/page/history_controller.h"
 #include "ui/report/reporter.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -33,7 +34,10 @@ PageController::PageController(QWidget& window, BookSession& session, PagePane& 
       save_user_config_(std::move(save_user_config)),
       reporter_(reporter),
       settings_(settings),
-      assembler_(std::make_unique<PageAssembler>(services, session.page())) {
+      assembler_(std::make_unique<PageAssembler>(services, session.page())),
+      // A page of the history opens as a tree click does.
+      history_(std::make_unique<HistoryController>(
+          window, commands, [this](ContentNode* entry) { OnSelectionPending(entry); })) {
   pane_.SetMovieLoader([this](std::string_view name) { return assembler_->ReadPageFile(name); });
 
   commands.On(CommandId::kCopy, [this] { pane_.html_view()->page()->triggerAction(QWebEnginePage::Copy); });
@@ -101,6 +105,7 @@ void PageController::ConnectViews(ContentView* content_view) {
   connect(html, &HtmlView::DocumentCompleted, this, &PageController::OnDocumentCompleted,
           Qt::QueuedConnection);
   connect(html, &QWebEngineView::printFinished, this, &PageController::OnPrintFinished);
+  connect(html, &HtmlView::HistoryAsked, history_.get(), &HistoryController::Move, Qt::QueuedConnection);
   for (MovieWindow* movie : pane_.movies()) {
     // Movie windows signal from the event loop already.
     connect(movie, &MovieWindow::CommandSent, this, [this](const std::string& command) {
@@ -135,6 +140,9 @@ void PageController::AssemblePage(const ContentNode* entry) {
   ++pages_assembled_;
   assembled_entry_ = entry;
   assembler_->AssemblePage(entry);
+  // The entry is the current one unless the reader has moved on already (its page follows).
+  ContentNode* current = session_.contents().current();
+  if (current == entry) history_->Shown(current);
 }
 
 void PageController::OnDocumentCompleted() {

@@ -115,5 +115,32 @@ TEST_F(CommandDispatcherTest, MarksFollowTheStoredSettingsAndTheFeatures) {
   EXPECT_TRUE(commands_.menu().Find(kFullScreen)->checked);
 }
 
+// A command a feature disables for now is shown disabled and does not run, by its item or any
+// of its keys; the marks' refresh shows it again.
+TEST_F(CommandDispatcherTest, ACommandDisabledForNowNeitherShowsNorRuns) {
+  bool back_possible = false;
+  int backs = 0;
+  commands_.On(kBack, [&] { ++backs; });
+  commands_.EnableWhen(kBack, [&] { return back_possible; });
+  Install();
+  QAction* item = ItemOf(*window_.menuBar(), commands_.menu(), kBack);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->isEnabled());
+  commands_.Run(kBack);
+  EXPECT_EQ(backs, 0);
+  back_possible = true;
+  commands_.RefreshMarks();
+  EXPECT_TRUE(item->isEnabled());
+  commands_.Run(kBack);
+  EXPECT_EQ(backs, 1);
+  // Both keys of the row are the window's.
+  QStringList window_keys;
+  for (const QAction* action : window_.actions()) {
+    for (const QKeySequence& key : action->shortcuts()) window_keys << key.toString();
+  }
+  for (const char* key : {"Ctrl+Left", "Alt+Left", "Ctrl+Right", "Alt+Right"})
+    EXPECT_TRUE(window_keys.contains(QString::fromLatin1(key))) << key;
+}
+
 }  // namespace
 }  // namespace lumiread
