@@ -1,0 +1,158 @@
+// Keys that move the focus in the player on the sample book, pressed where the keyboard is as the
+// reader presses them: a movie keeps the keys it plays with, Tab and Shift+Tab leave it and come
+// back, Escape gives the focus to the contents tree, and Ctrl+F to the search field.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <functional>
+
+#include "support/event_waits.h"
+#include "support/player_on_book.h"
+#include "ui/page/page_controller.h"
+#include "ui/views/content_view.h"
+#include "ui/views/page_pane.h"
+#include "ui/views/search_view.h"
+
+namespace lumiread {
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+
+const std::u16string kCover = u"/Обложка";  // it shows the contents, which stay
+const std::u16string kQuiz = u"/Мультфильмы/Найди квадрат";
+const std::u16string kShapes = u"/Геометрия";
+
+class FocusTest : public testing::PlayerOnBook {
+ protected:
+  FocusTest() : PlayerOnBook(SAMPLE_BOOK, "lumiread-focus") {}
+
+  // Starts at the cover, waits until the window is active, and opens page from the tree.
+  void StartShown(const std::u16string& page) {
+    Start(kCover);
+    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!frame()->isActiveWindow())
+      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
+          << "the window was not activated";
+    WaitForPage(kCover);
+    frame()->content_view()->contents_tree()->setCurrentItem(
+        static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(page)->tree_item));
+    WaitForPage(page);
+  }
+  void WaitForPage(const std::u16string& page) {
+    const ContentNode* entry = frame()->session().contents().Find(page);
+    MovieWindow* movie = frame()->page_pane()->main_movie();
+    ASSERT_TRUE(testing::SignalWait()
+                    .On(&frame()->page(), &PageController::DocumentShown)
+                    .On(movie, &MovieWindow::FrameShown)
+                    .Until(
+                        [&] {
+                          if (frame()->page().assembled_entry() != entry) return false;
+                          return frame()->session().page().is_html_page
+                                     ? frame()->page().page_document_shown()
+                                     : movie->IsPlaying() && movie->IsVisible();
+                        },
+                        kTimeoutMs));
+  }
+
+  QWidget* stage() const { return frame()->page_pane()->movie_stage(); }
+  bool InMovie() const { return stage()->isAncestorOf(QApplication::focusWidget()); }
+  // A key pressed where the keyboard is.
+  void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+  }
+  // The keys the movie's page has heard, as the engine names them, once they are expected (the
+  // engine hands them on in its own time); what it heard when the time is up. None are expected
+  // after a while for the engine.
+  QString KeysHeard(const QString& expected) {
+    if (expected.isEmpty()) testing::RunEventLoopFor(300);
+    QString heard;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    do {
+      const std::optional<QVariant> keys =
+          testing::EvaluateScript(frame()->page_pane()->main_movie()->page(),
+                                  QStringLiteral("(window.__keys || []).join(' ')"), kTimeoutMs);
+      heard = keys ? keys->toString() : QStringLiteral("no answer");
+    } while (heard != expected && !deadline.hasExpired());
+    return heard;
+  }
+  void FocusMovie() {
+    frame()->page_pane()->FocusPage();
+    ASSERT_TRUE(InMovie());
+    ASSERT_TRUE(
+        testing::EvaluateScript(frame()->page_pane()->main_movie()->page(),
+                                QStringLiteral("window.__keys = []; window.addEventListener('keydown', "
+                                               "e => window.__keys.push(e.key), true); true"),
+                                kTimeoutMs));
+  }
+};
+
+TEST_F(FocusTest, TabLeavesAMovieThatKeepsItsOtherKeys) {
+  StartShown(kQuiz);
+  FocusMovie();
+  for (const Qt::Key key : {Qt::Key_A, Qt::Key_5, Qt::Key_Space, Qt::Key_Left, Qt::Key_Down, Qt::Key_Return})
+    Press(key);
+  EXPECT_TRUE(InMovie());
+  const QString played = QStringLiteral("a 5   ArrowLeft ArrowDown Enter");
+  EXPECT_EQ(KeysHeard(played).toStdString(), played.toStdString());
+
+  // Tab goes on to the window's other parts, and round to the movie again.
+  Press(Qt::Key_Tab);
+  EXPECT_FALSE(InMovie());
+  int presses = 1;
+  for (; presses < 30 && !InMovie(); ++presses) Press(Qt::Key_Tab);
+  EXPECT_TRUE(InMovie()) << presses << " presses";
+  // Shift+Tab the other way.
+  Press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_FALSE(InMovie());
+  for (presses = 1; presses < 30 && !InMovie(); ++presses) Press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(InMovie()) << presses << " presses";
+  // No Tab reached the movie (Shift going down for Shift+Tab did).
+  const QString heard = played + QStringLiteral(" Shift");
+  EXPECT_EQ(KeysHeard(heard).toStdString(), heard.toStdString());
+}
+
+TEST_F(FocusTest, EscapeGivesTheFocusToTheContents) {
+  StartShown(kQuiz);
+  FocusMovie();
+  frame()->content_view()->ShowSearchTab();  // the tree behind another tab comes forward
+  frame()->page_pane()->FocusPage();
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), frame()->content_view()->contents_tree());
+  EXPECT_TRUE(frame()->content_view()->contents_tree()->isVisible());
+
+  frame()->content_view()->contents_tree()->setCurrentItem(
+      static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(kShapes)->tree_item));
+  WaitForPage(kShapes);
+  frame()->page_pane()->FocusPage();
+  ASSERT_TRUE(frame()->page_pane()->html_view()->isAncestorOf(QApplication::focusWidget()));
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), frame()->content_view()->contents_tree());
+}
+
+TEST_F(FocusTest, CtrlFFocusesTheSearchField) {
+  StartShown(kQuiz);
+  FocusMovie();
+  Press(Qt::Key_F, Qt::ControlModifier);
+  QLineEdit* field = frame()->content_view()->search_pane()->query_field();
+  ASSERT_TRUE(testing::SignalWait().Until([&] { return QApplication::focusWidget() == field; }, 1000))
+      << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className()
+                                                 : "none");
+  // Typed text goes into it, not to the movie (which heard Ctrl go down before the field took the
+  // keyboard).
+  Press(Qt::Key_B);
+  EXPECT_EQ(field->text(), QStringLiteral("b"));
+  EXPECT_EQ(KeysHeard(QStringLiteral("Control")).toStdString(), "Control");
+}
+
+}  // namespace
+}  // namespace lumiread
