@@ -147,7 +147,9 @@ void PageController::AssemblePage(const ContentNode* entry) {
 
 void PageController::OnDocumentCompleted() {
   page_document_shown_ = true;
-  ++documents_completed_;
+  // While the first page is read, the movie player gets ready: the first movie page then shows
+  // at once.
+  if (++documents_completed_ == 1) pane_.movie_stage()->Prepare();
   if (!pending_highlight_.isEmpty()) pane_.html_view()->findText(std::exchange(pending_highlight_, {}));
   emit DocumentShown();
 }
