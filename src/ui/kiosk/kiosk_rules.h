@@ -1,5 +1,6 @@
 // The kiosk's decisions without a toolkit: which actions wait for the adults' password,
-// how wrong passwords slow down the next try, the layout of the adults' settings dialog, how
+// how wrong passwords slow down the next try, the layout of the adults' settings dialog and the
+// window scales it offers, how
 // the computer is asked to switch off, and what starts the player again as the administrator.
 #pragma once
 
@@ -46,19 +47,35 @@ PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_
 
 // The adults' settings dialog ("Настройки"), in dialog units: a quarter of the font's
 // average character width across, an eighth of its height down.
-enum class SettingsControl { kClose, kChangePassword, kFileManager, kShutDown, kGroup };
+enum class SettingsControl {
+  kClose,
+  kChangePassword,
+  kFileManager,
+  kShutDown,
+  kGroup,
+  kScaleLabel,  // "Масштаб:", the scale's choice beside it and a note under them
+  kScale,
+  kScaleNote,
+};
 struct DialogControl {
   SettingsControl control;
   Rect units;
 };
-inline constexpr Size kSettingsDialogUnits{220, 93};
-inline constexpr std::array<DialogControl, 5> kSettingsDialogControls{{
-    {SettingsControl::kClose, {85, 72, 50, 14}},
+inline constexpr Size kSettingsDialogUnits{220, 117};
+inline constexpr std::array<DialogControl, 8> kSettingsDialogControls{{
+    {SettingsControl::kClose, {85, 96, 50, 14}},
     {SettingsControl::kChangePassword, {15, 13, 90, 14}},
     {SettingsControl::kFileManager, {15, 32, 90, 28}},
     {SettingsControl::kShutDown, {115, 32, 90, 28}},
     {SettingsControl::kGroup, {7, 3, 206, 64}},
+    {SettingsControl::kScaleLabel, {15, 73, 45, 10}},
+    {SettingsControl::kScale, {60, 71, 90, 14}},
+    {SettingsControl::kScaleNote, {15, 86, 190, 8}},
 }};
+
+// The window's scale the dialog offers: automatic (0), else a percentage.
+inline constexpr int kAutomaticScale = 0;
+inline constexpr std::array<int, 6> kScaleChoices{kAutomaticScale, 100, 125, 150, 200, 300};
 
 // The pixels of one dialog unit times 4 across and times 8 down.
 struct DialogBaseUnits {

@@ -1,12 +1,15 @@
 // The adults' settings dialog ("Настройки"): change the adults' password, open the file
-// manager, switch the computer off, close. The dialog only reports the buttons; the main
-// window does what they ask, the switch-off after its confirmation.
+// manager, switch the computer off, the window's scale ("Масштаб"), close. The dialog only
+// reports the buttons; the main window does what they ask, the switch-off after its
+// confirmation. The scale goes straight to the window's ScaleSetting (scale_setting.h); without
+// one the choice is disabled.
 #pragma once
 
 #include <QDialog>
 
 #include "ui/kiosk/kiosk_rules.h"
 
+class QComboBox;
 class QPushButton;
 
 namespace lumiread {
@@ -19,6 +22,7 @@ class SettingsDialog : public QDialog {
   explicit SettingsDialog(QWidget* parent);
 
   QPushButton* button(SettingsControl control) const;
+  QComboBox* scale() const { return scale_; }
 
  signals:
   void ChangePasswordRequested();
@@ -30,6 +34,7 @@ class SettingsDialog : public QDialog {
   QPushButton* change_password_ = nullptr;
   QPushButton* file_manager_ = nullptr;
   QPushButton* shut_down_ = nullptr;
+  QComboBox* scale_ = nullptr;
 };
 
 }  // namespace lumiread

@@ -68,9 +68,10 @@ TEST(KioskTest, SettingsDialogInDialogUnits) {
   // The classic 8-point dialog font: 6 × 13 pixels per base unit.
   const DialogBaseUnits base = DialogBaseUnitsOf(6 * 52 + 10, 13);
   EXPECT_EQ(base, (DialogBaseUnits{6, 13}));
-  EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogUnits, base), (Size{330, 151}));
-  const Rect pixels[] = {
-      {128, 117, 75, 23}, {23, 21, 135, 23}, {23, 52, 135, 46}, {173, 52, 135, 46}, {11, 5, 309, 104}};
+  EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogUnits, base), (Size{330, 190}));
+  const Rect pixels[] = {{128, 156, 75, 23}, {23, 21, 135, 23}, {23, 52, 135, 46},  {173, 52, 135, 46},
+                         {11, 5, 309, 104},  {23, 119, 67, 16}, {90, 115, 135, 23}, {23, 140, 285, 13}};
+  ASSERT_EQ(std::size(pixels), kSettingsDialogControls.size());
   for (size_t i = 0; i < kSettingsDialogControls.size(); ++i) {
     EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogControls[i].units, base), pixels[i]) << i;
   }
