@@ -66,6 +66,8 @@ PageController::PageController(QWidget& window, BookSession& session, PagePane& 
   deferred_selection_timer_.setSingleShot(true);
   connect(&deferred_selection_timer_, &QTimer::timeout, this, &PageController::OnDeferredSelection);
   connect(&screen_update_timer_, &QTimer::timeout, &pane_, &PagePane::RepairBlankPage);
+  prepare_movies_timer_.setSingleShot(true);
+  connect(&prepare_movies_timer_, &QTimer::timeout, pane_.movie_stage(), &MovieStage::Prepare);
   if (settings_.screen_update) screen_update_timer_.start(kScreenUpdateMs);
 }
 
@@ -149,7 +151,7 @@ void PageController::OnDocumentCompleted() {
   page_document_shown_ = true;
   // While the first page is read, the movie player gets ready: the first movie page then shows
   // at once.
-  if (++documents_completed_ == 1) pane_.movie_stage()->Prepare();
+  if (++documents_completed_ == 1) prepare_movies_timer_.start(kPrepareMoviesMs);
   if (!pending_highlight_.isEmpty()) pane_.html_view()->findText(std::exchange(pending_highlight_, {}));
   emit DocumentShown();
 }

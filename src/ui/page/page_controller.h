@@ -109,6 +109,7 @@ class PageController : public QObject, public MarkedPageView, public PageAnswerS
   // One timer per purpose; their periods are in ui/layout/window_timers.h.
   QTimer deferred_selection_timer_;
   QTimer screen_update_timer_;
+  QTimer prepare_movies_timer_;
 
   // The browser shows the document of the page last assembled (not an earlier one).
   bool page_document_shown_ = false;
