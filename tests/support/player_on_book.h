@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +51,16 @@ class PlayerOnBook : public ::testing::Test {
   }
 
   MainWindow* frame() const { return app_->main_window(); }
+
+  // Waits until the window is active, as the start delay leaves it: keys reach the window's
+  // shortcuts in the active window only.
+  void WaitUntilActive(int timeout_ms) {
+    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!frame()->isActiveWindow())
+      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
+          << "the window was not activated";
+  }
 
   std::string book_;
   TempFolder home_;

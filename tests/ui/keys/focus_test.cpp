@@ -5,9 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -36,11 +34,7 @@ class FocusTest : public testing::PlayerOnBook {
   // Starts at the cover, waits until the window is active, and opens page from the tree.
   void StartShown(const std::u16string& page) {
     Start(kCover);
-    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!frame()->isActiveWindow())
-      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
-          << "the window was not activated";
+    WaitUntilActive(kTimeoutMs);
     WaitForPage(kCover);
     frame()->content_view()->contents_tree()->setCurrentItem(
         static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(page)->tree_item));

@@ -4,9 +4,6 @@
 // go (the items follow: tests/ui/commands); Backspace on a page moves nothing.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -36,12 +33,7 @@ class HistoryTest : public testing::PlayerOnBook {
 
   void StartActive(const std::u16string& page) {
     Start(page);
-    // Keys reach the window's shortcuts in the active window, which the start delay shows.
-    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!frame()->isActiveWindow())
-      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
-          << "the window was not activated";
+    WaitUntilActive(kTimeoutMs);
   }
 
   std::string Current() const {
