@@ -36,14 +36,20 @@ class FocusTest : public testing::PlayerOnBook {
     Start(kCover);
     WaitUntilActive(kTimeoutMs);
     WaitForPage(kCover);
-    frame()->content_view()->contents_tree()->setCurrentItem(
-        static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(page)->tree_item));
     WaitForPage(page);
   }
+  // Opens page from the tree (unless it is the current one) and waits until it shows: its
+  // document, or its movie's first frame.
   void WaitForPage(const std::u16string& page) {
     const ContentNode* entry = frame()->session().contents().Find(page);
     MovieWindow* movie = frame()->page_pane()->main_movie();
-    ASSERT_TRUE(testing::SignalWait()
+    bool frame_shown = false;
+    const QMetaObject::Connection shown =
+        QObject::connect(movie, &MovieWindow::FrameShown, [&] { frame_shown = true; });
+    if (frame()->session().contents().current() != entry)
+      frame()->content_view()->contents_tree()->setCurrentItem(
+          static_cast<QTreeWidgetItem*>(entry->tree_item));
+    EXPECT_TRUE(testing::SignalWait()
                     .On(&frame()->page(), &PageController::DocumentShown)
                     .On(movie, &MovieWindow::FrameShown)
                     .Until(
@@ -51,9 +57,10 @@ class FocusTest : public testing::PlayerOnBook {
                           if (frame()->page().assembled_entry() != entry) return false;
                           return frame()->session().page().is_html_page
                                      ? frame()->page().page_document_shown()
-                                     : movie->IsPlaying() && movie->IsVisible();
+                                     : frame_shown && movie->IsVisible();
                         },
                         kTimeoutMs));
+    QObject::disconnect(shown);
   }
 
   QWidget* stage() const { return frame()->page_pane()->movie_stage(); }
@@ -64,29 +71,41 @@ class FocusTest : public testing::PlayerOnBook {
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, key, modifiers);
   }
-  // The keys the movie's page has heard, as the engine names them, once they are expected (the
-  // engine hands them on in its own time); what it heard when the time is up. None are expected
-  // after a while for the engine.
+  // The keys the movie's page has heard, as the engine names them.
+  QString KeysHeard() {
+    const std::optional<QVariant> keys =
+        testing::EvaluateScript(frame()->page_pane()->main_movie()->page(),
+                                QStringLiteral("(window.__keys || []).join(' ')"), kTimeoutMs);
+    return keys ? keys->toString() : QStringLiteral("no answer");
+  }
+  // The same once they are what is expected (the engine hands them on in its own time); what it
+  // heard when the time is up.
   QString KeysHeard(const QString& expected) {
-    if (expected.isEmpty()) testing::RunEventLoopFor(300);
     QString heard;
     const QDeadlineTimer deadline(kTimeoutMs);
     do {
-      const std::optional<QVariant> keys =
-          testing::EvaluateScript(frame()->page_pane()->main_movie()->page(),
-                                  QStringLiteral("(window.__keys || []).join(' ')"), kTimeoutMs);
-      heard = keys ? keys->toString() : QStringLiteral("no answer");
+      heard = KeysHeard();
     } while (heard != expected && !deadline.hasExpired());
     return heard;
   }
+  // Gives the keyboard to the movie, as a click on it would, and waits until its page has it.
   void FocusMovie() {
     frame()->page_pane()->FocusPage();
     ASSERT_TRUE(InMovie());
+    QWebEnginePage* page = frame()->page_pane()->main_movie()->page();
     ASSERT_TRUE(
-        testing::EvaluateScript(frame()->page_pane()->main_movie()->page(),
+        testing::EvaluateScript(page,
                                 QStringLiteral("window.__keys = []; window.addEventListener('keydown', "
                                                "e => window.__keys.push(e.key), true); true"),
                                 kTimeoutMs));
+    const QDeadlineTimer deadline(kTimeoutMs);
+    std::optional<QVariant> focused;
+    do {
+      focused = testing::EvaluateScript(
+          page, QStringLiteral("document.hasFocus() && document.activeElement.tagName === 'RUFFLE-PLAYER'"),
+          kTimeoutMs);
+    } while (!(focused && focused->toBool()) && !deadline.hasExpired());
+    ASSERT_TRUE(focused && focused->toBool()) << "the movie's page did not take the keyboard";
   }
 };
 
@@ -124,8 +143,6 @@ TEST_F(FocusTest, EscapeGivesTheFocusToTheContents) {
   EXPECT_EQ(QApplication::focusWidget(), frame()->content_view()->contents_tree());
   EXPECT_TRUE(frame()->content_view()->contents_tree()->isVisible());
 
-  frame()->content_view()->contents_tree()->setCurrentItem(
-      static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(kShapes)->tree_item));
   WaitForPage(kShapes);
   frame()->page_pane()->FocusPage();
   ASSERT_TRUE(frame()->page_pane()->html_view()->isAncestorOf(QApplication::focusWidget()));
@@ -141,11 +158,12 @@ TEST_F(FocusTest, CtrlFFocusesTheSearchField) {
   ASSERT_TRUE(testing::SignalWait().Until([&] { return QApplication::focusWidget() == field; }, 1000))
       << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className()
                                                  : "none");
-  // Typed text goes into it, not to the movie (which heard Ctrl go down before the field took the
-  // keyboard).
+  // Typed text goes into it, not to the movie (which may have heard Ctrl go down before the
+  // field took the keyboard), by the time the engine has handed on what it had.
   Press(Qt::Key_B);
   EXPECT_EQ(field->text(), QStringLiteral("b"));
-  EXPECT_EQ(KeysHeard(QStringLiteral("Control")).toStdString(), "Control");
+  testing::RunEventLoopFor(300);
+  EXPECT_FALSE(KeysHeard().contains(u'b', Qt::CaseInsensitive)) << KeysHeard().toStdString();
 }
 
 }  // namespace
