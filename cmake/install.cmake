@@ -23,13 +23,15 @@ set(LUMIREAD_PLAYER_FILES_DIR ${CMAKE_INSTALL_DATADIR}/lumiread/ruffle)
 set(LUMIREAD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumiread)
 
 # The player finds the movie player's files beside itself (the build tree), else by the same
-# relative path as here, else in the configured installation (a program file carrying a book
-# may be copied anywhere).
+# relative path as here, else in the desktop's data folders or beside a lumiread on PATH, else in
+# the configured installation or the build tree (a program file carrying a book may be copied
+# anywhere: src/ui/movie/player_files.h).
 file(RELATIVE_PATH player_files_from_program ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${LUMIREAD_PLAYER_FILES_DIR})
 target_compile_definitions(lumiread_ui_movie PRIVATE
   LUMIREAD_PLAYER_FILES_FROM_PROGRAM="${player_files_from_program}"
-  LUMIREAD_PLAYER_FILES_INSTALLED="${CMAKE_INSTALL_PREFIX}/${LUMIREAD_PLAYER_FILES_DIR}")
+  LUMIREAD_PLAYER_FILES_INSTALLED="${CMAKE_INSTALL_PREFIX}/${LUMIREAD_PLAYER_FILES_DIR}"
+  LUMIREAD_PLAYER_FILES_BUILT="${PROJECT_BINARY_DIR}/bin/ruffle")
 
 install(TARGETS lumiread lumiread-book lumiread-vfs lumiread-audio lumiread-swf
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,20 +1,27 @@
-// Movie pages of the player against a bare web view that plays the same movie through Ruffle
-// from the same scheme: selecting a movie page to its first frame painted, the CPU the process
-// tree takes on a still page, and the peak memory of the whole process tree (the program and
-// the web engine's processes), each side measured in a child process of its own so that
-// neither inherits the other's peak. Every wait runs the event loop until its signal or the
-// engine's paint arrives.
+// Movie pages of the player against a bare web view that plays the same movie through Ruffle:
+// a plain QWebEngineView with a plain page and profile, in a process of its own, loading the same
+// bytes from a minimal scheme handler of its own (a folder of plain files). Measured: selecting a
+// movie page to its first frame painted (the first movie page of a run, its player made ready
+// while the first page was read, and later ones), the CPU the process tree takes on a still page,
+// and the peak memory of the whole process tree (the program and the web engine's processes),
+// each side of that in a child process of its own so that neither inherits the other's peak.
+// Every wait runs the event loop until its signal or the engine's paint arrives.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +34,7 @@
 #include <vector>
 
 #include "app/book_stores.h"
-#include "folders/file_tree.h"
+#include "child_times.h"
 #include "folders/user_folders.h"
 #include "folders/whole_file.h"
 #include "offscreen_run.h"
@@ -37,7 +44,6 @@
 #include "ui/player/player_app.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
-#include "ui/web/book_web_page.h"
 
 namespace lumiread {
 namespace {
@@ -79,32 +85,78 @@ void RunEvents(int milliseconds) {
   loop.exec();
 }
 
-// The reference: a page of our own that loads Ruffle from the player host and the same movie
-// beside it in the run folder, both through the lumiread scheme.
-QUrl WriteBarePage() {
-  const std::string folder = GetRunFolder();
+// The bare view's scheme: a folder of plain files, nothing else.
+constexpr char kBareScheme[] = "bare";
+const std::string kBareFolder = std::filesystem::temp_directory_path() / "lumiread-bench-bare/";
+
+class FolderScheme : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const std::string path = kBareFolder + job->requestUrl().path().toStdString().substr(1);
+    const FileBuffer file = ReadWholeFile(path);
+    if (!file.valid()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    static const std::map<std::string, QByteArray> kTypes = {
+        {".htm", "text/html"},         {".js", "text/javascript"},
+        {".wasm", "application/wasm"}, {".swf", "application/x-shockwave-flash"},
+        {".svg", "image/svg+xml"},     {".png", "image/png"}};
+    const auto type = kTypes.find(std::filesystem::path(path).extension().string());
+    auto* device = new QBuffer(job);
+    device->setData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+    device->open(QIODevice::ReadOnly);
+    job->reply(type != kTypes.end() ? type->second : QByteArray("application/octet-stream"), device);
+  }
+};
+
+// Before the application: the bare scheme, as a page's own origin.
+void RegisterBareScheme() {
+  QWebEngineUrlScheme scheme(kBareScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl BareUrl(const std::string& file) {
+  return QUrl(QStringLiteral("bare://files/") + QString::fromStdString(file));
+}
+
+// The reference's files: the movie, Ruffle and a page of our own that plays the one with the
+// other (its fetch() made of XMLHttpRequest: this engine's fetch() reaches no scheme of an
+// application's own); the staged book's files and the final HTML of kHtmlPage as page assembly
+// makes it.
+void WriteBareFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(kBareFolder, ec);
+  std::filesystem::copy(SAMPLE_BOOK_STAGE "/book", kBareFolder, std::filesystem::copy_options::recursive, ec);
+  std::filesystem::copy(RUFFLE_FOLDER, kBareFolder + "ruffle", std::filesystem::copy_options::recursive, ec);
   const FileBuffer movie = ReadWholeFile(SAMPLE_BOOK_STAGE "/book/data/movie-quiz/movie-quiz.swf");
-  if (!movie.valid()) {
-    std::fprintf(stderr, "movie_bench: no staged movie-quiz.swf\n");
+  if (ec || !movie.valid()) {
+    std::fprintf(stderr, "movie_bench: the staged book or the movie player is missing\n");
     std::abort();
   }
-  WriteWholeFile(folder + "bare.swf", movie.data(), movie.size());
-  const QString ruffle = QStringLiteral("lumiread://player/ruffle/");
+  WriteWholeFile(kBareFolder + "bare.swf", movie.data(), movie.size());
   const std::string page =
-      QStringLiteral(
-          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>html, body { margin: 0; width: 100%; "
-          "height: 100%; overflow: hidden; background: #000; } ruffle-player { display: block; width: 100%; "
-          "height: 100%; }</style><script>window.RufflePlayer = { config: { publicPath: '%1', polyfills: "
-          "false "
-          "} };</script><script src=\"%1ruffle.js\"></script></head><body><script>const player = "
-          "window.RufflePlayer.newest().createPlayer(); document.body.appendChild(player); "
-          "player.ruffle().load({ url: 'bare.swf', autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: "
-          "false, "
-          "letterbox: 'on', contextMenu: 'off' });</script></body></html>")
-          .arg(ruffle)
-          .toStdString();
-  WriteWholeFile(folder + "bare.htm", page.data(), page.size());
-  return RunFolderUrl(folder + "bare.htm");
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>html, body { margin: 0; width: 100%; "
+      "height: 100%; overflow: hidden; background: #000; } ruffle-player { display: block; width: 100%; "
+      "height: 100%; }</style><script>window.fetch = (u) => new Promise((resolve, reject) => { const x = new "
+      "XMLHttpRequest(); x.open('GET', new URL(String(u instanceof Request ? u.url : u), "
+      "location.href).href); "
+      "x.responseType = 'arraybuffer'; x.onload = () => resolve(new Response(x.response, { headers: { "
+      "'Content-Type': x.getResponseHeader('Content-Type') || '' } })); x.onerror = () => reject(new "
+      "TypeError('Failed to fetch')); x.send(); });</script><script>window.RufflePlayer = { config: { "
+      "publicPath: 'ruffle/', polyfills: false } };</script><script "
+      "src=\"ruffle/ruffle.js\"></script></head><body><script>const player = "
+      "window.RufflePlayer.newest().createPlayer(); document.body.appendChild(player); "
+      "player.ruffle().load({ url: 'bare.swf', autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false, "
+      "letterbox: 'on', contextMenu: 'off' });</script></body></html>";
+  WriteWholeFile(kBareFolder + "bare.htm", page.data(), page.size());
+  const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
+                              QString::fromStdU16String(kHtmlPage).toStdString() + "' --html '" +
+                              kBareFolder + "page.htm' >/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "movie_bench: lumiread-book page failed\n");
+    std::abort();
+  }
 }
 
 struct Player {
@@ -119,6 +171,7 @@ struct Player {
       std::fprintf(stderr, "movie_bench: %s\n", app->failure().c_str());
       std::abort();
     }
+    QObject::connect(frame().page_pane()->movie_stage(), &MovieStage::Prepared, [this] { prepared = true; });
   }
 
   MainWindow& frame() { return *app->main_window(); }
@@ -139,6 +192,12 @@ struct Player {
     QObject::disconnect(c);
     if (probe) AwaitFirstFrame(movie->stage(), movie->geometry());
   }
+  // Waits until the movie player has been made ready (MovieStage::Prepare).
+  void AwaitMoviesReady() {
+    testing::SignalWait wait;
+    Await(wait.On(frame().page_pane()->movie_stage(), &MovieStage::Prepared)
+              .Until([&] { return prepared; }, kTimeoutMs));
+  }
   void AwaitHtml(ContentNode* node) {
     testing::SignalWait wait;
     Await(wait.On(&frame().page(), &PageController::DocumentShown)
@@ -150,11 +209,14 @@ struct Player {
   }
   CommandLine command_line;
   std::unique_ptr<PlayerApp> app;
+  bool prepared = false;  // the movie player was made ready
 };
 
+// A plain view with a plain page and profile, the bare scheme its only addition.
 struct BareView {
   BareView() {
-    view.setPage(new BookWebPage(&view));
+    profile.installUrlSchemeHandler(kBareScheme, &scheme);
+    view.setPage(new QWebEnginePage(&profile, &view));
     QObject::connect(&view, &QWebEngineView::loadFinished, [this] { ++loads; });
   }
   void Load(const QUrl& url) {
@@ -163,6 +225,8 @@ struct BareView {
     testing::SignalWait wait;
     Await(wait.On(&view, &QWebEngineView::loadFinished).Until([&] { return loads > before; }, kTimeoutMs));
   }
+  FolderScheme scheme;
+  QWebEngineProfile profile;  // declared before the view, so that it outlives the view's page
   QWebEngineView view;
   int loads = 0;
 };
@@ -176,11 +240,22 @@ void CountFirstAndLater(benchmark::State& state, const std::vector<double>& seco
   if (seconds.size() > 1) state.counters["later_ms"] = later * 1000 / double(seconds.size() - 1);
 }
 
+// How long the reader reads the first page before choosing a movie page.
+constexpr int kReadingMs = 2000;
+
+// The first movie page of a run, chosen after the reader has read the first page for a while
+// (the player makes the movie player ready meanwhile: prepared_ms after the page showed), and
+// later ones.
 void BM_PlayerMovieFirstFrame(benchmark::State& state) {
   Player player(kHtmlPage);
   ContentNode* movie = player.Node(kMoviePage);
   ContentNode* html = player.Node(kHtmlPage);
   player.AwaitHtml(html);
+  QElapsedTimer reading;
+  reading.start();
+  player.AwaitMoviesReady();
+  state.counters["prepared_ms"] = double(reading.elapsed());
+  if (reading.elapsed() < kReadingMs) RunEvents(int(kReadingMs - reading.elapsed()));
   std::vector<double> seconds;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -197,25 +272,36 @@ void BM_PlayerMovieFirstFrame(benchmark::State& state) {
   CountFirstAndLater(state, seconds);
 }
 
-void BM_BareViewMovieFirstFrame(benchmark::State& state) {
-  Player player(kMoviePage);  // the player host's server, and a movie page as big as the bench's
-  player.AwaitMovieFrame(player.Node(kMoviePage));
-  const QSize size = player.frame().page_pane()->main_movie()->geometry().size();
-  const QUrl url = WriteBarePage();
-  player.app->main_window()->hide();
+// The child's side of the bare reference: the movie's page loaded anew count times into a view
+// of the player's page-movie size, each time to its first frame painted; the seconds on standard
+// output.
+int MeasureBareFirstFrames(int width, int height, int count) {
   BareView bare;
-  bare.view.resize(size);
+  bare.view.resize(width, height);
   bare.view.show();
-  std::vector<double> seconds;
-  for (auto _ : state) {
+  for (int i = 0; i < count; ++i) {
     bare.Load(QUrl(QStringLiteral("about:blank")));
     QElapsedTimer clock;
     clock.start();
-    bare.view.load(url);
+    bare.view.load(BareUrl("bare.htm"));
     AwaitFirstFrame(&bare.view);
-    seconds.push_back(clock.nsecsElapsed() / 1e9);
-    state.SetIterationTime(seconds.back());
+    std::printf("%.6f\n", clock.nsecsElapsed() / 1e9);
   }
+  return 0;
+}
+
+void BM_BareViewMovieFirstFrame(benchmark::State& state) {
+  QSize size;
+  {
+    Player player(kMoviePage);  // a movie page as big as the bench's
+    player.AwaitMovieFrame(player.Node(kMoviePage));
+    size = player.frame().page_pane()->main_movie()->geometry().size();
+  }
+  WriteBareFolder();
+  const std::vector<double> seconds =
+      ReportChildTimes(state, "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                  "' --bare-frames " + std::to_string(size.width()) + " " +
+                                  std::to_string(size.height()) + " " + std::to_string(state.max_iterations));
   CountFirstAndLater(state, seconds);
 }
 
@@ -311,24 +397,9 @@ void Print(const TreeMemory& m) {
   std::printf("%ld %ld %d %d\n", m.peak_kib, m.pss_kib, m.processes, m.renderers);
 }
 
-// The child's side: plays the movie page (the player), or the same movie in the bare view,
-// lets it run a second and prints the tree's peak.
-// The HTML page's final HTML as page assembly makes it, written into this run's folder.
-QUrl WriteBareHtmlPage() {
-  const std::string page = GetRunFolder() + "bare.htm";
-  const std::string command = "'" BOOK_TOOL "' page '" SAMPLE_BOOK "' '" +
-                              QString::fromStdU16String(kHtmlPage).toStdString() + "' --html '" + page +
-                              "' >/dev/null";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "movie_bench: lumiread-book page failed\n");
-    std::abort();
-  }
-  return RunFolderUrl(page);
-}
-
 // The child's side: the player on the movie page, the page with two button movies or the
-// HTML page, or a bare view with the same movie or the same final HTML; each runs a second
-// and prints the tree's memory.
+// HTML page, or a bare view with the same movie or the same final HTML (the bare folder written
+// by the parent); each runs a second and prints the tree's memory.
 int MeasureMemory(const std::string& side) {
   if (side.rfind("player-", 0) == 0) {
     const std::u16string& page = side == "player-movie"   ? kMoviePage
@@ -343,19 +414,17 @@ int MeasureMemory(const std::string& side) {
     RunEvents(1000);
     Print(MeasureTree());
   } else {
-    InstallPlayerRequests();
     BareView bare;
     bare.view.resize(1024, 768);
     bare.view.show();
     if (side == "bare-movie") {
-      bare.view.load(WriteBarePage());
+      bare.view.load(BareUrl("bare.htm"));
       AwaitFirstFrame(&bare.view);
     } else {
-      bare.Load(WriteBareHtmlPage());
+      bare.Load(BareUrl("page.htm"));
     }
     RunEvents(1000);
     Print(MeasureTree());
-    DeleteTree(GetRunFolder());
   }
   return 0;
 }
@@ -375,6 +444,7 @@ TreeMemory ChildMemory(const std::string& side) {
 // Argument 0: the movie page; 1: an HTML page; 2: the page with two button movies, against
 // the bare view of one movie.
 void BM_PeakMemory(benchmark::State& state) {
+  WriteBareFolder();
   const char* const players[] = {"player-movie", "player-html", "player-intro"};
   const char* const bares[] = {"bare-movie", "bare-html", "bare-movie"};
   for (auto _ : state) {
@@ -398,14 +468,22 @@ void BM_PeakMemory(benchmark::State& state) {
 // The share of one core the process tree takes on a still page, a second after it showed: in
 // all, in the program itself and in the engine's renderer processes, and how many renderers
 // run. First argument 0: the movie page waiting for a click (a stopped movie); 1: the page with
-// two button movies; 2: an HTML page. Second: the seconds measured (the first five, or longer
-// for a page left still for a while).
+// two button movies; 2: an HTML page, measured from a second after the movie player has been
+// made ready (the start with that one-off is counted apart). Second: the seconds measured (the
+// first five, or longer for a page left still for a while).
 void BM_IdleCpu(benchmark::State& state) {
   const std::u16string pages[] = {kMoviePage, kIntroPage, kHtmlPage};
   const std::u16string& page = pages[state.range(0)];
   Player player(page);
   if (page == kHtmlPage) {
+    // What the page costs once the movie player has been made ready; the start and that one-off
+    // are counted apart.
+    const std::map<pid_t, std::int64_t> start = TreeCpuNanoseconds();
     player.AwaitHtml(player.Node(page));
+    player.AwaitMoviesReady();
+    std::int64_t used = 0;
+    for (const auto& [pid, t] : TreeCpuNanoseconds()) used += t - (start.count(pid) ? start.at(pid) : 0);
+    state.counters["start_and_prepare_cpu_ms"] = double(used) / 1e6;
   } else {
     player.AwaitMovieFrame(player.Node(page), page == kMoviePage);
   }
@@ -452,11 +530,14 @@ BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char** argv) {
   lumiread::OffscreenRun run;
+  lumiread::RegisterBareScheme();
   QApplication app(argc, argv);
   lumiread::SetPlayerFilesFolder(RUFFLE_FOLDER);
   int status = 0;
   if (argc == 2 && std::string(argv[1]).rfind("--memory=", 0) == 0) {
     status = lumiread::MeasureMemory(std::string(argv[1]).substr(9));
+  } else if (argc == 5 && std::string(argv[1]) == "--bare-frames") {
+    status = lumiread::MeasureBareFirstFrames(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

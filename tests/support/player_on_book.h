@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +67,16 @@ class PlayerOnBook : public ::testing::Test {
                                                 frame()->page().page_document_shown();
                                        },
                                        timeout_ms);
+  }
+
+  // Waits until the window is active, as the start delay leaves it: keys reach the window's
+  // shortcuts in the active window only.
+  void WaitUntilActive(int timeout_ms) {
+    QSignalSpy activated(qApp, &QGuiApplication::focusWindowChanged);
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!frame()->isActiveWindow())
+      ASSERT_TRUE(activated.wait(static_cast<int>(deadline.remainingTime())))
+          << "the window was not activated";
   }
 
   std::string book_;

@@ -16,6 +16,11 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A row's keys: one sequence, or several separated by "; " ("Ctrl+Left; Alt+Left").
+QList<QKeySequence> KeysOf(const CommandRow& row) {
+  return QKeySequence::listFromString(ToQString(row.shortcut));
+}
+
 }  // namespace
 
 CommandDispatcher::CommandDispatcher(const SettingsStore& book_info, const SettingsStore& user_config,
@@ -31,21 +36,24 @@ void CommandDispatcher::SetEnabled(CommandId id, bool enabled) {
     disabled_.insert(id);
   }
   if (const auto key = keys_.find(id); key != keys_.end()) key->second->setEnabled(enabled);
-  if (const auto item = items_.find(id); item != items_.end())
-    item->second->setEnabled(enabled && Handles(id));
+  if (const auto item = items_.find(id); item != items_.end()) item->second->setEnabled(IsEnabled(id));
 }
 
 void CommandDispatcher::SetUnavailable(CommandId id, const QString& why) { unavailable_[id] = why; }
 
 void CommandDispatcher::AddMarks(std::function<void(MenuMarks&)> fill) { marks_.push_back(std::move(fill)); }
 
+bool CommandDispatcher::IsEnabled(CommandId id) const {
+  return Handles(id) && !disabled_.contains(id) && !unavailable_.contains(id);
+}
+
 void CommandDispatcher::Install(QWidget& window, QMenuBar& bar, Menu menu) {
   for (const CommandRow& row : CommandRows()) {
     if (row.shortcut.empty() || row.scope != ShortcutScope::kWindow) continue;
     auto* action = new QAction(&window);
-    action->setShortcut(QKeySequence(ToQString(row.shortcut)));
+    action->setShortcuts(KeysOf(row));
     action->setShortcutContext(Qt::WindowShortcut);
-    action->setEnabled(Enabled(row.id));
+    action->setEnabled(!disabled_.contains(row.id));
     connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
     window.addAction(action);
     keys_[row.id] = action;
@@ -87,11 +95,10 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
   QAction* action = popup != nullptr ? popup->addAction(label) : bar.addAction(label);
   const CommandRow* row = FindCommand(entry.id);
   action->setCheckable(row->check != CheckSource::kNone);
-  const auto unavailable = unavailable_.find(entry.id);
-  action->setEnabled(Handles(entry.id) && Enabled(entry.id) && unavailable == unavailable_.end());
-  if (unavailable != unavailable_.end()) action->setToolTip(unavailable->second);
-  if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem)
-    action->setShortcut(QKeySequence(ToQString(row->shortcut)));
+  action->setEnabled(IsEnabled(entry.id));
+  if (const auto unavailable = unavailable_.find(entry.id); unavailable != unavailable_.end())
+    action->setToolTip(unavailable->second);
+  if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem) action->setShortcuts(KeysOf(*row));
   connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
   return action;
 }
@@ -99,7 +106,7 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
 void CommandDispatcher::Run(CommandId id) {
   const CommandRow* row = FindCommand(id);
   const auto handler = handlers_.find(id);
-  if (row != nullptr && handler != handlers_.end() && Enabled(id) && !unavailable_.contains(id) &&
+  if (row != nullptr && handler != handlers_.end() && IsEnabled(id) &&
       CommandAllowed(*row, book_info_, guards_)) {
     if (row->adult && gate_ != nullptr) {
       gate_->RunAsAdult(*row->adult, handler->second);
@@ -119,6 +126,7 @@ void CommandDispatcher::RefreshMarks() {
   for (const auto& [id, action] : items_) {
     const MenuEntry* entry = menu_.Find(id);
     action->setChecked(entry->checked);
+    action->setEnabled(IsEnabled(id));
     action->setText(QString::fromStdU16String(entry->label));
   }
 }

@@ -6,7 +6,8 @@
 //   commands.On(CommandId::kBookmark, [this] { MarkPage(MarkOperation::kBookmark); });
 //   commands.OnEach<FontLevel>([this](const FontLevel& font) { SetFontLevel(font.level); });
 //
-// Items nobody handles are shown disabled, as are those a feature marks unavailable.
+// Items nobody handles are shown disabled, as are those a feature marks unavailable or disables
+// for now.
 #pragma once
 
 #include <QObject>
@@ -84,7 +85,8 @@ class CommandDispatcher : public QObject {
   // The menu as built for the book, with its current marks and labels.
   const Menu& menu() const { return menu_; }
   bool Handles(CommandId id) const { return handlers_.contains(id); }
-  bool Enabled(CommandId id) const { return !disabled_.contains(id); }
+  // Handled, available and enabled now.
+  bool IsEnabled(CommandId id) const;
 
  private:
   void AddEntries(QMenuBar& bar, QMenu* popup, const std::vector<MenuEntry>& entries);

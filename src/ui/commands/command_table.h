@@ -12,8 +12,8 @@
 #include <string_view>
 #include <variant>
 
-#include "ui/commands/command_id.h"
 #include "ui/commands/adult_action.h"
+#include "ui/commands/command_id.h"
 
 namespace lumiread {
 
@@ -115,7 +115,8 @@ struct CommandRow {
   std::u16string_view book_label = {};
   std::u16string_view book_label_suffix = {};
   StateLabel state_label = StateLabel::kNone;
-  // The keys that run the command, as Qt writes a key sequence ("Ctrl+F"); empty: none.
+  // The keys that run the command, as Qt writes a key sequence ("Ctrl+F"), several separated by
+  // "; "; empty: none.
   std::u16string_view shortcut = {};
   ShortcutScope scope = ShortcutScope::kWindow;
   CheckSource check = CheckSource::kNone;

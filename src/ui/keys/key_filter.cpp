@@ -26,4 +26,17 @@ KeyDecision FilterKey(int virtual_key, const PageKeySettings& page, bool movie_h
   return decision;
 }
 
+FocusMove DecideFocusKey(FocusKey key, bool ctrl_or_alt, FocusPlace place, bool contents_shown) {
+  if (ctrl_or_alt || place == FocusPlace::kElsewhere) return FocusMove::kNone;
+  switch (key) {
+    case FocusKey::kTab:
+      return place == FocusPlace::kMovie ? FocusMove::kNextOutsideMovie : FocusMove::kNone;
+    case FocusKey::kBacktab:
+      return place == FocusPlace::kMovie ? FocusMove::kPreviousOutsideMovie : FocusMove::kNone;
+    case FocusKey::kEscape:
+      return contents_shown ? FocusMove::kContents : FocusMove::kNone;
+  }
+  return FocusMove::kNone;
+}
+
 }  // namespace lumiread

@@ -1,7 +1,9 @@
 #include "ui/keys/key_router.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -13,6 +15,13 @@
 
 namespace lumiread {
 namespace {
+
+// A field of the window that takes typed text: the search field, or the search form's query box.
+bool IsTextField(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) != nullptr) return true;
+  const auto* box = qobject_cast<const QComboBox*>(widget);
+  return box != nullptr && box->isEditable();
+}
 
 // Punctuation keys by the virtual-key codes movies expect for them.
 struct MovieKeyCode {
@@ -59,15 +68,77 @@ KeyRouter::~KeyRouter() { qApp->removeEventFilter(this); }
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->window() == &window_ && Route(static_cast<QKeyEvent&>(*event)))
+    if (widget != nullptr && widget->window() == &window_ &&
+        (MoveFocus(static_cast<QKeyEvent&>(*event)) || Route(static_cast<QKeyEvent&>(*event))))
       return true;
   }
   return QObject::eventFilter(watched, event);
 }
 
+bool KeyRouter::MoveFocus(const QKeyEvent& key) {
+  // Only the reader's keys: the page browser's own input filter posts Escape presses to end a
+  // selection.
+  if (!key.spontaneous()) return false;
+  FocusKey which{};
+  switch (key.key()) {
+    case Qt::Key_Tab:
+      which = key.modifiers() & Qt::ShiftModifier ? FocusKey::kBacktab : FocusKey::kTab;
+      break;
+    case Qt::Key_Backtab:
+      which = FocusKey::kBacktab;
+      break;
+    case Qt::Key_Escape:
+      which = FocusKey::kEscape;
+      break;
+    default:
+      return false;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* stage = pane_.movie_stage();
+  const FocusPlace place = focus == nullptr             ? FocusPlace::kElsewhere
+                           : stage->isAncestorOf(focus) ? FocusPlace::kMovie
+                           : pane_.html_view()->isAncestorOf(focus) || focus == pane_.html_view()
+                               ? FocusPlace::kPage
+                               : FocusPlace::kElsewhere;
+  const bool contents = content_view_ != nullptr && content_view_->isVisible() &&
+                        content_view_->width() > 0 && contents_shown_();
+  const FocusMove move = DecideFocusKey(
+      which, (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0, place, contents);
+  switch (move) {
+    case FocusMove::kNone:
+      return false;
+    case FocusMove::kContents:
+      if (key.type() == QEvent::KeyPress) content_view_->FocusContents();
+      return true;
+    case FocusMove::kNextOutsideMovie:
+    case FocusMove::kPreviousOutsideMovie:
+      if (key.type() == QEvent::KeyPress) FocusOutside(*stage, move == FocusMove::kNextOutsideMovie);
+      return true;
+  }
+  return false;
+}
+
+void KeyRouter::FocusOutside(QWidget& stage, bool next) {
+  // The window's tab chain from the movie, past the stage's own widgets, to the first part that
+  // takes the focus by Tab; round to the movie again when there is none.
+  QWidget* const from = QApplication::focusWidget();
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (w == &stage || stage.isAncestorOf(w) || w->window() != &window_) continue;
+    // Shown, and not squeezed to nothing (the hidden contents pane keeps its widgets at no width).
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr &&
+        !w->visibleRegion().isEmpty()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
 bool KeyRouter::Route(QKeyEvent& key) {
   const int virtual_key = VirtualKeyOf(key.key());
   if (virtual_key == 0) return false;
+  // A text field of the window keeps what is typed into it.
+  if (IsTextField(QApplication::focusWidget())) return false;
   // The movie stage holds the page movie and the button movies; a key goes to the one focused.
   QWidget* stage = pane_.movie_stage();
   const KeyDecision decision = FilterKey(virtual_key, PageKeySettingsFrom(page_.page_settings),

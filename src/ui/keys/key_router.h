@@ -1,6 +1,7 @@
 // Where the window's keys go: on a movie page the typing keys reach the page movie even when it
-// lacks the focus (with Enter as the movie expects it), and with the "wine" option the focus
-// is taken back from the page browser to the contents tree while the contents show.
+// lacks the focus (with Enter as the movie expects it); Tab and Shift+Tab take the focus out of a
+// movie, which keeps every other key, and Escape gives it to the contents tree; and with the "wine"
+// option the focus is taken back from the page browser to the contents tree while the contents show.
 #pragma once
 
 #include <QObject>
@@ -31,6 +32,10 @@ class KeyRouter : public QObject {
 
  private:
   bool Route(QKeyEvent& key);
+  // Tab, Shift+Tab and Escape where they move the focus (key_filter.h): true when taken.
+  bool MoveFocus(const QKeyEvent& key);
+  // The next (or previous) part of the window after the movie stage that takes the focus by Tab.
+  void FocusOutside(QWidget& stage, bool next);
   void OnFocusWatch();
 
   QWidget& window_;

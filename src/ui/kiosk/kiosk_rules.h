@@ -1,5 +1,6 @@
 // The kiosk's decisions without a toolkit: which actions wait for the adults' password,
-// how wrong passwords slow down the next try, the layout of the adults' settings dialog, how
+// how wrong passwords slow down the next try, the layout of the adults' settings dialog and the
+// window scales it offers, how
 // the computer is asked to switch off, and what starts the player again as the administrator.
 #pragma once
 
@@ -50,22 +51,41 @@ PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_
 
 // The adults' settings dialog ("Настройки"), in dialog units: a quarter of the font's
 // average character width across, an eighth of its height down.
-enum class SettingsControl { kClose, kChangePassword, kFileManager, kShutDown, kReadAloud, kClass, kGroup };
+enum class SettingsControl {
+  kClose,
+  kChangePassword,
+  kFileManager,
+  kShutDown,
+  kReadAloud,
+  kClass,
+  kGroup,
+  kScaleLabel,  // "Масштаб:", the scale's choice beside it and a note under them
+  kScale,
+  kScaleNote,
+};
 struct DialogControl {
   SettingsControl control;
   Rect units;
 };
-// The classroom's row ("Класс...") is the player's own, below the dialog's first two.
-inline constexpr Size kSettingsDialogUnits{220, 113};
-inline constexpr std::array<DialogControl, 7> kSettingsDialogControls{{
-    {SettingsControl::kClose, {85, 92, 50, 14}},
+// The classroom's row ("Класс...") is the player's own, below the dialog's first two; the
+// window's scale under the frame.
+inline constexpr Size kSettingsDialogUnits{220, 145};
+inline constexpr std::array<DialogControl, 10> kSettingsDialogControls{{
+    {SettingsControl::kClose, {85, 124, 50, 14}},
     {SettingsControl::kChangePassword, {15, 13, 90, 14}},
     {SettingsControl::kReadAloud, {115, 13, 90, 14}},
     {SettingsControl::kFileManager, {15, 32, 90, 28}},
     {SettingsControl::kShutDown, {115, 32, 90, 28}},
     {SettingsControl::kClass, {15, 65, 90, 14}},
     {SettingsControl::kGroup, {7, 3, 206, 84}},
+    {SettingsControl::kScaleLabel, {15, 94, 45, 10}},
+    {SettingsControl::kScale, {60, 92, 90, 14}},
+    {SettingsControl::kScaleNote, {15, 109, 190, 8}},
 }};
+
+// The window's scale the dialog offers: automatic (0), else a percentage.
+inline constexpr int kAutomaticScale = 0;
+inline constexpr std::array<int, 6> kScaleChoices{kAutomaticScale, 100, 125, 150, 200, 300};
 
 // The pixels of one dialog unit times 4 across and times 8 down.
 struct DialogBaseUnits {

@@ -1,11 +1,27 @@
 #include "ui/kiosk/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
+#include "ui/kiosk/scale_setting.h"
+
 namespace lumiread {
+namespace {
+
+// The window's scale setting, when the dialog's window has one.
+ScaleSetting* ScaleSettingOf(QWidget* parent) {
+  if (parent == nullptr) return nullptr;
+  for (QObject* child : parent->window()->children()) {
+    if (auto* setting = dynamic_cast<ScaleSetting*>(child)) return setting;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Настройки"));
@@ -43,6 +59,15 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
       case SettingsControl::kClass:
         widget = class_ = new QPushButton(tr("Класс..."), this);
         break;
+      case SettingsControl::kScaleLabel:
+        widget = new QLabel(tr("Масштаб:"), this);
+        break;
+      case SettingsControl::kScale:
+        widget = scale_ = new QComboBox(this);
+        break;
+      case SettingsControl::kScaleNote:
+        widget = new QLabel(tr("Новый масштаб — со следующего запуска."), this);
+        break;
     }
     const Rect pixels = DialogUnitsToPixels(control.units, base);
     widget->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
@@ -54,6 +79,16 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   connect(change_password_, &QPushButton::clicked, this, &SettingsDialog::ChangePasswordRequested);
   connect(file_manager_, &QPushButton::clicked, this, &SettingsDialog::FileManagerRequested);
   connect(shut_down_, &QPushButton::clicked, this, &SettingsDialog::ShutDownRequested);
+
+  ScaleSetting* setting = ScaleSettingOf(parent);
+  for (const int choice : kScaleChoices) {
+    scale_->addItem(choice == kAutomaticScale ? tr("Автоматически") : tr("%1 %").arg(choice), choice);
+    if (setting != nullptr && choice == setting->scale_choice()) scale_->setCurrentIndex(scale_->count() - 1);
+  }
+  scale_->setEnabled(setting != nullptr);
+  connect(scale_, &QComboBox::activated, this, [this, setting](int index) {
+    if (setting != nullptr) setting->ChooseScale(scale_->itemData(index).toInt());
+  });
 }
 
 QPushButton* SettingsDialog::button(SettingsControl control) const {
@@ -70,6 +105,9 @@ QPushButton* SettingsDialog::button(SettingsControl control) const {
       return class_;
     case SettingsControl::kReadAloud:
     case SettingsControl::kGroup:
+    case SettingsControl::kScaleLabel:
+    case SettingsControl::kScale:
+    case SettingsControl::kScaleNote:
       break;
   }
   return nullptr;

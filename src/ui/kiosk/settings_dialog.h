@@ -1,7 +1,9 @@
 // The adults' settings dialog ("Настройки"): change the adults' password, the classroom's
-// settings, open the file manager, switch the computer off, switch reading aloud on or off,
-// close. The dialog only reports the buttons; the main window does what they ask, the
-// switch-off after its confirmation, and the reading feature keeps its own box.
+// settings, open the file manager, switch the computer off, switch reading aloud on or off, the
+// window's scale ("Масштаб"), close. The dialog only reports the buttons; the main window does
+// what they ask, the switch-off after its confirmation, and the reading feature keeps its own
+// box. The scale goes straight to the window's ScaleSetting (scale_setting.h); without one the
+// choice is disabled.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include "ui/kiosk/kiosk_rules.h"
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 
 namespace lumiread {
@@ -22,6 +25,7 @@ class SettingsDialog : public QDialog {
 
   QPushButton* button(SettingsControl control) const;
   QCheckBox* read_aloud_box() const { return read_aloud_; }
+  QComboBox* scale() const { return scale_; }
 
  signals:
   void ChangePasswordRequested();
@@ -36,6 +40,7 @@ class SettingsDialog : public QDialog {
   QPushButton* shut_down_ = nullptr;
   QPushButton* class_ = nullptr;
   QCheckBox* read_aloud_ = nullptr;
+  QComboBox* scale_ = nullptr;
 };
 
 }  // namespace lumiread

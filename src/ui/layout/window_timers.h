@@ -24,6 +24,9 @@ inline constexpr int kTitleBlankChecks = 16;
 inline constexpr int kFocusWatchMs = 500;
 // Once, after the contents width was applied: lay the splitter out again.
 inline constexpr int kRelayoutMs = 0;
+// Once, after the first page's document: make the movie player ready, once the page has been
+// drawn (doing it at once would hold the first page up).
+inline constexpr int kPrepareMoviesMs = 500;
 // The start delay (once: apply the window mode and show the window) is page assembly's
 // decision: the command-line "delay", else the book's "start-delay".
 

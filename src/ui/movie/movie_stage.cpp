@@ -30,6 +30,8 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 // What the player page writes to its console once a movie's first frame is on screen, followed
 // by the movie's address.
 const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
+// What the player page writes to its console once lumireadPrepare has the player compiled.
+const QString kPreparedMessage = QStringLiteral("lumiread:prepared");
 // What the player page writes to its console for each command or address a movie opens,
 // followed by the number of the window it is heard as, a space and the address.
 const QString kOpenedMessage = QStringLiteral("lumiread:opened ");
@@ -65,6 +67,10 @@ class MovieStage::Page : public BookWebPage {
       bool ok = false;
       const int number = message.mid(kOpenedMessage.size(), space - kOpenedMessage.size()).toInt(&ok);
       if (space > 0) return stage_->TakeAddress(ok ? number : -1, message.mid(space + 1));
+    }
+    if (message == kPreparedMessage) {
+      emit stage_->Prepared();
+      return;
     }
     if (message.startsWith(kFrameShownMessage)) {
       const std::optional<PlayerRequest> movie = ParsePlayerUrl(QUrl(message.mid(kFrameShownMessage.size())));
@@ -111,6 +117,10 @@ void MovieStage::SetContentLoader(const MovieWindow::ContentLoader& loader) {
 }
 
 QWebEnginePage* MovieStage::page() const { return page_; }
+
+void MovieStage::Prepare() {
+  if (!HasPage()) RunOnPage(QStringLiteral("window.lumireadPrepare();"));
+}
 
 void MovieStage::RunOnPage(const QString& script) {
   switch (host_) {

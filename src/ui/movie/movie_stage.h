@@ -29,6 +29,9 @@ class MovieStage : public QWidget {
   const std::vector<MovieWindow*>& windows() const { return windows_; }
   // Where every window gets its files.
   void SetContentLoader(const MovieWindow::ContentLoader& loader);
+  // Loads the player page and has the player compiled now, so that the first movie starts at
+  // once (a stage does that at its first movie otherwise); nothing when the page is there.
+  void Prepare();
 
   // The web page that plays the movies (for a look at what it has drawn).
   QWebEnginePage* page() const;
@@ -39,6 +42,10 @@ class MovieStage : public QWidget {
   const std::string& player_page() const { return page_html_; }
   // The window, on any stage, playing the movie numbered movie_id; null when none is.
   static MovieWindow* FindMovie(uint64_t movie_id);
+
+ signals:
+  // The player Prepare asked for is compiled and ready.
+  void Prepared();
 
  protected:
   // The keyboard goes on to the page movie (window 0).

@@ -7,6 +7,7 @@
 #include "ui/movie/movie_sound.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/player_page.h"
+#include "ui/movie/player_requests.h"
 #include "ui/web/page_script.h"
 
 namespace lumiread {
@@ -21,7 +22,12 @@ constexpr int kFrameBudgetMs = 3000;
 MovieWindow::MovieWindow(MovieStage* stage, int number) : QObject(stage), stage_(stage), number_(number) {
   frame_budget_timer_.setSingleShot(true);
   frame_budget_timer_.setInterval(kFrameBudgetMs);
-  connect(&frame_budget_timer_, &QTimer::timeout, this, &MovieWindow::NoFrameShown);
+  connect(&frame_budget_timer_, &QTimer::timeout, this, [this] {
+    // Where the movie would be, the reader learns that it will not show (unless told already
+    // that no movie can).
+    if (PlayerFilesFound()) Say(tr("Этот мультфильм не удаётся показать."));
+    emit NoFrameShown();
+  });
 }
 
 MovieWindow::~MovieWindow() { Forget(); }
@@ -81,13 +87,20 @@ bool MovieWindow::Play(std::string_view name, std::string_view flashvars) {
   const PlayerPageMovie next{.movie = MovieUrl(movie_id_, name),
                              .base = MovieFolderUrl(movie_id_, name),
                              .flashvars = flashvars,
-                             .silent = silent_};
+                             .silent = silent_,
+                             .background = MovieBackground(movie_.view())};
   // The page plays the movie in a fresh player without loading anew.
   stage_->RunOnPage(QStringLiteral("window.lumireadPlay(%1, %2);")
                         .arg(number_)
                         .arg(QString::fromStdString(PlayerOptions(next))));
+  if (!PlayerFilesFound())
+    Say(tr("Мультфильм не может быть показан: проигрыватель мультфильмов не установлен."));
   frame_budget_timer_.start();
   return true;
+}
+
+void MovieWindow::Say(const QString& text) {
+  stage_->RunOnPage(QStringLiteral("window.lumireadSay(%1, %2);").arg(number_).arg(PlayerText(text)));
 }
 
 void MovieWindow::Stop() {

@@ -1,9 +1,9 @@
 // A movie window: a rectangle of a movie stage (movie_stage.h) that plays one SWF movie at a
 // time through the self-hosted Ruffle player. The movie and every file it asks for come from
 // the window's content loader; the commands it sends ("fscmd%3A..." or "fscmd:..." requests) and
-// every other address it opens (go://, inner://...) are signalled. The window stays black until
-// the movie's first frame is drawn, so a movie that never draws one, or that the player cannot
-// play, shows an empty area.
+// every other address it opens (go://, inner://...) are signalled. Until the movie's first frame is
+// drawn the window shows the last frame of the movie before, or the new movie's own background;
+// where the player cannot play the movie (or is not installed), the window says so.
 #pragma once
 
 #include <QObject>
@@ -81,8 +81,8 @@ class MovieWindow : public QObject {
   void AddressOpened(const std::u16string& address);
   // The running movie's first frame is on screen.
   void FrameShown();
-  // The running movie drew no frame within the budget a movie page has (the window shows
-  // its empty area); FrameShown may still follow.
+  // The running movie drew no frame within the budget a movie page has (the window says so
+  // where the movie would be); FrameShown may still follow.
   void NoFrameShown();
 
  private:
@@ -106,6 +106,8 @@ class MovieWindow : public QObject {
   QString PlaceScript() const;
   // Ends the movie's number: nothing of it is signalled any more.
   void Forget();
+  // Shows text where the movie would be, until a movie shows.
+  void Say(const QString& text);
 
   MovieStage* stage_;
   int number_;

@@ -40,6 +40,14 @@ std::string NewNonce() {
   return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64().toStdString();
 }
 
+// JSON for a script: it may hold "</script>" inside a string; the escape keeps the HTML parser
+// out of it.
+QString ScriptJson(const QJsonDocument& json) {
+  QString text = QString::fromUtf8(json.toJson(QJsonDocument::Compact));
+  text.replace(u'<', QStringLiteral("\\u003c"));
+  return text;
+}
+
 }  // namespace
 
 std::string PlayerOptions(const PlayerPageMovie& movie) {
@@ -64,11 +72,15 @@ std::string PlayerOptions(const PlayerPageMovie& movie) {
       {"preferredRenderer", "canvas"},
       {"showSwfDownload", false},
   };
-  QString options = QString::fromUtf8(
-      QJsonDocument(QJsonObject{{"load", load}, {"silent", movie.silent}}).toJson(QJsonDocument::Compact));
-  // JSON may hold "</script>" inside a string; the escape keeps the HTML parser out of it.
-  options.replace(u'<', QStringLiteral("\\u003c"));
-  return options.toStdString();
+  QJsonObject options_object{{"load", load}, {"silent", movie.silent}};
+  if (movie.background)
+    options_object.insert("background",
+                          QStringLiteral("#%1").arg(*movie.background, 6, 16, QLatin1Char('0')));
+  return ScriptJson(QJsonDocument(options_object)).toStdString();
+}
+
+QString PlayerText(const QString& text) {
+  return ScriptJson(QJsonDocument(QJsonArray{text})) + QStringLiteral("[0]");
 }
 
 std::string PlayerPageHtml() {

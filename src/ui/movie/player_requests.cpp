@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "folders/whole_file.h"
-#include "platform/process.h"
 #include "ui/movie/movie_address.h"
 #include "ui/movie/movie_stage.h"
 #include "ui/movie/movie_window.h"
+#include "ui/movie/player_files.h"
 #include "ui/web/content_types.h"
 #include "ui/web/run_folder_scheme.h"
 
@@ -45,27 +45,36 @@ void Reply(QWebEngineUrlRequestJob* job, const std::string& type, QByteArray byt
   job->reply(QByteArray::fromStdString(type), device);
 }
 
-// The player's files are large (the engine's code) and the same for every movie: read once.
+// The player's files are large (the engine's code) and the same for every movie: read once
+// from where they are.
 void ServePlayerFile(QWebEngineUrlRequestJob* job, const QString& file) {
   static QHash<QString, QByteArray> cache;
-  auto it = cache.find(file);
+  const std::string folder = PlayerFilesFolder();
+  const std::string path = folder + file.toStdString();
+  auto it = cache.find(QString::fromStdString(path));
   if (it == cache.end()) {
-    const std::string path = PlayerFilesFolder() + file.toStdString();
-    const FileBuffer content = ReadWholeFile(path);
+    const FileBuffer content = folder.empty() ? FileBuffer() : ReadWholeFile(path);
     if (!content.valid()) {
       // Without its files no movie plays, and the windows only stay empty: say which is missing.
       static QSet<QString> told;
       if (!told.contains(file)) {
         told.insert(file);
-        std::fprintf(stderr,
-                     "lumiread: the movie player's file %s cannot be read, so movies cannot play "
-                     "(a build copies the player from node_modules, which scripts/setup fills)\n",
-                     path.c_str());
+        if (folder.empty()) {
+          std::fprintf(stderr,
+                       "lumiread: the movie player is installed nowhere this program looks (beside it, "
+                       "the data folders' lumiread/ruffle/, a lumiread program on PATH), so movies "
+                       "cannot play\n");
+        } else {
+          std::fprintf(stderr,
+                       "lumiread: the movie player's file %s cannot be read, so movies cannot play "
+                       "(a build copies the player from node_modules, which scripts/setup fills)\n",
+                       path.c_str());
+        }
       }
       return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     }
-    it = cache.insert(file, QByteArray(reinterpret_cast<const char*>(content.data()),
-                                       static_cast<qsizetype>(content.size())));
+    it = cache.insert(QString::fromStdString(path), QByteArray(reinterpret_cast<const char*>(content.data()),
+                                                               static_cast<qsizetype>(content.size())));
   }
   Reply(job, ContentTypeForFile(file.toStdString(), {}), *it);
 }
@@ -112,21 +121,15 @@ void InstallPlayerRequests() {
 
 std::string PlayerFilesFolder() {
   if (FolderOverride()) return *FolderOverride();
-  // "ruffle/" beside the program (the build tree, a program folder carried around whole),
-  // then where the installation puts them relative to the program, then the configured
-  // installation itself (a program file carrying a book, copied anywhere).
-  static const std::string kFolder = [] {
-    const std::filesystem::path program_folder = std::filesystem::path(ExecutablePath()).parent_path();
-    const std::filesystem::path candidates[] = {program_folder / "ruffle",
-                                                program_folder / LUMIREAD_PLAYER_FILES_FROM_PROGRAM,
-                                                LUMIREAD_PLAYER_FILES_INSTALLED};
-    for (const std::filesystem::path& folder : candidates) {
-      std::error_code ec;
-      if (std::filesystem::is_directory(folder, ec)) return folder.lexically_normal().string() + '/';
-    }
-    return (program_folder / "ruffle").string() + '/';
-  }();
+  static const std::string kFolder = FindPlayerFiles(CurrentPlayerFilePlaces(
+      {LUMIREAD_PLAYER_FILES_INSTALLED, LUMIREAD_PLAYER_FILES_BUILT}, LUMIREAD_PLAYER_FILES_FROM_PROGRAM));
   return kFolder;
+}
+
+bool PlayerFilesFound() {
+  const std::string folder = PlayerFilesFolder();
+  std::error_code error;
+  return !folder.empty() && std::filesystem::is_regular_file(folder + "ruffle.js", error);
 }
 
 void SetPlayerFilesFolder(std::string folder) {

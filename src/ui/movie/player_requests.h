@@ -10,10 +10,11 @@ namespace lumiread {
 // Installs the server for the player host (once; later calls do nothing).
 void InstallPlayerRequests();
 
-// The folder of the movie player's files unless set (tests): "ruffle/" next to the program, else
-// the installed copy found relative to the program, else the configured installation's.
-// Ends with '/'.
+// The folder of the movie player's files unless set (tests), found once (FindPlayerFiles in
+// player_files.h); ends with '/', empty when the player is installed nowhere it looks.
 std::string PlayerFilesFolder();
 void SetPlayerFilesFolder(std::string folder);
+// Whether the player's script is in that folder: without it no movie plays.
+bool PlayerFilesFound();
 
 }  // namespace lumiread

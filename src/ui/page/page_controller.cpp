@@ -17,6 +17,7 @@
 #include "stats/answer_tree.h"
 #include "text/text_codec.h"
 #include "ui/commands/command_dispatcher.h"
+#include "ui/page/history_controller.h"
 #include "ui/report/file_dialog.h"
 #include "ui/report/reporter.h"
 #include "ui/views/content_view.h"
@@ -38,7 +39,10 @@ PageController::PageController(QWidget& window, BookSession& session, PagePane& 
       save_user_config_(std::move(save_user_config)),
       reporter_(reporter),
       settings_(settings),
-      assembler_(std::make_unique<PageAssembler>(services, session.page())) {
+      assembler_(std::make_unique<PageAssembler>(services, session.page())),
+      // A page of the history opens as a tree click does.
+      history_(std::make_unique<HistoryController>(
+          window, commands, [this](ContentNode* entry) { OnSelectionPending(entry); })) {
   pane_.SetMovieLoader([this](std::string_view name) { return assembler_->ReadPageFile(name); });
 
   commands.On(CommandId::kCopy, [this] { pane_.html_view()->page()->triggerAction(QWebEnginePage::Copy); });
@@ -67,6 +71,8 @@ PageController::PageController(QWidget& window, BookSession& session, PagePane& 
   deferred_selection_timer_.setSingleShot(true);
   connect(&deferred_selection_timer_, &QTimer::timeout, this, &PageController::OnDeferredSelection);
   connect(&screen_update_timer_, &QTimer::timeout, &pane_, &PagePane::RepairBlankPage);
+  prepare_movies_timer_.setSingleShot(true);
+  connect(&prepare_movies_timer_, &QTimer::timeout, pane_.movie_stage(), &MovieStage::Prepare);
   if (settings_.screen_update) screen_update_timer_.start(kScreenUpdateMs);
 }
 
@@ -106,6 +112,7 @@ void PageController::ConnectViews(ContentView* content_view) {
   connect(html, &HtmlView::DocumentCompleted, this, &PageController::OnDocumentCompleted,
           Qt::QueuedConnection);
   connect(html, &QWebEngineView::printFinished, this, &PageController::OnPrintFinished);
+  connect(html, &HtmlView::HistoryAsked, history_.get(), &HistoryController::Move, Qt::QueuedConnection);
   for (MovieWindow* movie : pane_.movies()) {
     // Movie windows signal from the event loop already.
     connect(movie, &MovieWindow::CommandSent, this, [this](const std::string& command) {
@@ -140,11 +147,16 @@ void PageController::AssemblePage(const ContentNode* entry) {
   ++pages_assembled_;
   assembled_entry_ = entry;
   assembler_->AssemblePage(entry);
+  // The entry is the current one unless the reader has moved on already (its page follows).
+  ContentNode* current = session_.contents().current();
+  if (current == entry) history_->Shown(current);
 }
 
 void PageController::OnDocumentCompleted() {
   page_document_shown_ = true;
-  ++documents_completed_;
+  // While the first page is read, the movie player gets ready: the first movie page then shows
+  // at once.
+  if (++documents_completed_ == 1) prepare_movies_timer_.start(kPrepareMoviesMs);
   if (!pending_highlight_.isEmpty()) pane_.html_view()->findText(std::exchange(pending_highlight_, {}));
   emit DocumentShown();
 }

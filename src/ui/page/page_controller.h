@@ -1,8 +1,8 @@
 // The page shown: which entry's page (the reader's tree clicks wait for the deferred-selection
 // timer, so quick clicks assemble one page), its assembly into the page pane, what the browser
 // and the movies ask of the book (addresses, movie messages), the word a search hit or a mark
-// highlights, printing and copying, and the commands that assemble the page anew (large field,
-// mascot, input surface, one level up).
+// highlights, printing and copying, the commands that assemble the page anew (large field,
+// mascot, input surface, one level up), and the reader's way back and forward (history_controller.h).
 #pragma once
 
 #include <QObject>
@@ -26,6 +26,7 @@ namespace lumiread {
 class BookSession;
 class CommandDispatcher;
 class ContentView;
+class HistoryController;
 class PagePane;
 class Reporter;
 class SettingsStore;
@@ -71,6 +72,7 @@ class PageController : public QObject, public MarkedPageView, public PageAnswerS
   // The entry whose page was assembled last, and whether the browser completed its document.
   const ContentNode* assembled_entry() const { return assembled_entry_; }
   bool page_document_shown() const { return page_document_shown_; }
+  HistoryController& history() { return *history_; }
 
  signals:
   // The browser completed the document of a page.
@@ -105,10 +107,12 @@ class PageController : public QObject, public MarkedPageView, public PageAnswerS
   Settings settings_;
   std::unique_ptr<PageAssembler> assembler_;
   DeferredSelection<PendingSelection> selection_;
+  std::unique_ptr<HistoryController> history_;
 
   // One timer per purpose; their periods are in ui/layout/window_timers.h.
   QTimer deferred_selection_timer_;
   QTimer screen_update_timer_;
+  QTimer prepare_movies_timer_;
 
   // The browser shows the document of the page last assembled (not an earlier one).
   bool page_document_shown_ = false;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "ui/layout/startup_scale.h"
 #include "ui/player/player_app.h"
 #include "ui/player/quit_signals.h"
 #include "ui/player/screenshot_writer.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   if (!command_line.verbose)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   if (command_line.verbose) lumiread::SetRefusalLogEnabled(true);
+  lumiread::SetWindowScaleBeforeStart(argc, argv, command_line.monitor);
   QApplication app(argc, argv);
   // Before start-up, so that a request during it waits for the loop instead of killing the
   // run where it stands.

@@ -127,13 +127,22 @@ void ContentView::ToggleSearchForm() {
 }
 
 void ContentView::ShowSearchTab() {
-  const auto tab = std::find(tab_pages_.begin(), tab_pages_.end(), kSearchPage);
+  ShowTab(kSearchPage);
+  search_pane_->FocusQuery();
+}
+
+void ContentView::FocusContents() {
+  ShowTab(kContentsPage);
+  contents_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void ContentView::ShowTab(Page page) {
+  const auto tab = std::find(tab_pages_.begin(), tab_pages_.end(), page);
   if (tab != tab_pages_.end()) {
     tab_bar_->setCurrentIndex(static_cast<int>(tab - tab_pages_.begin()));
   } else {
-    ShowPage(kSearchPage);
+    ShowPage(page);
   }
-  search_pane_->FocusQuery();
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {

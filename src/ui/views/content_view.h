@@ -57,6 +57,8 @@ class ContentView : public QWidget {
   void ToggleSearchForm();
   // Ctrl+F: the search tab comes forward with its query field focused.
   void ShowSearchTab();
+  // The contents tab comes forward with the tree focused.
+  void FocusContents();
   bool search_form_visible() const { return search_form_visible_; }
 
   // The pages of the tabs, in tab order.
@@ -77,6 +79,8 @@ class ContentView : public QWidget {
 
  private:
   void FirstLayout();
+  // Brings the page's tab forward (or the page alone, without tabs).
+  void ShowTab(Page page);
 
   ContentViewSettings settings_;
   QTabBar* tab_bar_;

@@ -36,7 +36,10 @@ class HtmlView::Page : public BookWebPage {
 
  protected:
   // The backstop for what the page script did not see (and the view's own loads).
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+    // The reader's history is the window's (HistoryAsked); the engine's own keeps run-folder pages
+    // that were withdrawn since.
+    if (type == NavigationTypeBackForward) return false;
     if (view_->opening_declined_ && is_main_frame) {
       view_->opening_declined_ = false;
       return true;
@@ -53,6 +56,10 @@ class HtmlView::Page : public BookWebPage {
                                 const QString& source) override {
     if (const std::optional<QString> address = OfferedAddress(message)) {
       view_->OfferStoppedAddress(*address);
+      return;
+    }
+    if (const std::optional<int> steps = AskedHistorySteps(message)) {
+      emit view_->HistoryAsked(*steps);
       return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);

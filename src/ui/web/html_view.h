@@ -41,6 +41,8 @@ class HtmlView : public QWebEngineView {
   // followed by DocumentCompleted.
   void NavigationCompleted();
   void DocumentCompleted();
+  // The page asked to move steps places through the reader's page history (history.back(): -1).
+  void HistoryAsked(int steps);
 
  protected:
   bool event(QEvent* event) override;

@@ -15,6 +15,7 @@ namespace {
 // own events, need no library in every page and expose no object to page scripts.
 // A page that fakes one gains nothing it could not do by navigating itself.
 const QString kOfferPrefix = QStringLiteral("\u0001lumiread-offer\u0001");
+const QString kHistoryPrefix = QStringLiteral("\u0001lumiread-history\u0001");
 
 }  // namespace
 
@@ -26,6 +27,7 @@ QString PageScriptSource() {
     if (!file.open(QIODevice::ReadOnly)) qFatal("the page script resource is missing");
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QStringLiteral("@offer-prefix@"), kOfferPrefix);
+    text.replace(QStringLiteral("@history-prefix@"), kHistoryPrefix);
     text.replace(QStringLiteral("@own-protocol@"), QString::fromLatin1(kRunFolderScheme) + u':');
     return text;
   }();
@@ -39,6 +41,13 @@ QString DecodeUtf8Escapes(const QString& address) {
 std::optional<QString> OfferedAddress(const QString& console_message) {
   if (!console_message.startsWith(kOfferPrefix)) return std::nullopt;
   return console_message.mid(kOfferPrefix.size());
+}
+
+std::optional<int> AskedHistorySteps(const QString& console_message) {
+  if (!console_message.startsWith(kHistoryPrefix)) return std::nullopt;
+  bool ok = false;
+  const int steps = console_message.mid(kHistoryPrefix.size()).toInt(&ok);
+  return ok && steps != 0 ? std::optional<int>(steps) : std::nullopt;
 }
 
 }  // namespace lumiread

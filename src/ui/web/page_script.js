@@ -142,6 +142,19 @@
     go(String(address), window);
   };
 
+  // The page's history is the reader's: back, forward and go move through the pages the reader
+  // opened in this run, as the window's own back and forward do. go(0) reloads, as ever.
+  const historyPrefix = '@history-prefix@';
+  const nativeGo = History.prototype.go;
+  const move = function (steps) { log(historyPrefix + steps); };
+  History.prototype.back = function () { move(-1); };
+  History.prototype.forward = function () { move(1); };
+  History.prototype.go = function (delta) {
+    const steps = Math.trunc(Number(delta)) || 0;
+    if (steps === 0) return nativeGo.call(this, 0);
+    move(steps);
+  };
+
   // fetch() cannot reach the run-folder scheme in this engine; XMLHttpRequest can.
   const nativeFetch = window.fetch;
   window.fetch = function (input, init) {

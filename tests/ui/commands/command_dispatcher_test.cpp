@@ -148,5 +148,18 @@ TEST_F(CommandDispatcherTest, MarksFollowTheStoredSettingsAndTheFeatures) {
   EXPECT_TRUE(commands_.menu().Find(kFullScreen)->checked);
 }
 
+// A row may have several keys (the history's "Ctrl+Left; Alt+Left"): all are the window's.
+TEST_F(CommandDispatcherTest, EveryKeyOfARowIsTheWindows) {
+  commands_.On(kBack, [] {});
+  commands_.On(kForward, [] {});
+  Install();
+  QStringList window_keys;
+  for (const QAction* action : window_.actions()) {
+    for (const QKeySequence& key : action->shortcuts()) window_keys << key.toString();
+  }
+  for (const char* key : {"Ctrl+Left", "Alt+Left", "Ctrl+Right", "Alt+Right"})
+    EXPECT_TRUE(window_keys.contains(QString::fromLatin1(key))) << key;
+}
+
 }  // namespace
 }  // namespace lumiread

@@ -36,6 +36,32 @@ TEST(KeyFilterTest, EnterAndTypingKeysOnMoviePages) {
   for (const Case& c : cases) EXPECT_EQ(FilterKey(c.key, c.page, c.movie_focused), c.decision) << c.name;
 }
 
+TEST(KeyFilterTest, KeysThatLeaveAMovieOrThePage) {
+  using enum FocusKey;
+  using enum FocusPlace;
+  using enum FocusMove;
+  struct Case {
+    const char* name;
+    FocusKey key;
+    bool ctrl_or_alt;
+    FocusPlace place;
+    bool contents_shown;
+    FocusMove move;
+  } cases[] = {
+      {"tab leaves a movie", kTab, false, kMovie, true, kNextOutsideMovie},
+      {"backtab leaves a movie", kBacktab, false, kMovie, false, kPreviousOutsideMovie},
+      {"tab on the page is the page's", kTab, false, kPage, true, kNone},
+      {"ctrl+tab stays", kTab, true, kMovie, true, kNone},
+      {"escape from a movie", kEscape, false, kMovie, true, kContents},
+      {"escape from the page", kEscape, false, kPage, true, kContents},
+      {"escape with the contents hidden", kEscape, false, kMovie, false, kNone},
+      {"escape elsewhere", kEscape, false, kElsewhere, true, kNone},
+      {"alt+escape", kEscape, true, kPage, true, kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecideFocusKey(c.key, c.ctrl_or_alt, c.place, c.contents_shown), c.move) << c.name;
+}
+
 TEST(KeyFilterTest, SettingsFromThePage) {
   SettingsStore page;
   const PageKeySettings defaults = PageKeySettingsFrom(page);

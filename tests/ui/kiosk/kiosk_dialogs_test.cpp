@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "support/temp_folder.h"
 #include "ui/kiosk/change_password_dialog.h"
 #include "ui/kiosk/password_dialog.h"
+#include "ui/kiosk/scale_setting.h"
 #include "ui/kiosk/settings_dialog.h"
 
 namespace lumiread {
@@ -28,14 +30,16 @@ TEST(SettingsDialogTest, ButtonsInDialogUnitsReportTheirRequests) {
   const Size size = DialogUnitsToPixels(kSettingsDialogUnits, base);
   EXPECT_EQ(dialog.size(), QSize(size.width, size.height));
   for (const DialogControl& control : kSettingsDialogControls) {
-    QWidget* widget = control.control == SettingsControl::kReadAloud
-                          ? static_cast<QWidget*>(dialog.read_aloud_box())
-                          : dialog.button(control.control);
-    if (control.control == SettingsControl::kGroup) continue;
-    ASSERT_NE(widget, nullptr);
+    QWidget* widget = dialog.button(control.control);
+    if (control.control == SettingsControl::kReadAloud) widget = dialog.read_aloud_box();
+    if (control.control == SettingsControl::kScale) widget = dialog.scale();
+    if (widget == nullptr) continue;  // the frame and the labels
     const Rect pixels = DialogUnitsToPixels(control.units, base);
     EXPECT_EQ(widget->geometry(), QRect(pixels.x, pixels.y, pixels.width, pixels.height));
   }
+  for (const SettingsControl control : {SettingsControl::kClose, SettingsControl::kChangePassword,
+                                        SettingsControl::kFileManager, SettingsControl::kShutDown})
+    EXPECT_NE(dialog.button(control), nullptr);
   EXPECT_EQ(dialog.button(SettingsControl::kChangePassword)->text(), QStringLiteral("Изменить пароль..."));
   EXPECT_EQ(dialog.button(SettingsControl::kShutDown)->text(), QStringLiteral("Выключить компьютер"));
   EXPECT_TRUE(dialog.button(SettingsControl::kClose)->isDefault());
@@ -56,6 +60,34 @@ TEST(SettingsDialogTest, ButtonsInDialogUnitsReportTheirRequests) {
   dialog.button(SettingsControl::kClose)->click();
   EXPECT_EQ(accepted.count(), 1);
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// The scale: the window's choice shown, a new one kept at once; a dialog whose window has no
+// scale setting offers none.
+TEST(SettingsDialogTest, TheScaleGoesToTheWindowsSetting) {
+  class Setting : public QObject, public ScaleSetting {
+   public:
+    explicit Setting(QObject* parent) : QObject(parent) {}
+    int scale_choice() const override { return choice; }
+    void ChooseScale(int chosen) override { choice = chosen; }
+    int choice = 150;
+  };
+  QWidget window;
+  auto* setting = new Setting(&window);
+  SettingsDialog dialog(&window);
+  QComboBox* scale = dialog.scale();
+  ASSERT_EQ(scale->count(), static_cast<int>(kScaleChoices.size()));
+  EXPECT_EQ(scale->itemText(0), QStringLiteral("Автоматически"));
+  EXPECT_EQ(scale->currentText(), QStringLiteral("150 %"));
+  EXPECT_TRUE(scale->isEnabled());
+  scale->setCurrentIndex(0);
+  emit scale->activated(0);
+  EXPECT_EQ(setting->choice, kAutomaticScale);
+  emit scale->activated(scale->findText(QStringLiteral("300 %")));
+  EXPECT_EQ(setting->choice, 300);
+
+  SettingsDialog alone(nullptr);
+  EXPECT_FALSE(alone.scale()->isEnabled());
 }
 
 class PasswordDialogTest : public ::testing::Test {

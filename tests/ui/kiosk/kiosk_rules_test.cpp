@@ -75,9 +75,10 @@ TEST(KioskTest, SettingsDialogInDialogUnits) {
   // The classic 8-point dialog font: 6 × 13 pixels per base unit.
   const DialogBaseUnits base = DialogBaseUnitsOf(6 * 52 + 10, 13);
   EXPECT_EQ(base, (DialogBaseUnits{6, 13}));
-  EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogUnits, base), (Size{330, 184}));
-  const Rect pixels[] = {{128, 150, 75, 22}, {23, 21, 135, 23}, {173, 21, 135, 23}, {23, 52, 135, 46},
-                         {173, 52, 135, 46}, {23, 106, 135, 22}, {11, 5, 309, 136}};
+  EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogUnits, base), (Size{330, 236}));
+  const Rect pixels[] = {{128, 202, 75, 22}, {23, 21, 135, 23},  {173, 21, 135, 23}, {23, 52, 135, 46},
+                         {173, 52, 135, 46}, {23, 106, 135, 22}, {11, 5, 309, 136},  {23, 153, 67, 16},
+                         {90, 150, 135, 22}, {23, 177, 285, 13}};
   ASSERT_EQ(std::size(pixels), kSettingsDialogControls.size());
   for (size_t i = 0; i < kSettingsDialogControls.size(); ++i) {
     EXPECT_EQ(DialogUnitsToPixels(kSettingsDialogControls[i].units, base), pixels[i]) << i;

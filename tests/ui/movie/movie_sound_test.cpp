@@ -79,5 +79,21 @@ TEST(MovieSoundTest, PicturesAndTextAreSilentSoundFilesAreNot) {
   EXPECT_TRUE(MayMakeSound(std::string("RIFF\x24\x08\x00\x00WAVE", 12)));
 }
 
+// The colour a movie's stage shows before its first frame is drawn, plain or compressed.
+TEST(MovieSoundTest, TheBackgroundOfTheFirstFrame) {
+  const std::string movie = Movie();
+  EXPECT_EQ(MovieBackground(movie), 0x0A141EU);
+  EXPECT_EQ(MovieBackground(CompressMovie(movie)), 0x0A141EU);
+  // Set only after the first frame, or not at all: none.
+  SwfWriter late(100, 80);
+  late.ShowFrame();
+  late.SetBackground({1, 2, 3});
+  late.ShowFrame();
+  EXPECT_EQ(MovieBackground(late.Finish()), std::nullopt);
+  for (const std::string& bad : {std::string("FWS"), std::string("not a movie"), movie.substr(0, 12),
+                                 std::string("CWS\x08\x10\x00\x00\x00xyz", 11)})
+    EXPECT_EQ(MovieBackground(bad), std::nullopt) << bad.size();
+}
+
 }  // namespace
 }  // namespace lumiread

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "support/event_waits.h"
+#include "support/temp_folder.h"
 #include "swf-writer/swf_writer.h"
 #include "text/text_codec.h"
+#include "ui/movie/movie_sound.h"
 #include "ui/movie/movie_stage.h"
+#include "ui/movie/player_page.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
@@ -393,9 +396,31 @@ TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
   EXPECT_EQ(std::count(requested_.begin(), requested_.end(), "movie.swf"), 2);
 }
 
-// A movie the player cannot show leaves the window black, reported within the budget; a movie
-// without frames or with broken actions shows its stage. The next movie plays in the same page process.
-TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
+// The word a window shows where its movie would be; empty when it shows none.
+QString NoteOf(QWebEnginePage* page, int number = 0) {
+  const std::optional<QVariant> note =
+      testing::EvaluateScript(page,
+                              QStringLiteral("(n => n && n.style.display !== 'none' ? n.textContent : '')"
+                                             "(window.lumireadSlots[%1] && window.lumireadSlots[%1].note)")
+                                  .arg(number),
+                              kWaitMs);
+  return note ? note->toString() : QStringLiteral("no answer");
+}
+
+// Has the player page start a movie in window 0 that never draws a frame (nobody serves its
+// address), as the page starts every movie: the window shows what it shows until a first frame.
+void PlayNeverDrawn(QWebEnginePage* page, const QString& background) {
+  page->runJavaScript(
+      QStringLiteral("window.lumireadPlay(0, { load: { url: 'lumiread://player/movie/0/none.swf',"
+                     " base: 'lumiread://player/movie/0/', parameters: [], autoplay: 'on',"
+                     " splashScreen: false, preferredRenderer: 'canvas' }, background: '%1' });")
+          .arg(background));
+}
+
+// A movie the player cannot show leaves the window black, and the window says so where the
+// movie would be, within the budget; a movie without frames or with broken actions shows its
+// stage. The next movie plays in the same page process.
+TEST_F(MovieWindowTest, MoviesThatCannotPlayAreSaidSoAndTheNextOnePlays) {
   const std::string good = MovieOf({});
   SwfWriter frameless(200, 150);
   frameless.SetBackground(kGreen);
@@ -415,6 +440,7 @@ TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
   };
   QSignalSpy crashed(window_->page(), &QWebEnginePage::renderProcessTerminated);
   for (const auto& c : cases) {
+    window_->Stop();  // nothing of the movie before shows
     files_["bad.swf"] = c.bytes;
     QSignalSpy shown(window_, &MovieWindow::FrameShown);
     QSignalSpy missing(window_, &MovieWindow::NoFrameShown);
@@ -422,18 +448,103 @@ TEST_F(MovieWindowTest, BadMoviesLeaveAnEmptyAreaAndTheNextOnePlays) {
     if (c.frame) {
       ASSERT_TRUE(shown.wait(kWaitMs)) << c.what;
       ExpectGreen();
+      EXPECT_EQ(NoteOf(window_->page()), QString()) << c.what;
     } else {
       ASSERT_TRUE(missing.wait(kWaitMs)) << c.what;
       EXPECT_TRUE(shown.isEmpty()) << c.what;
-      EXPECT_EQ(CentreColour(), QColor(Qt::black)) << c.what;
+      EXPECT_EQ(stage_->grab().toImage().pixelColor(4, 4), QColor(Qt::black)) << c.what;
+      EXPECT_EQ(NoteOf(window_->page()), QStringLiteral("Этот мультфильм не удаётся показать.")) << c.what;
     }
     files_["movie.swf"] = good;
     shown.clear();
     ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
     ASSERT_TRUE(shown.wait(kWaitMs)) << "after " << c.what;
     ExpectGreen();
+    EXPECT_EQ(NoteOf(window_->page()), QString()) << "after " << c.what;
   }
   EXPECT_TRUE(crashed.isEmpty());
+}
+
+// Until a movie draws its first frame, its window shows the last frame of the movie before, or
+// else the new movie's own background: never an empty black stage.
+TEST_F(MovieWindowTest, AMovieNotYetDrawnShowsTheLastFrameOrItsBackground) {
+  files_["movie.swf"] = MovieOf({});
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  ExpectGreen();
+  PlayNeverDrawn(window_->page(), QStringLiteral("#3050d0"));
+  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 5, kWaitMs));
+  EXPECT_EQ(CentreColour(), kGreenColour);
+  EXPECT_EQ(stage_->grab().toImage().pixelColor(4, 4), kGreenColour);
+  // With nothing drawn before, the background the movie's file gives.
+  window_->Stop();
+  PlayNeverDrawn(window_->page(), QStringLiteral("#3050d0"));
+  QColor seen;
+  EXPECT_TRUE(testing::WaitForColour(stage_.get(), {4, 4}, QColor(0x30, 0x50, 0xD0), kPaintWaitMs, &seen))
+      << seen.name().toStdString();
+  // The window hands the page the background of the movie's own file.
+  SwfWriter blue(200, 150);
+  blue.SetBackground({0x30, 0x50, 0xD0});
+  blue.ShowFrame();
+  EXPECT_NE(PlayerOptions({.movie = QUrl(QStringLiteral("lumiread://player/movie/1/m.swf")),
+                           .base = QUrl(QStringLiteral("lumiread://player/movie/1/")),
+                           .flashvars = {},
+                           .background = MovieBackground(blue.Finish())})
+                .find("\"background\":\"#3050d0\""),
+            std::string::npos);
+}
+
+// Without the movie player's files, the window says so where the movie would be.
+TEST_F(MovieWindowTest, AWindowWithoutThePlayerSaysSo) {
+  testing::TempFolder empty("lumiread-no-player");
+  SetPlayerFilesFolder(empty.path());
+  files_["movie.swf"] = MovieOf({});
+  QSignalSpy missing(window_, &MovieWindow::NoFrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  const QString said =
+      QStringLiteral("Мультфильм не может быть показан: проигрыватель мультфильмов не установлен.");
+  // The budget's word does not replace it.
+  ASSERT_TRUE(!missing.isEmpty() || missing.wait(kWaitMs));
+  EXPECT_EQ(NoteOf(window_->page()).toStdString(), said.toStdString());
+  SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+}
+
+// A stage prepared ahead has its player compiled before its first movie, which then plays.
+TEST(MovieStagePrepareTest, APreparedStagePlaysItsFirstMovie) {
+  SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
+  MovieStage stage(1);
+  stage.resize(200, 150);
+  QSignalSpy prepared(&stage, &MovieStage::Prepared);
+  stage.Prepare();  // hidden, as the page pane's stage is while HTML pages show
+  ASSERT_TRUE(prepared.wait(kWaitMs));
+  const std::string movie = MovieOf({});
+  stage.window(0)->SetContentLoader([&](std::string_view) { return MakePageFile(movie); });
+  stage.show();
+  QSignalSpy shown(stage.window(0), &MovieWindow::FrameShown);
+  ASSERT_TRUE(stage.window(0)->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  EXPECT_TRUE(testing::WaitForColour(&stage, {100, 75}, kGreenColour, kPaintWaitMs));
+}
+
+// A still movie, asleep, is drawn at once at its window's new size when the stage grows: no
+// black band until the next look.
+TEST_F(MovieWindowTest, AStillMovieFillsItsWindowAtOnceWhenTheStageGrows) {
+  files_["movie.swf"] = MovieOf({});
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kWaitMs));
+  ExpectGreen();
+  testing::RunEventLoopFor(1000);  // still for 0.5 s: asleep, the next look 2 s into the sleep
+  stage_->resize(400, 150);
+  window_->SetGeometry(QRect(0, 0, 400, 150));
+  // Letterboxed, the movie now spans x 100 to 300, with black bars beside it: the old frame,
+  // stretched or cleared, shows neither.
+  QColor seen;
+  EXPECT_TRUE(testing::WaitForColour(stage_.get(), {200, 75}, kGreenColour, 800, &seen))
+      << seen.name().toStdString();
+  EXPECT_TRUE(testing::WaitForColour(stage_.get(), {50, 75}, QColor(Qt::black), 800, &seen))
+      << seen.name().toStdString();
 }
 
 // The windows of a stage share its one player page; each plays its own movie in its own

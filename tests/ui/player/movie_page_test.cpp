@@ -60,14 +60,22 @@ class MoviePageTest : public testing::PlayerOnBook {
         .On(main_movie(), &MovieWindow::FrameShown)
         .Until(done, kWaitMs);
   }
-  // Waits until the entry's page is assembled and its movie plays in the shown window.
+  // Waits until the entry's page is assembled and its movie plays in the shown window, its first
+  // frame drawn (until then the window shows the movie's background, or the last movie's frame).
   bool WaitForMoviePage(const std::u16string& title_path) {
+    if (watched_ != main_movie()) {
+      watched_ = main_movie();
+      QObject::connect(watched_, &MovieWindow::FrameShown, [this] { drawn_movie_ = watched_->movie_id(); });
+    }
     const ContentNode* entry = frame()->session().contents().Find(title_path);
     return entry != nullptr && WaitForShown([&] {
              return frame()->page().assembled_entry() == entry && main_movie()->IsPlaying() &&
-                    main_movie()->IsVisible() && !frame()->page_pane()->ShowsHtml();
+                    drawn_movie_ == main_movie()->movie_id() && main_movie()->IsVisible() &&
+                    !frame()->page_pane()->ShowsHtml();
            });
   }
+  MovieWindow* watched_ = nullptr;  // the main movie window whose first frames are watched
+  uint64_t drawn_movie_ = 0;        // the last of its movies whose first frame was drawn
   bool WaitForEntry(const std::u16string& title_path) {
     const ContentNode* entry = frame()->session().contents().Find(title_path);
     return WaitForShown([&] { return entry != nullptr && frame()->page().assembled_entry() == entry; });

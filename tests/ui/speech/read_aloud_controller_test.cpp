@@ -87,7 +87,7 @@ class ReadAloudControllerTest : public ::testing::Test {
         .On(controller_.get(), &ReadAloudController::ReadingEnded)
         .Until([&] { return !controller_->speaking(); }, kWaitMs);
   }
-  bool Enabled(CommandId id) const { return commands_.Enabled(id); }
+  bool Enabled(CommandId id) const { return commands_.IsEnabled(id); }
 
   SettingsStore book_info_;
   SettingsStore user_config_;

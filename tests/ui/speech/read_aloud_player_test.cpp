@@ -92,7 +92,7 @@ TEST_F(ReadAloudPlayerTest, TheReadersSelectionIsReadAndAMoviePageHasNothing) {
                   .On(frame()->page_pane(), &PagePane::PageShown)
                   .Until([&] { return !frame()->page_pane()->speaker_button()->isEnabled(); }, kWaitMs));
   EXPECT_FALSE(reading().speaking());
-  EXPECT_FALSE(frame()->commands().Enabled(CommandId::kReadAloud));
+  EXPECT_FALSE(frame()->commands().IsEnabled(CommandId::kReadAloud));
 }
 
 // A frame of the page's own is read where it stands, and its words are marked inside it.

@@ -1,7 +1,7 @@
 // The second example book, written the way books for Windows were, in the player in process:
 // names in any case and with backslashes, pages and frames in windows-1251, scripts that open
-// Cyrillic titles, links the page cancels, window.navigate, an answer typed into a text field and
-// a movie whose flashvars carry Cyrillic.
+// Cyrillic titles, links the page cancels, window.navigate, an answer typed into a text field, a
+// movie whose flashvars carry Cyrillic and one that opens a Cyrillic address with a blank.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -183,6 +183,15 @@ TEST_F(WindowsBookTest, TheMovieGetsTheTextTheAuthorWrote) {
       static_cast<QTreeWidgetItem*>(frame()->session().contents().Find(u"/Ёжик")->tree_item));
   ASSERT_TRUE(WaitForShown([&] { return GetBookState().GetString(u"/Ёжик") == u"Text=Ёжик&Again=1"; }))
       << QString::fromStdU16String(GetBookState().GetString(u"/Ёжик")).toStdString();
+}
+
+// The movie stores its answer and then opens an address with a blank in its first part, which it
+// builds as it runs: both arrive, in the order sent (the answer under the movie's own page).
+TEST_F(WindowsBookTest, AMovieOpensACyrillicAddressWithABlank) {
+  Start(u"/Переход");
+  WaitForPage(u"/Глава 1/Задача");
+  EXPECT_EQ(GetBookState().GetString(u"/Переход"), u"Seen");
+  EXPECT_EQ(GetBookState().GetString(u"/Глава 1/Задача"), u"");
 }
 
 }  // namespace
