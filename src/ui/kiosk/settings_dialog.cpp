@@ -7,21 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/kiosk/scale_setting.h"
-
 namespace lumiread {
-namespace {
-
-// The window's scale setting, when the dialog's window has one.
-ScaleSetting* ScaleSettingOf(QWidget* parent) {
-  if (parent == nullptr) return nullptr;
-  for (QObject* child : parent->window()->children()) {
-    if (auto* setting = dynamic_cast<ScaleSetting*>(child)) return setting;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Настройки"));
@@ -80,15 +66,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   connect(file_manager_, &QPushButton::clicked, this, &SettingsDialog::FileManagerRequested);
   connect(shut_down_, &QPushButton::clicked, this, &SettingsDialog::ShutDownRequested);
 
-  ScaleSetting* setting = ScaleSettingOf(parent);
-  for (const int choice : kScaleChoices) {
+  for (const int choice : kScaleChoices)
     scale_->addItem(choice == kAutomaticScale ? tr("Автоматически") : tr("%1 %").arg(choice), choice);
-    if (setting != nullptr && choice == setting->scale_choice()) scale_->setCurrentIndex(scale_->count() - 1);
-  }
-  scale_->setEnabled(setting != nullptr);
-  connect(scale_, &QComboBox::activated, this, [this, setting](int index) {
-    if (setting != nullptr) setting->ChooseScale(scale_->itemData(index).toInt());
-  });
+  scale_->setEnabled(false);  // until the window binds it to its setting
 }
 
 QPushButton* SettingsDialog::button(SettingsControl control) const {

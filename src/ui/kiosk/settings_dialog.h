@@ -2,8 +2,7 @@
 // settings, open the file manager, switch the computer off, switch reading aloud on or off, the
 // window's scale ("Масштаб"), close. The dialog only reports the buttons; the main window does
 // what they ask, the switch-off after its confirmation, and the reading feature keeps its own
-// box. The scale goes straight to the window's ScaleSetting (scale_setting.h); without one the
-// choice is disabled.
+// box and the window's layout its scale's choice (disabled until then).
 #pragma once
 
 #include <QDialog>

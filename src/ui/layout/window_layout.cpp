@@ -12,7 +12,6 @@
 #include "app/settings_store.h"
 #include "ui/commands/command_dispatcher.h"
 #include "ui/layout/font_zoom.h"
-#include "ui/layout/window_scale_setting.h"
 #include "ui/layout/window_timers.h"
 #include "ui/views/content_view.h"
 #include "ui/views/page_pane.h"
@@ -42,8 +41,6 @@ WindowLayout::WindowLayout(QMainWindow& window, QSplitter* splitter, ContentView
       menu_bar_(settings.menu_built, settings.hidden_menu),
       font_level_(StoredFontLevel(user_config)) {
   if (content_view_ != nullptr) content_font_ = content_view_->contents_tree()->font();
-  // The adults' settings dialog finds it among the window's children.
-  new WindowScaleSetting(user_config_, save_user_config_, &window_);
   commands.On(CommandId::kFullScreen, [this] {
     full_screen_ = !full_screen_;
     if (full_screen_) window_.showMaximized();

@@ -1,20 +1,20 @@
 #include "ui/layout/window_scale_setting.h"
 
+#include <QComboBox>
 #include <utility>
 
 #include "ui/layout/window_scale.h"
 
 namespace lumiread {
 
-WindowScaleSetting::WindowScaleSetting(SettingsStore& user_config, std::function<void()> save_user_config,
-                                       QObject* window)
-    : QObject(window), user_config_(user_config), save_user_config_(std::move(save_user_config)) {}
-
-int WindowScaleSetting::scale_choice() const { return StoredScaleChoice(user_config_); }
-
-void WindowScaleSetting::ChooseScale(int choice) {
-  StoreScaleChoice(user_config_, choice);
-  save_user_config_();
+void BindScaleChoice(QComboBox& box, SettingsStore& user_config, std::function<void()> save_user_config) {
+  if (const int shown = box.findData(StoredScaleChoice(user_config)); shown >= 0) box.setCurrentIndex(shown);
+  box.setEnabled(true);
+  QObject::connect(&box, &QComboBox::activated, &box,
+                   [&box, &user_config, save = std::move(save_user_config)](int index) {
+                     StoreScaleChoice(user_config, box.itemData(index).toInt());
+                     save();
+                   });
 }
 
 }  // namespace lumiread

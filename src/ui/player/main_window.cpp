@@ -22,6 +22,7 @@
 #include "ui/kiosk/kiosk_controller.h"
 #include "ui/kiosk/settings_dialog.h"
 #include "ui/layout/window_layout.h"
+#include "ui/layout/window_scale_setting.h"
 #include "ui/marks/marks_controller.h"
 #include "ui/music/music_controller.h"
 #include "ui/page/page_controller.h"
@@ -124,7 +125,7 @@ MainWindow::MainWindow(PlayerContext& context)
   // What passes between features: the entry made current is assembled once the move that made
   // it returned; a completed navigation takes the reader's zoom again (the engine may reset it
   // for a new document); a movie's message may have been an answer; the adults' settings dialog
-  // shows the reading switch; an emptied search takes its highlight off the page.
+  // shows the reading switch and the window's scale; an emptied search takes its highlight off the page.
   connect(&context.host, &PlayerHost::EntryCurrent, page_.get(), &PageController::AssemblePage,
           Qt::QueuedConnection);
   connect(page_.get(), &PageController::NavigationDone, layout_.get(), &WindowLayout::ApplyPageZoom);
@@ -132,6 +133,9 @@ MainWindow::MainWindow(PlayerContext& context)
   connect(kiosk_.get(), &KioskController::ElevatedCopyStarted, this, &MainWindow::EndRun);
   connect(kiosk_.get(), &KioskController::SettingsDialogOpened, read_aloud_.get(),
           [this](SettingsDialog* dialog) { read_aloud_->BindSwitch(*dialog->read_aloud_box()); });
+  connect(kiosk_.get(), &KioskController::SettingsDialogOpened, this, [this](SettingsDialog* dialog) {
+    BindScaleChoice(*dialog->scale(), context_.user_config, context_.save_user_config);
+  });
   connect(kiosk_.get(), &KioskController::ClassSettingsRequested, classroom_.get(),
           &ClassroomController::OpenSettings);
   // A search emptied takes its highlight off the page, and the selection the engine leaves on

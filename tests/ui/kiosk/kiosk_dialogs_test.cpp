@@ -9,13 +9,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "app/settings_store.h"
 #include "folders/whole_file.h"
 #include "parental/adult_password.h"
 #include "support/temp_folder.h"
 #include "ui/kiosk/change_password_dialog.h"
 #include "ui/kiosk/password_dialog.h"
-#include "ui/kiosk/scale_setting.h"
 #include "ui/kiosk/settings_dialog.h"
+#include "ui/layout/window_scale.h"
+#include "ui/layout/window_scale_setting.h"
 
 namespace lumiread {
 namespace {
@@ -62,32 +64,27 @@ TEST(SettingsDialogTest, ButtonsInDialogUnitsReportTheirRequests) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
-// The scale: the window's choice shown, a new one kept at once; a dialog whose window has no
-// scale setting offers none.
-TEST(SettingsDialogTest, TheScaleGoesToTheWindowsSetting) {
-  class Setting : public QObject, public ScaleSetting {
-   public:
-    explicit Setting(QObject* parent) : QObject(parent) {}
-    int scale_choice() const override { return choice; }
-    void ChooseScale(int chosen) override { choice = chosen; }
-    int choice = 150;
-  };
-  QWidget window;
-  auto* setting = new Setting(&window);
-  SettingsDialog dialog(&window);
+// The scale: the stored choice shown, a new one kept at once; a dialog nobody bound offers none.
+TEST(SettingsDialogTest, TheScaleGoesToTheUsersSettings) {
+  SettingsDialog alone(nullptr);
+  EXPECT_FALSE(alone.scale()->isEnabled());
+
+  SettingsStore user_config;
+  StoreScaleChoice(user_config, 150);
+  int saves = 0;
+  SettingsDialog dialog(nullptr);
   QComboBox* scale = dialog.scale();
+  BindScaleChoice(*scale, user_config, [&] { ++saves; });
   ASSERT_EQ(scale->count(), static_cast<int>(kScaleChoices.size()));
   EXPECT_EQ(scale->itemText(0), QStringLiteral("Автоматически"));
   EXPECT_EQ(scale->currentText(), QStringLiteral("150 %"));
   EXPECT_TRUE(scale->isEnabled());
   scale->setCurrentIndex(0);
   emit scale->activated(0);
-  EXPECT_EQ(setting->choice, kAutomaticScale);
+  EXPECT_EQ(StoredScaleChoice(user_config), kAutomaticScale);
   emit scale->activated(scale->findText(QStringLiteral("300 %")));
-  EXPECT_EQ(setting->choice, 300);
-
-  SettingsDialog alone(nullptr);
-  EXPECT_FALSE(alone.scale()->isEnabled());
+  EXPECT_EQ(StoredScaleChoice(user_config), 300);
+  EXPECT_EQ(saves, 2);
 }
 
 class PasswordDialogTest : public ::testing::Test {
