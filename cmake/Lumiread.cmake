@@ -13,6 +13,18 @@ set(LUMIREAD_TEST_DEFINITIONS
 
 include(LumireadPch)
 
+# Each target's sources are compiled a few at a time as one unit: the build spends most of its
+# time parsing the same Qt and GoogleTest headers again for every source, and a fresh build (as
+# CI makes) takes a third less this way. Eight at a time keeps an edit's rebuild short. Sources
+# therefore keep their file-local names apart (a helper two files of one target both need
+# belongs in a shared header). scripts/lint still checks each source on its own.
+option(LUMIREAD_UNITY_BUILD "Compile each target's sources in batches" ON)
+function(lumiread_batch target)
+  if(LUMIREAD_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # LLVM's linker where the machine has it: it links a window test program in a tenth of the
 # time GNU ld takes (0.4 against 2.9 s), and the dev build links some sixty programs.
 include(CheckLinkerFlag)
@@ -38,6 +50,7 @@ endfunction()
 function(lumiread_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(lumiread_${name} STATIC ${ARG_SOURCES})
+  lumiread_batch(lumiread_${name})
   target_include_directories(lumiread_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(lumiread_${name} PRIVATE ${LUMIREAD_WARNINGS})
   target_link_libraries(lumiread_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -54,6 +67,7 @@ endfunction()
 function(lumiread_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  lumiread_batch(${name})
   target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
@@ -72,6 +86,7 @@ function(lumiread_test name)
     list(REMOVE_ITEM ARG_SOURCES ${qt_main})
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  lumiread_batch(${name})
   target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS} ${LUMIREAD_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
@@ -102,6 +117,7 @@ function(lumiread_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
+  lumiread_batch(${name})
   target_compile_options(${name} PRIVATE ${LUMIREAD_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)

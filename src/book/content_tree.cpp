@@ -11,7 +11,7 @@ namespace {
 
 bool IsLineBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-std::u16string_view Trim(std::u16string_view s) {
+std::u16string_view TrimLine(std::u16string_view s) {
   while (!s.empty() && IsLineBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsLineBlank(s.back())) s.remove_suffix(1);
   return s;
@@ -24,7 +24,7 @@ std::vector<std::u16string_view> Pieces(std::u16string_view line) {
   while (pieces.size() < 4 && start <= line.size()) {
     size_t tab = line.find(u'\t', start);
     if (tab == std::u16string_view::npos) tab = line.size();
-    std::u16string_view piece = Trim(line.substr(start, tab - start));
+    std::u16string_view piece = TrimLine(line.substr(start, tab - start));
     if (!piece.empty()) pieces.push_back(piece);
     start = tab + 1;
   }
@@ -77,7 +77,7 @@ void ContentTree::Parse(std::u16string_view text, int32_t expand_level, ContentT
   while (start < text.size()) {
     size_t end = text.find(u"\r\n", start);
     if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = Trim(text.substr(start, end - start));
+    const std::u16string_view line = TrimLine(text.substr(start, end - start));
     start = end + 2;
     if (line.empty()) continue;
 

@@ -16,10 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
-  if (error != nullptr) *error = {code, std::move(detail)};
-}
-
 // The first line of libpq's message: the lines after it guess at causes.
 std::string Trimmed(const char* message) {
   std::string text = message != nullptr ? message : "";

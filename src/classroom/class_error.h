@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace lumiread {
 
@@ -25,6 +26,11 @@ struct ClassError {
   ClassErrorCode code = ClassErrorCode::kNone;
   std::string detail;  // the server's or the system's words, or what is wrong; may be empty
 };
+
+// Sets *error (when asked for) to code and detail.
+inline void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
+  if (error != nullptr) *error = {code, std::move(detail)};
+}
 
 // What the code means, in words for a message (the caller adds the detail).
 std::string DescribeClassError(ClassErrorCode code);

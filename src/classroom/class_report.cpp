@@ -21,10 +21,6 @@ constexpr std::string_view kAnswersSql =
     " ORDER BY a.class, a.pupil, a.book, a.answered_at, a.machine, a.journal_offset";
 constexpr int kAnswerColumns = 9;
 
-void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
-  if (error != nullptr) *error = {code, std::move(detail)};
-}
-
 template <typename Number>
 bool ReadNumber(const std::optional<std::string>& text, Number& value) {
   if (!text || text->empty()) return false;

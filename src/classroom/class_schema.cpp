@@ -32,10 +32,6 @@ constexpr std::array<std::span<const std::string_view>, kClassSchemaVersion> kSt
 constexpr std::string_view kLock = "SELECT pg_advisory_lock(5509548032428450148)";
 constexpr std::string_view kUnlock = "SELECT pg_advisory_unlock(5509548032428450148)";
 
-void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
-  if (error != nullptr) *error = {code, std::move(detail)};
-}
-
 bool RunStatement(ClassConnection& connection, std::string_view sql, ClassError* error) {
   return connection.Run(sql, {}, error).has_value();
 }

@@ -28,10 +28,6 @@ constexpr int kDefaultPort = 5432;
 // A password longer than this is no password a person typed.
 constexpr size_t kMaxPasswordFile = 4096;
 
-void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
-  if (error != nullptr) *error = {code, std::move(detail)};
-}
-
 std::string Text(const SettingsStore& config, std::u16string_view key) {
   return Utf16ToUtf8(config.GetString(key));
 }

@@ -29,10 +29,6 @@ constexpr std::string_view kSameSql =
 constexpr std::string_view kBookSql =
     "INSERT INTO lumiread.books (book, title) VALUES ($1, $2) ON CONFLICT DO NOTHING";
 
-void Fail(ClassError* error, ClassErrorCode code, std::string detail = {}) {
-  if (error != nullptr) *error = {code, std::move(detail)};
-}
-
 // A record as it lies in the journal: where it starts and ends, and its check value.
 struct Placed {
   const HistoryRecord* record;

@@ -22,7 +22,6 @@ struct PluginInstance {
 
 namespace {
 
-constexpr char kSwfType[] = "application/x-shockwave-flash";
 // Fixed stream facts of a started movie: its own length and date are never told.
 constexpr uint32_t kMovieStreamEnd = 99782;
 constexpr uint32_t kMovieLastModified = 1201822722;  // 2008-01-31 23:38:42 UTC

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kJavascriptPrefix = "javascript:";
 constexpr std::string_view kCommandPrefix = "fscmd%3A";
-constexpr char kSwfType[] = "application/x-shockwave-flash";
 constexpr char kTextType[] = "text/plain";
 constexpr char kHtmlType[] = "text/html";
 
@@ -71,7 +70,7 @@ NPError OpenStream(NPP npp, const char* type, NPStream* stream) {
   return Plugin().newstream(npp, mime.data(), stream, false, &stream_type);
 }
 
-void DestroyStream(NPP npp, NPStream* stream, NPReason reason) {
+void EndPluginStream(NPP npp, NPStream* stream, NPReason reason) {
   if (Plugin().destroystream != nullptr) Plugin().destroystream(npp, stream, reason);
 }
 
@@ -96,7 +95,7 @@ void AnswerJavascript(const UrlRequest& request) {
     }
   }
   Notify(request, offset == answer.size() ? kNPResDone : kNPResNetworkErr);
-  DestroyStream(request.npp, &stream, kNPResDone);
+  EndPluginStream(request.npp, &stream, kNPResDone);
 }
 
 void PassCommand(const UrlRequest& request) {
@@ -166,7 +165,7 @@ size_t WriteFile(size_t budget) {
   } while (file.offset < size && budget > 0);
   if (reason == kNPResDone && file.offset < size) return budget;
   std::unique_ptr<FileDelivery> done = std::move(queue.current);
-  DestroyStream(done->npp, &done->stream, reason);
+  EndPluginStream(done->npp, &done->stream, reason);
   return budget;
 }
 
@@ -205,7 +204,7 @@ void CancelUrlRequests(NPP npp, bool tell_plugin) {
   RequestQueue& queue = Queue();
   if (queue.current && queue.current->npp == npp) {
     std::unique_ptr<FileDelivery> open = std::move(queue.current);
-    if (tell_plugin) DestroyStream(npp, &open->stream, kNPResUserBreak);
+    if (tell_plugin) EndPluginStream(npp, &open->stream, kNPResUserBreak);
   }
   std::vector<UrlRequest> cancelled;
   for (UrlRequest& request : queue.waiting) {

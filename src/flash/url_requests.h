@@ -13,6 +13,8 @@ namespace lumiread {
 
 // The fixed http folder every stream URL is given under; the host never contacts it.
 inline constexpr std::string_view kMovieBaseUrl = "http://brightway.example/swf/";
+// The content type of a movie's own stream, and of the movies it asks for.
+inline constexpr char kSwfType[] = "application/x-shockwave-flash";
 
 // Work done by one pump at most, so that a movie asking for thousands of files or for a huge one
 // never holds up the owner's event loop: requests taken from the queue (each may read one file)

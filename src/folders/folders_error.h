@@ -18,4 +18,10 @@ enum class FoldersError {
   kCannotWrite,     // not every byte could be written (a full disk, a size limit)
 };
 
+// Sets *error (when asked for) to code; false, for returning at once.
+inline bool Fail(FoldersError code, FoldersError* error) {
+  if (error != nullptr) *error = code;
+  return false;
+}
+
 }  // namespace lumiread

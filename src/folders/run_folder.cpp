@@ -17,11 +17,6 @@ namespace {
 
 constexpr mode_t kRunFolderMode = 0700;
 
-bool Fail(FoldersError code, FoldersError* error) {
-  if (error != nullptr) *error = code;
-  return false;
-}
-
 // Opens the folder just made as name in root_fd, checks that it is a private folder of
 // this user and takes its lock. The lock is awaited: another run's purge may hold it
 // for a moment while it deletes the folder as ownerless, in which case the name no

@@ -16,11 +16,6 @@
 namespace lumiread {
 namespace {
 
-bool Fail(FoldersError code, FoldersError* error) {
-  if (error != nullptr) *error = code;
-  return false;
-}
-
 FoldersError OpenFailure(int code) {
   switch (code) {
     case ENOENT:

@@ -27,10 +27,6 @@ constexpr std::string_view kFormatName = "lumiread-marks";
 constexpr std::string_view kBookmarkKind = "bookmark";
 constexpr std::string_view kPassageKind = "passage";
 
-void Fail(MarksError* error, MarksError code) {
-  if (error != nullptr) *error = code;
-}
-
 // Reads a marks file as the parser meets its parts, keeping only what the format reads: a file
 // full of members the format does not know takes no memory for them. Where a member appears
 // twice, the last one counts, as for every JSON reader that keeps one value per name. A mark

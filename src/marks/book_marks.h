@@ -29,6 +29,11 @@ enum class MarksError {
 // are named.
 std::string DescribeMarksError(MarksError code);
 
+// Sets *error (when asked for) to code.
+inline void Fail(MarksError* error, MarksError code) {
+  if (error != nullptr) *error = code;
+}
+
 enum class MarkKind { kBookmark, kPassage };
 
 struct Mark {

@@ -5,10 +5,6 @@
 namespace lumiread {
 namespace {
 
-void Fail(MarksError* error, MarksError code) {
-  if (error != nullptr) *error = code;
-}
-
 }  // namespace
 
 std::string MarksPath(const std::string& data_folder, const std::string& book_file_stem) {

@@ -5,16 +5,11 @@
 #include <map>
 #include <tuple>
 
+#include "stats/local_time.h"
 #include "text/text_codec.h"
 
 namespace lumiread {
 namespace {
-
-std::tm LocalTime(std::time_t time) {
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  return tm;
-}
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 

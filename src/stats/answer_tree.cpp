@@ -3,18 +3,14 @@
 #include <array>
 #include <cstdio>
 
+#include "stats/local_time.h"
+
 namespace lumiread {
 namespace {
 
 // The formatted labels are plain ASCII digits and punctuation.
 std::u16string Ascii(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
-}
-
-std::tm LocalTime(std::time_t time) {
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  return tm;
 }
 
 std::u16string StartLabel(std::time_t time) {

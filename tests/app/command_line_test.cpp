@@ -140,8 +140,8 @@ TEST(ProcessArgumentsTest, APositionalArchiveIsABookPathNotOptions) {
   };
   for (const Case& c : cases) {
     CommandLine parsed = ParseProcessArguments(c.arguments);
-    EXPECT_EQ(parsed.book_path, c.book) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(Options(parsed), Options(c.options)) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(parsed.book_path, c.book) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(Options(parsed), Options(c.options)) << ::testing::PrintToString(c.arguments);
   }
 }
 

@@ -36,7 +36,7 @@ TEST(FindSentenceTest, SplitsWhereAReaderPauses) {
       {u"", {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Sentences(c.text), c.sentences) << testing::PrintToString(c.sentences);
+    EXPECT_EQ(Sentences(c.text), c.sentences) << ::testing::PrintToString(c.sentences);
 }
 
 TEST(FindSentenceTest, CutsLongTextAtBlanksElseAnywhereButInsidePairs) {

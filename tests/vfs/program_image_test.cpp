@@ -20,7 +20,7 @@ using testing::TestKey;
 using testing::Text;
 using testing::WriteBytes;
 
-std::string BookImage(const std::string& title, size_t filler = 0) {
+std::string StoredBookImage(const std::string& title, size_t filler = 0) {
   ArchiveWriter writer;
   writer.OpenFolder(u"book");
   writer.AddFile(u"info.txt", title, {.compress = false});
@@ -160,7 +160,7 @@ TEST(ProgramImageTest, BookAppendedWithCatToProgramsAsTheyAreShipped) {
   TempFolder folder;
   for (const PeShape* shape : {&kSigned32, &kSigned64, &kUnstripped, &kUnstrippedSigned64}) {
     const std::string program = PeProgram(*shape);
-    WriteBytes(folder / "book.exe", program + BookImage("appended"));
+    WriteBytes(folder / "book.exe", program + StoredBookImage("appended"));
     EXPECT_EQ(Title(folder / "book.exe"), "appended") << program.size();
     // The ends count only where an archive begins.
     WriteBytes(folder / "plain.exe", program + std::string(64, 'x'));
@@ -182,19 +182,19 @@ TEST(ProgramImageTest, BookAppendedWithCatToProgramsAsTheyAreShipped) {
 TEST(ProgramImageTest, AppendedArchiveIsFoundByTrailerThenImageEndThenFixedOffset) {
   TempFolder folder;
   const std::string program = PeProgram(kImage);
-  WriteBytes(folder / "book.exe", program + BookImage("after the image"));
+  WriteBytes(folder / "book.exe", program + StoredBookImage("after the image"));
   EXPECT_EQ(Title(folder / "book.exe"), "after the image");
 
   // The trailer wins over the image's end.
   std::string error;
-  ASSERT_TRUE(WriteBundle(folder / "book.exe", BookImage("trailer"), folder / "both.exe", &error)) << error;
+  ASSERT_TRUE(WriteBundle(folder / "book.exe", StoredBookImage("trailer"), folder / "both.exe", &error)) << error;
   EXPECT_EQ(Title(folder / "both.exe"), "trailer");
 
   // Headers that cannot be believed leave the fixed offset.
   const std::string hostile = PeProgram({.sections = {{0x400, 0xFFFFFFFF}}, .length = 0x800});
   WriteBytes(
       folder / "fixed.exe",
-      hostile + std::string(vfs_format::kFixedAppendOffset - hostile.size(), 'P') + BookImage("fixed"));
+      hostile + std::string(vfs_format::kFixedAppendOffset - hostile.size(), 'P') + StoredBookImage("fixed"));
   EXPECT_EQ(Title(folder / "fixed.exe"), "fixed");
   EXPECT_EQ(AppendedArchiveOffsets(folder / "fixed.exe"),
             std::vector<uint64_t>{vfs_format::kFixedAppendOffset});
@@ -207,13 +207,13 @@ TEST(ProgramImageTest, AppendedArchiveIsFoundByTrailerThenImageEndThenFixedOffse
 
 TEST(VolumeRuleTest, TheFileNamedIsTheBookRead) {
   TempFolder folder;
-  WriteBytes(folder / "book1.vfs", BookImage("book 1"));
-  WriteBytes(folder / "book2.vfs", BookImage("book 2"));
+  WriteBytes(folder / "book1.vfs", StoredBookImage("book 1"));
+  WriteBytes(folder / "book2.vfs", StoredBookImage("book 2"));
   EXPECT_EQ(Title(folder / "book2.vfs"), "book 2");
   EXPECT_EQ(Title(folder / "book1.vfs"), "book 1");
 
   // A real set: volume 1 ends inside the filler, so its entries reach past its end.
-  const std::string set = BookImage("set", 3000);
+  const std::string set = StoredBookImage("set", 3000);
   std::string error;
   ASSERT_TRUE(WriteArchiveImage(set, folder / "part1.vfs", 1024, &error)) << error;
   ASSERT_TRUE(std::filesystem::exists(folder / "part3.vfs"));
@@ -224,7 +224,7 @@ TEST(VolumeRuleTest, TheFileNamedIsTheBookRead) {
   // A later volume named alone is no book, and never brings in the volume before it.
   EXPECT_EQ(Title(folder / "part2.vfs"), "error 2");
   // Nor does a book with a number in its name take the next file for its second volume.
-  WriteBytes(folder / "part0.vfs", BookImage("part 0"));
+  WriteBytes(folder / "part0.vfs", StoredBookImage("part 0"));
   EXPECT_EQ(Title(folder / "part0.vfs"), "part 0");
 }
 

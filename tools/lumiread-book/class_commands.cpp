@@ -11,6 +11,7 @@
 #include "classroom/journal_shipping.h"
 #include "classroom/pupils.h"
 #include "folders/user_folders.h"
+#include "lumiread-book/exit_codes.h"
 #include "search/archive_digest.h"
 #include "stats/answer_journal.h"
 #include "text/text_codec.h"
@@ -22,10 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kUsageError = 1;
-constexpr int kServerFailed = 12;
-constexpr int kOtherTables = 13;
-constexpr int kFilesFailed = 14;
 // What a teacher or an administrator waits for at most.
 constexpr std::chrono::seconds kAnswerTime(30);
 

@@ -16,6 +16,7 @@
 #include "folders/user_folders.h"
 #include "lumiread-book/book_mount.h"
 #include "lumiread-book/class_commands.h"
+#include "lumiread-book/exit_codes.h"
 #include "lumiread-book/help_command.h"
 #include "lumiread-book/say_command.h"
 #include "lumiread-book/search_command.h"
@@ -39,7 +40,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kUsageError = 1;
 
 // What the page command says when the page became a short error page, and its exit status:
 // the archive tools' codes for damaged data (4) and for memory (7), and 8 for a page past

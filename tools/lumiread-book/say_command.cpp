@@ -12,6 +12,7 @@
 #include "book/archive_book_source.h"
 #include "book/content_tree.h"
 #include "lumiread-book/book_mount.h"
+#include "lumiread-book/exit_codes.h"
 #include "search/book_pages.h"
 #include "speech/speaker.h"
 #include "speech/spoken_text.h"
@@ -21,9 +22,6 @@
 
 namespace lumiread {
 namespace {
-
-constexpr int kNoSpeech = 10;
-constexpr int kCannotWrite = 11;
 
 // The page command's exit statuses for a page that cannot be built.
 int PageStatus(SearchError error) {

@@ -8,6 +8,7 @@
 #include "book/content_tree.h"
 #include "folders/folder_locations.h"
 #include "lumiread-book/book_mount.h"
+#include "lumiread-book/exit_codes.h"
 #include "search/book_search.h"
 #include "text/text_codec.h"
 #include "vfs/book_archive.h"
@@ -15,9 +16,6 @@
 
 namespace lumiread {
 namespace {
-
-constexpr int kUsageError = 1;
-constexpr int kNoIndex = 9;
 
 int Search(const std::string& query, size_t limit, bool json) {
   VfsArchive& archive = *GetBookArchive();

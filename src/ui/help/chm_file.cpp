@@ -11,10 +11,6 @@
 namespace lumiread {
 namespace {
 
-void SetError(HelpError* error, HelpError code) {
-  if (error != nullptr) *error = code;
-}
-
 struct Objects {
   uint64_t page_count = 0;
   std::string first_page;

@@ -20,10 +20,6 @@ namespace {
 // The longest object path chmlib resolves.
 constexpr size_t kMaxObjectPath = 512;
 
-void SetError(HelpError* error, HelpError code) {
-  if (error != nullptr) *error = code;
-}
-
 // The reader's reply to a request; nullopt with the reason when there is none, or it says why not.
 std::optional<std::string> Ask(int fd, const std::vector<std::string>& request, HelpError* error) {
   std::optional<std::string> reply = RunHelpReader(HelpReaderPath(), request, fd, error);

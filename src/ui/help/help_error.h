@@ -20,4 +20,9 @@ inline constexpr uint64_t kMaxHelpObject = 64u << 20;
 // A short lower-case description ("damaged"); the caller adds the subject.
 const char* DescribeHelpError(HelpError error);
 
+// Sets *error (when asked for) to code.
+inline void SetError(HelpError* error, HelpError code) {
+  if (error != nullptr) *error = code;
+}
+
 }  // namespace lumiread

@@ -27,10 +27,6 @@ std::optional<std::string>& PathOverride() {
   return path;
 }
 
-void SetError(HelpError* error, HelpError code) {
-  if (error != nullptr) *error = code;
-}
-
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
  public:

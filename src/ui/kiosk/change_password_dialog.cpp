@@ -11,8 +11,6 @@
 namespace lumiread {
 namespace {
 
-constexpr int kMaxPasswordLength = 256;
-
 QLineEdit* PasswordEntry(QWidget* parent) {
   auto* entry = new QLineEdit(parent);
   entry->setEchoMode(QLineEdit::Password);

@@ -46,6 +46,10 @@ class PasswordAttempts {
 };
 
 // The new-password form: both fields empty take the password away.
+// The longest password the dialogs take: longer input is no password anyone typed, and it
+// would only make each check slower.
+inline constexpr int kMaxPasswordLength = 256;
+
 enum class PasswordChange { kSet, kRemove, kMismatch };
 PasswordChange DecidePasswordChange(std::u16string_view entered, std::u16string_view repeated);
 

@@ -10,8 +10,6 @@
 namespace lumiread {
 namespace {
 
-// Longer input is no password anyone typed; it would only make each check slower.
-constexpr int kMaxPasswordLength = 256;
 constexpr int kCountdownMs = 1000;
 
 }  // namespace

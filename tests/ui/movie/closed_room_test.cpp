@@ -12,18 +12,14 @@
 
 #include "swf-writer/swf_writer.h"
 #include "ui/movie/movie_stage.h"
+#include "ui/movie/movie_test_files.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
 namespace {
 
-constexpr int kWaitMs = 60000;  // the first start compiles the player's WebAssembly
-
-PageFile MakePageFile(std::string_view content) {
-  FileBuffer buffer = FileBuffer::Allocate(content.size());
-  std::memcpy(buffer.data(), content.data(), content.size());
-  return PageFile(std::move(buffer), nullptr, 0);
-}
+using testing::MakePageFile;
+using testing::kMovieWaitMs;
 
 TEST(MovieClosedRoomTest, ScriptAddressesRunNothingAndCommandsStillArrive) {
   SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
@@ -49,7 +45,7 @@ TEST(MovieClosedRoomTest, ScriptAddressesRunNothingAndCommandsStillArrive) {
   std::vector<std::string> commands;
   std::vector<std::u16string> addresses;
   QEventLoop loop;
-  QTimer::singleShot(kWaitMs, &loop, [&] { loop.exit(1); });
+  QTimer::singleShot(kMovieWaitMs, &loop, [&] { loop.exit(1); });
   QObject::connect(&window, &MovieWindow::CommandSent, &loop, [&](const std::string& command) {
     commands.push_back(command);
     if (command == "done") loop.exit(0);

@@ -23,22 +23,18 @@
 #include "text/text_codec.h"
 #include "ui/movie/movie_sound.h"
 #include "ui/movie/movie_stage.h"
+#include "ui/movie/movie_test_files.h"
 #include "ui/movie/player_page.h"
 #include "ui/movie/player_requests.h"
 
 namespace lumiread {
 namespace {
 
-constexpr int kWaitMs = 60000;  // the first start compiles the player's WebAssembly
+using testing::MakePageFile;
+using testing::kMovieWaitMs;
 constexpr int kPaintWaitMs = 2000;
 constexpr SwfRgb kGreen{0x20, 0xC0, 0x40};
 const QColor kGreenColour(kGreen.red, kGreen.green, kGreen.blue);
-
-PageFile MakePageFile(std::string_view content) {
-  FileBuffer buffer = FileBuffer::Allocate(content.size());
-  std::memcpy(buffer.data(), content.data(), content.size());
-  return PageFile(std::move(buffer), nullptr, 0);
-}
 
 // One frame of actions per step, so that each navigation has the engine to itself.
 std::string MovieOf(const std::vector<SwfActions>& steps, bool loop = false) {
@@ -77,7 +73,7 @@ std::string ReportingMovie(std::string_view load, std::string_view variable, std
 // The page's answer to expression once it is not empty, asked again as soon as each answer
 // comes; empty when the time is up first.
 QString AnswerOnceSet(QWebEnginePage* page, const char* expression) {
-  const QDeadlineTimer deadline(kWaitMs);
+  const QDeadlineTimer deadline(kMovieWaitMs);
   while (!deadline.hasExpired()) {
     const std::optional<QVariant> answer = testing::EvaluateScript(
         page, QString::fromLatin1(expression), static_cast<int>(deadline.remainingTime()));
@@ -108,7 +104,7 @@ class MovieWindowTest : public ::testing::Test {
   bool WaitForCommands(size_t count) {
     testing::SignalWait wait;
     return wait.On(window_, &MovieWindow::CommandSent)
-        .Until([&] { return commands_.size() >= count; }, kWaitMs);
+        .Until([&] { return commands_.size() >= count; }, kMovieWaitMs);
   }
   QColor CentreColour() { return stage_->grab().toImage().pixelColor(Centre()); }
   QPoint Centre() const { return {stage_->width() / 2, stage_->height() / 2}; }
@@ -131,7 +127,7 @@ TEST_F(MovieWindowTest, PaintsTheFirstFrame) {
   files_["movie.swf"] = MovieOf({});
   QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-  ASSERT_TRUE(shown.wait(kWaitMs));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
   ExpectGreen();
 }
 
@@ -250,9 +246,9 @@ TEST_F(MovieWindowTest, LooksWakeTheSoundOnlyOfMoviesThatCanMakeOne) {
     EXPECT_EQ(
         AnswerOnceSet(page, "performance.now() - window.lumireadSlots[0].lastFrame > 300 ? 'asleep' : ''"),
         "asleep");
-    EXPECT_TRUE(testing::EvaluateScript(page, "window.lumireadResumes = 0", kWaitMs));
+    EXPECT_TRUE(testing::EvaluateScript(page, "window.lumireadResumes = 0", kMovieWaitMs));
     testing::RunEventLoopFor(3000);  // the first look comes 2 s into the sleep
-    return testing::EvaluateScript(page, "window.lumireadResumes", kWaitMs).value_or(-1).toInt();
+    return testing::EvaluateScript(page, "window.lumireadResumes", kMovieWaitMs).value_or(-1).toInt();
   };
   // Every resume of a player's sound goes through the context's prototype.
   ASSERT_TRUE(window_->LoadMovie("quiet.swf", ""));
@@ -268,7 +264,7 @@ TEST_F(MovieWindowTest, LooksWakeTheSoundOnlyOfMoviesThatCanMakeOne) {
         };
         return true;
       })())",
-                                      kWaitMs));
+                                      kMovieWaitMs));
   EXPECT_EQ(resumes_while_asleep("quiet.swf"), 0);
   EXPECT_GE(resumes_while_asleep("loads.swf"), 1);
   EXPECT_THAT(requested_, ::testing::Contains("voice.mp3"));
@@ -329,7 +325,7 @@ TEST_F(MovieWindowTest, TheKeyboardGoesToTheMovieItself) {
   files_["movie.swf"] = MovieOf({});
   QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-  ASSERT_TRUE(shown.wait(kWaitMs));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
   QWebEnginePage* page = window_->page();
   page->runJavaScript(QStringLiteral(
       "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push("
@@ -354,7 +350,7 @@ TEST_F(MovieWindowTest, StopEndsTheMovie) {
   EXPECT_FALSE(window_->IsPlaying());
   // Commands sent before the stop still arrive, queued; none come once the page has run a
   // few frames without the movie.
-  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 3, kWaitMs));
+  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 3, kMovieWaitMs));
   commands_.clear();
   QSignalSpy sent(window_, &MovieWindow::CommandSent);
   EXPECT_FALSE(sent.wait(1500));  // the looping movie sent one about every 1/12 s
@@ -380,7 +376,7 @@ TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
     return wait.On(window_, &MovieWindow::CommandSent)
         .On(window_, &MovieWindow::FrameShown)
         .Until([&] { return commands_.size() == count && shown.size() == static_cast<qsizetype>(count); },
-               kWaitMs);
+               kMovieWaitMs);
   };
   ASSERT_TRUE(window_->LoadMovie("movie.swf", "a=1"));
   ASSERT_TRUE(started(1));
@@ -391,7 +387,7 @@ TEST_F(MovieWindowTest, AMovieWhoseRendererEndsStartsAgainOnce) {
   ExpectGreen();
 
   ASSERT_EQ(::kill(static_cast<pid_t>(window_->page()->renderProcessPid()), SIGKILL), 0);
-  ASSERT_TRUE(gone.size() == 2 || gone.wait(kWaitMs));
+  ASSERT_TRUE(gone.size() == 2 || gone.wait(kMovieWaitMs));
   testing::RunEventLoopFor(300);
   EXPECT_EQ(std::count(requested_.begin(), requested_.end(), "movie.swf"), 2);
 }
@@ -403,7 +399,7 @@ QString NoteOf(QWebEnginePage* page, int number = 0) {
                               QStringLiteral("(n => n && n.style.display !== 'none' ? n.textContent : '')"
                                              "(window.lumireadSlots[%1] && window.lumireadSlots[%1].note)")
                                   .arg(number),
-                              kWaitMs);
+                              kMovieWaitMs);
   return note ? note->toString() : QStringLiteral("no answer");
 }
 
@@ -446,11 +442,11 @@ TEST_F(MovieWindowTest, MoviesThatCannotPlayAreSaidSoAndTheNextOnePlays) {
     QSignalSpy missing(window_, &MovieWindow::NoFrameShown);
     ASSERT_TRUE(window_->LoadMovie("bad.swf", ""));
     if (c.frame) {
-      ASSERT_TRUE(shown.wait(kWaitMs)) << c.what;
+      ASSERT_TRUE(shown.wait(kMovieWaitMs)) << c.what;
       ExpectGreen();
       EXPECT_EQ(NoteOf(window_->page()), QString()) << c.what;
     } else {
-      ASSERT_TRUE(missing.wait(kWaitMs)) << c.what;
+      ASSERT_TRUE(missing.wait(kMovieWaitMs)) << c.what;
       EXPECT_TRUE(shown.isEmpty()) << c.what;
       EXPECT_EQ(stage_->grab().toImage().pixelColor(4, 4), QColor(Qt::black)) << c.what;
       EXPECT_EQ(NoteOf(window_->page()), QStringLiteral("Этот мультфильм не удаётся показать.")) << c.what;
@@ -458,7 +454,7 @@ TEST_F(MovieWindowTest, MoviesThatCannotPlayAreSaidSoAndTheNextOnePlays) {
     files_["movie.swf"] = good;
     shown.clear();
     ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-    ASSERT_TRUE(shown.wait(kWaitMs)) << "after " << c.what;
+    ASSERT_TRUE(shown.wait(kMovieWaitMs)) << "after " << c.what;
     ExpectGreen();
     EXPECT_EQ(NoteOf(window_->page()), QString()) << "after " << c.what;
   }
@@ -471,10 +467,10 @@ TEST_F(MovieWindowTest, AMovieNotYetDrawnShowsTheLastFrameOrItsBackground) {
   files_["movie.swf"] = MovieOf({});
   QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-  ASSERT_TRUE(shown.wait(kWaitMs));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
   ExpectGreen();
   PlayNeverDrawn(window_->page(), QStringLiteral("#3050d0"));
-  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 5, kWaitMs));
+  ASSERT_TRUE(testing::WaitForAnimationFrames(window_->page(), 5, kMovieWaitMs));
   EXPECT_EQ(CentreColour(), kGreenColour);
   EXPECT_EQ(stage_->grab().toImage().pixelColor(4, 4), kGreenColour);
   // With nothing drawn before, the background the movie's file gives.
@@ -505,7 +501,7 @@ TEST_F(MovieWindowTest, AWindowWithoutThePlayerSaysSo) {
   const QString said =
       QStringLiteral("Мультфильм не может быть показан: проигрыватель мультфильмов не установлен.");
   // The budget's word does not replace it.
-  ASSERT_TRUE(!missing.isEmpty() || missing.wait(kWaitMs));
+  ASSERT_TRUE(!missing.isEmpty() || missing.wait(kMovieWaitMs));
   EXPECT_EQ(NoteOf(window_->page()).toStdString(), said.toStdString());
   SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");
 }
@@ -517,13 +513,13 @@ TEST(MovieStagePrepareTest, APreparedStagePlaysItsFirstMovie) {
   stage.resize(200, 150);
   QSignalSpy prepared(&stage, &MovieStage::Prepared);
   stage.Prepare();  // hidden, as the page pane's stage is while HTML pages show
-  ASSERT_TRUE(prepared.wait(kWaitMs));
+  ASSERT_TRUE(prepared.wait(kMovieWaitMs));
   const std::string movie = MovieOf({});
   stage.window(0)->SetContentLoader([&](std::string_view) { return MakePageFile(movie); });
   stage.show();
   QSignalSpy shown(stage.window(0), &MovieWindow::FrameShown);
   ASSERT_TRUE(stage.window(0)->LoadMovie("movie.swf", ""));
-  ASSERT_TRUE(shown.wait(kWaitMs));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
   EXPECT_TRUE(testing::WaitForColour(&stage, {100, 75}, kGreenColour, kPaintWaitMs));
 }
 
@@ -533,7 +529,7 @@ TEST_F(MovieWindowTest, AStillMovieFillsItsWindowAtOnceWhenTheStageGrows) {
   files_["movie.swf"] = MovieOf({});
   QSignalSpy shown(window_, &MovieWindow::FrameShown);
   ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
-  ASSERT_TRUE(shown.wait(kWaitMs));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
   ExpectGreen();
   testing::RunEventLoopFor(1000);  // still for 0.5 s: asleep, the next look 2 s into the sleep
   stage_->resize(400, 150);
@@ -577,30 +573,30 @@ TEST(MovieStageTest, WindowsPlayTheirOwnMoviesSideBySide) {
   testing::SignalWait wait;
   ASSERT_TRUE(wait.On(stage.window(0), &MovieWindow::CommandSent)
                   .On(stage.window(1), &MovieWindow::CommandSent)
-                  .Until([&] { return !commands[0].empty() && !commands[1].empty(); }, kWaitMs));
+                  .Until([&] { return !commands[0].empty() && !commands[1].empty(); }, kMovieWaitMs));
   EXPECT_EQ(commands[0], std::vector<std::string>{"from0"});
   EXPECT_EQ(commands[1], std::vector<std::string>{"from1"});
   const QPoint centres[] = {{100, 75}, {300, 75}};
   for (int number = 0; number < 2; ++number) {
     const SwfRgb& c = colours[number];
-    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kWaitMs))
+    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kMovieWaitMs))
         << "window " << number;
   }
   // The stage's renderer ends: the page comes again with both movies in their places.
   ASSERT_EQ(::kill(static_cast<pid_t>(stage.page()->renderProcessPid()), SIGKILL), 0);
-  ASSERT_TRUE(wait.Until([&] { return commands[0].size() == 2 && commands[1].size() == 2; }, kWaitMs));
+  ASSERT_TRUE(wait.Until([&] { return commands[0].size() == 2 && commands[1].size() == 2; }, kMovieWaitMs));
   for (int number = 0; number < 2; ++number) {
     const SwfRgb& c = colours[number];
-    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kWaitMs))
+    EXPECT_TRUE(testing::WaitForColour(&stage, centres[number], QColor(c.red, c.green, c.blue), kMovieWaitMs))
         << "window " << number << " after its renderer ended";
   }
   stage.window(0)->Stop();
-  EXPECT_TRUE(testing::WaitForColour(&stage, centres[0], QColor(Qt::black), kWaitMs));
+  EXPECT_TRUE(testing::WaitForColour(&stage, centres[0], QColor(Qt::black), kMovieWaitMs));
   EXPECT_TRUE(stage.window(1)->IsPlaying());
   EXPECT_EQ(stage.grab().toImage().pixelColor(centres[1]), QColor(0xD0, 0x20, 0x20));
   stage.window(1)->SetVisible(false);
   EXPECT_FALSE(stage.window(1)->IsVisible());
-  EXPECT_TRUE(testing::WaitForColour(&stage, centres[1], QColor(Qt::black), kWaitMs));
+  EXPECT_TRUE(testing::WaitForColour(&stage, centres[1], QColor(Qt::black), kMovieWaitMs));
 }
 
 }  // namespace

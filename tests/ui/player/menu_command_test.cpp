@@ -43,7 +43,7 @@
 namespace lumiread {
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kMenuWaitMs = 30000;
 
 class MenuCommandTest : public ::testing::Test {
  protected:
@@ -58,7 +58,7 @@ class MenuCommandTest : public ::testing::Test {
     ASSERT_TRUE(WaitForShown([&] { return frame()->page().documents_completed() >= 1; }));
     // Accelerators work in the active window: the window shows and activates itself after
     // the start delay.
-    ASSERT_TRUE(testing::WaitUntilActive(frame(), kTimeoutMs)) << "the window was not activated";
+    ASSERT_TRUE(testing::WaitUntilActive(frame(), kMenuWaitMs)) << "the window was not activated";
   }
   void TearDown() override {
     app_.reset();
@@ -68,7 +68,7 @@ class MenuCommandTest : public ::testing::Test {
   MainWindow* frame() const { return app_->main_window(); }
 
   bool WaitForShown(const std::function<bool()>& done) {
-    return testing::SignalWait().On(&frame()->page(), &PageController::DocumentShown).Until(done, kTimeoutMs);
+    return testing::SignalWait().On(&frame()->page(), &PageController::DocumentShown).Until(done, kMenuWaitMs);
   }
 
   // The number of pictures in the page's heading: the small field's page file has two, the
@@ -76,7 +76,7 @@ class MenuCommandTest : public ::testing::Test {
   int HeadingPictures() {
     const std::optional<QVariant> count =
         testing::EvaluateScript(frame()->page_pane()->html_view()->page(),
-                                QStringLiteral("document.querySelectorAll('h1 img').length"), kTimeoutMs);
+                                QStringLiteral("document.querySelectorAll('h1 img').length"), kMenuWaitMs);
     return count ? count->toInt() : -1;
   }
 
@@ -115,7 +115,7 @@ TEST_F(MenuCommandTest, CtrlFSearchesTheBookAndAChosenHitOpensItsPage) {
   EXPECT_FALSE(pane->query_field()->isVisible());
   EXPECT_TRUE(field->hasFocus());
   if (pane->progress_bar()->isVisible()) {
-    ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kTimeoutMs));
+    ASSERT_TRUE(QSignalSpy(pane, &SearchPane::IndexFinished).wait(kMenuWaitMs));
   }
   const auto search = [&](const QString& words) {
     field->setEditText(words);
@@ -153,7 +153,7 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
   printer->setOutputFileName(QString::fromStdString(pdf));
   QSignalSpy printed(&frame()->page(), &PageController::PagePrinted);
   frame()->page().PrintPageTo(std::move(printer));
-  ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
+  ASSERT_TRUE(printed.size() == 1 || printed.wait(kMenuWaitMs));
   EXPECT_TRUE(printed.front().front().toBool());
   const FileBuffer file = ReadWholeFile(pdf);
   ASSERT_TRUE(file.valid());
@@ -165,7 +165,7 @@ TEST_F(MenuCommandTest, PrintItemPrintsThePageToAPdfFile) {
   refused->setOutputFileName(QString::fromStdString(home_.path() + "/no-such-folder/page.pdf"));
   printed.clear();
   frame()->page().PrintPageTo(std::move(refused));
-  ASSERT_TRUE(printed.size() == 1 || printed.wait(kTimeoutMs));
+  ASSERT_TRUE(printed.size() == 1 || printed.wait(kMenuWaitMs));
   EXPECT_FALSE(printed.front().front().toBool());
 }
 
@@ -237,14 +237,14 @@ TEST_F(MenuCommandTest, WithoutAHelpFileTheHelpItemsShowThePlayersOwnPages) {
   HelpWindow* own = frame()->help().own_help_window();
   ASSERT_NE(own, nullptr);
   const auto page_text = [&] {
-    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"), kTimeoutMs)
+    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"), kMenuWaitMs)
         .value_or(QVariant())
         .toString();
   };
   const auto loaded = [&](const QString& words) {
     return testing::SignalWait()
         .On(own, &HelpWindow::PageLoaded)
-        .Until([&] { return page_text().contains(words); }, kTimeoutMs);
+        .Until([&] { return page_text().contains(words); }, kMenuWaitMs);
   };
   // The guide's keys come from the command table.
   EXPECT_TRUE(loaded(QStringLiteral("Сделать закладку")));

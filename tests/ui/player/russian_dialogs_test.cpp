@@ -45,7 +45,7 @@
 namespace lumiread {
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kDialogWaitMs = 30000;
 
 // Words in Latin letters that are no English: names and file types.
 const std::set<QString> kNames = {QStringLiteral("CSV"),  QStringLiteral("csv"),  QStringLiteral("PDF"),
@@ -106,10 +106,10 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
     ASSERT_NE(frame(), nullptr) << app_->failure();
     ASSERT_TRUE(testing::SignalWait()
                     .On(&frame()->page(), &PageController::DocumentShown)
-                    .Until([&] { return frame()->page().page_document_shown(); }, kTimeoutMs));
+                    .Until([&] { return frame()->page().page_document_shown(); }, kDialogWaitMs));
     ASSERT_TRUE(testing::SignalWait()
                     .OnEvent(frame(), QEvent::Show)
-                    .Until([&] { return frame()->isVisible(); }, kTimeoutMs));
+                    .Until([&] { return frame()->isVisible(); }, kDialogWaitMs));
     qApp->installEventFilter(this);
   }
   void TearDown() override {
@@ -148,7 +148,7 @@ class RussianDialogsTest : public ::testing::Test, public QObject {
     testing::SignalWait wait;
     wait_ = &wait;
     step();
-    EXPECT_TRUE(wait.Until([&] { return dialogs_ > before; }, kTimeoutMs));
+    EXPECT_TRUE(wait.Until([&] { return dialogs_ > before; }, kDialogWaitMs));
     wait_ = nullptr;
   }
 
@@ -211,7 +211,7 @@ TEST_F(RussianDialogsTest, APagesConfirmIsThePlayersOwnBox) {
   reader.read = read;
   qApp->installEventFilter(&reader);
   std::optional<QVariant> answer = testing::EvaluateScript(
-      frame()->page_pane()->html_view()->page(), QStringLiteral("confirm('<b>Ещё</b> раз?')"), kTimeoutMs);
+      frame()->page_pane()->html_view()->page(), QStringLiteral("confirm('<b>Ещё</b> раз?')"), kDialogWaitMs);
   qApp->removeEventFilter(&reader);
   ASSERT_TRUE(answer.has_value());
   EXPECT_FALSE(answer->toBool());

@@ -33,7 +33,7 @@
 namespace lumiread {
 namespace {
 
-constexpr int kWaitMs = 60000;  // a movie page compiles the player's WebAssembly
+constexpr int kSamplePageWaitMs = 60000;  // a movie page compiles the player's WebAssembly
 
 class SampleBookPagesTest : public testing::PlayerOnBook {
  protected:
@@ -45,7 +45,7 @@ class SampleBookPagesTest : public testing::PlayerOnBook {
     return testing::SignalWait()
         .On(&frame()->page(), &PageController::DocumentShown)
         .On(movie(), &MovieWindow::FrameShown)
-        .Until(done, kWaitMs);
+        .Until(done, kSamplePageWaitMs);
   }
   bool WaitForEntry(const ContentNode* entry) {
     return WaitForShown(
@@ -55,7 +55,7 @@ class SampleBookPagesTest : public testing::PlayerOnBook {
   // The page's answer to expression once it is not empty, asked again as soon as each comes.
   QString Answer(const QString& expression) {
     QWebEnginePage* page = frame()->page_pane()->html_view()->page();
-    const QDeadlineTimer deadline(kWaitMs);
+    const QDeadlineTimer deadline(kSamplePageWaitMs);
     while (!deadline.hasExpired()) {
       const std::optional<QVariant> v =
           testing::EvaluateScript(page, expression, static_cast<int>(deadline.remainingTime()));
@@ -104,14 +104,14 @@ TEST_F(SampleBookPagesTest, TheRiddleLeadsBack) {
   const double scale = std::min(area.width() / 400.0, area.height() / 300.0);
   const QPoint button = area.topLeft() + QPoint(int((area.width() - 400 * scale) / 2 + 50 * scale),
                                                 int((area.height() - 300 * scale) / 2 + 270 * scale));
-  ASSERT_TRUE(testing::WaitForColour(movie()->stage(), button, QColor(0x40, 0x40, 0x40), kWaitMs));
+  ASSERT_TRUE(testing::WaitForColour(movie()->stage(), button, QColor(0x40, 0x40, 0x40), kSamplePageWaitMs));
   QWebEngineView* view = movie()->stage()->findChild<QWebEngineView*>();
   ASSERT_NE(view, nullptr);
   QWidget* input = view->focusProxy() != nullptr ? view->focusProxy() : view;
   const QPoint at = input->mapFrom(movie()->stage(), button);
   QTest::mouseMove(input, at);
   // The player sees the pointer over the button before the press.
-  ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kWaitMs));
+  ASSERT_TRUE(testing::WaitForAnimationFrames(view->page(), 2, kSamplePageWaitMs));
   QTest::mouseClick(input, Qt::LeftButton, {}, at);
   EXPECT_TRUE(WaitForEntry(frame()->session().contents().Find(u"/Мультфильмы/Найди квадрат")));
 }

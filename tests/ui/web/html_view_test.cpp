@@ -24,7 +24,7 @@
 namespace lumiread {
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+constexpr int kViewWaitMs = 20000;
 
 // The main window's side: takes go:// and inner:// addresses, as the navigation does.
 struct Recorder {
@@ -87,7 +87,7 @@ class HtmlViewTest : public testing::RunFolderTest {
                        ".then(v => window.__result = String(v), e => window.__result = 'error: ' + e);")
             .arg(expression));
     // Each answer asks again at once: the wait ends with the first round trip that has it.
-    const QDeadlineTimer deadline(kTimeoutMs);
+    const QDeadlineTimer deadline(kViewWaitMs);
     while (!result && !deadline.hasExpired()) {
       const std::optional<QVariant> v = testing::EvaluateScript(
           view_->page(), QStringLiteral("window.__result"), static_cast<int>(deadline.remainingTime()));
@@ -100,7 +100,7 @@ class HtmlViewTest : public testing::RunFolderTest {
   bool WaitOffered(size_t count) {
     testing::SignalWait wait;
     recorder_.on_offer = [&] { wait.Notify(); };
-    const bool offered = wait.Until([&] { return recorder_.offered.size() >= count; }, kTimeoutMs);
+    const bool offered = wait.Until([&] { return recorder_.offered.size() >= count; }, kViewWaitMs);
     recorder_.on_offer = nullptr;
     return offered;
   }
@@ -108,7 +108,7 @@ class HtmlViewTest : public testing::RunFolderTest {
   bool WaitDocuments(int count) {
     return testing::SignalWait()
         .On(view_.get(), &HtmlView::DocumentCompleted)
-        .Until([&] { return recorder_.documents >= count; }, kTimeoutMs);
+        .Until([&] { return recorder_.documents >= count; }, kViewWaitMs);
   }
 
   // The page still shows page.htm once a round trip through its renderer is done.
@@ -396,7 +396,7 @@ TEST_F(HtmlViewTest, APageWhoseRendererEndsOpensAgainOnce) {
 
   QSignalSpy started(view_->page(), &QWebEnginePage::loadStarted);
   ASSERT_EQ(::kill(static_cast<pid_t>(view_->page()->renderProcessPid()), SIGKILL), 0);
-  ASSERT_TRUE(gone.wait(kTimeoutMs));
+  ASSERT_TRUE(gone.wait(kViewWaitMs));
   testing::RunEventLoopFor(300);
   EXPECT_TRUE(started.isEmpty());
   EXPECT_EQ(recorder_.documents, 2);
@@ -421,7 +421,7 @@ TEST_F(HtmlViewTest, ReadsElementValues) {
       "(document.getElementById('typed'))");
   QTest::keyClicks(input, QStringLiteral("!"));
   // The key reaches the page on its own way: ask until it has arrived.
-  const QDeadlineTimer deadline(kTimeoutMs);
+  const QDeadlineTimer deadline(kViewWaitMs);
   while (Eval("document.getElementById('typed').value") != QStringLiteral("Ответ & 2!") &&
          !deadline.hasExpired()) {
   }
@@ -443,7 +443,7 @@ TEST_F(HtmlViewTest, ReadsElementValues) {
       value = std::move(v);
       wait.Notify();
     });
-    ASSERT_TRUE(wait.Until([&] { return value.has_value(); }, kTimeoutMs));
+    ASSERT_TRUE(wait.Until([&] { return value.has_value(); }, kViewWaitMs));
     EXPECT_EQ(*value, c.value);
   }
 }
