@@ -3,9 +3,6 @@
 #include "folders/whole_file.h"
 
 namespace lumiread {
-namespace {
-
-}  // namespace
 
 std::string MarksPath(const std::string& data_folder, const std::string& book_file_stem) {
   return data_folder + book_file_stem + std::string(kMarksExtension);

@@ -187,7 +187,8 @@ TEST(ProgramImageTest, AppendedArchiveIsFoundByTrailerThenImageEndThenFixedOffse
 
   // The trailer wins over the image's end.
   std::string error;
-  ASSERT_TRUE(WriteBundle(folder / "book.exe", StoredBookImage("trailer"), folder / "both.exe", &error)) << error;
+  ASSERT_TRUE(WriteBundle(folder / "book.exe", StoredBookImage("trailer"), folder / "both.exe", &error))
+      << error;
   EXPECT_EQ(Title(folder / "both.exe"), "trailer");
 
   // Headers that cannot be believed leave the fixed offset.

@@ -40,7 +40,6 @@ namespace {
 
 using nlohmann::json;
 
-
 // What the page command says when the page became a short error page, and its exit status:
 // the archive tools' codes for damaged data (4) and for memory (7), and 8 for a page past
 // the size limit.

@@ -18,8 +18,8 @@
 namespace lumiread {
 namespace {
 
-using testing::MakePageFile;
 using testing::kMovieWaitMs;
+using testing::MakePageFile;
 
 TEST(MovieClosedRoomTest, ScriptAddressesRunNothingAndCommandsStillArrive) {
   SetPlayerFilesFolder(LUMIREAD_BIN_DIR "/ruffle/");

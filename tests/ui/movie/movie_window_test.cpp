@@ -30,8 +30,8 @@
 namespace lumiread {
 namespace {
 
-using testing::MakePageFile;
 using testing::kMovieWaitMs;
+using testing::MakePageFile;
 constexpr int kPaintWaitMs = 2000;
 constexpr SwfRgb kGreen{0x20, 0xC0, 0x40};
 const QColor kGreenColour(kGreen.red, kGreen.green, kGreen.blue);

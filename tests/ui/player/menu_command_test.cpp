@@ -68,7 +68,9 @@ class MenuCommandTest : public ::testing::Test {
   MainWindow* frame() const { return app_->main_window(); }
 
   bool WaitForShown(const std::function<bool()>& done) {
-    return testing::SignalWait().On(&frame()->page(), &PageController::DocumentShown).Until(done, kMenuWaitMs);
+    return testing::SignalWait()
+        .On(&frame()->page(), &PageController::DocumentShown)
+        .Until(done, kMenuWaitMs);
   }
 
   // The number of pictures in the page's heading: the small field's page file has two, the
@@ -237,7 +239,8 @@ TEST_F(MenuCommandTest, WithoutAHelpFileTheHelpItemsShowThePlayersOwnPages) {
   HelpWindow* own = frame()->help().own_help_window();
   ASSERT_NE(own, nullptr);
   const auto page_text = [&] {
-    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"), kMenuWaitMs)
+    return testing::EvaluateScript(own->view()->page(), QStringLiteral("document.body.innerText"),
+                                   kMenuWaitMs)
         .value_or(QVariant())
         .toString();
   };
