@@ -87,7 +87,19 @@ class PlayerTest : public ::testing::Test {
       return entry != nullptr && frame()->page().assembled_entry() == entry &&
              frame()->page().page_document_shown() &&
              frame()->page_pane()->html_view()->url() == RunFolderUrl(frame()->session().page().page_path);
-    })) << Utf16(Current());
+    })) << Utf16(Current())
+        << WhatShows();
+  }
+  // Which part of a page's showing is missing, for a wait that ran out.
+  std::string WhatShows() {
+    const ContentNode* assembled = frame()->page().assembled_entry();
+    return "; assembled: " +
+           (assembled != nullptr ? Utf16(frame()->session().contents().GetTitlePath(assembled)) : "none") +
+           "; pages assembled: " + std::to_string(frame()->page().pages_assembled()) +
+           "; documents completed: " + std::to_string(frame()->page().documents_completed()) +
+           "; document shown: " + (frame()->page().page_document_shown() ? "yes" : "no") + "; browser at " +
+           frame()->page_pane()->html_view()->url().toString().toStdString() + ", page " +
+           RunFolderUrl(frame()->session().page().page_path).toString().toStdString();
   }
   static std::string Utf16(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
 
