@@ -97,6 +97,16 @@ inline bool WaitUntilActive(QWidget* window, int timeout_ms) {
       .Until([window] { return window->isActiveWindow(); }, timeout_ms);
 }
 
+// Runs the event loop until the shown widget's window is exposed (drawn on the screen); false
+// when the time is up first.
+inline bool WaitUntilExposed(QWidget& widget, int timeout_ms) {
+  QWindow* window = widget.windowHandle();
+  if (window == nullptr) return false;
+  return SignalWait()
+      .OnEvent(window, QEvent::Expose)
+      .Until([window] { return window->isExposed(); }, timeout_ms);
+}
+
 // Runs the event loop for ms milliseconds, for checks that something does not happen within
 // a time: the thread handles every event meanwhile instead of sleeping between batches.
 inline void RunEventLoopFor(int ms) {

@@ -19,16 +19,18 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTest>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "support/event_waits.h"
 #include "support/temp_folder.h"
 #include "ui/report/file_dialog.h"
 
 namespace lumiread {
 namespace {
+
+constexpr int kExposeWaitMs = 10000;
 
 AnswerReport TwoDays() {
   AnswerReport report;
@@ -103,7 +105,7 @@ TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
   AnswerReportWindow window;
   window.ShowReport(many);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(testing::WaitUntilExposed(window, kExposeWaitMs));
   EXPECT_GE(window.chart_view()->height(), 380);
   EXPECT_GE(window.chart()->plotArea().height(), 150);
   EXPECT_TRUE(window.chart()->legend()->isVisible());
@@ -121,7 +123,7 @@ TEST(AnswerReportWindowTest, TheChartOpensReadableAndTheLayoutComesBack) {
   again.ShowReport(many);
   again.ApplyLayout(kept);
   again.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  ASSERT_TRUE(testing::WaitUntilExposed(again, kExposeWaitMs));
   EXPECT_EQ(again.CurrentLayout(), kept);
 
   // Kept on a larger screen: made to fit this one; a chart too small to read is not taken.
