@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/settings_store.h"
+#include "ui/report/plain_text.h"
 
 namespace lumiread {
 namespace {
@@ -97,7 +98,7 @@ QAction* CommandDispatcher::AddItem(QMenuBar& bar, QMenu* popup, const MenuEntry
   action->setCheckable(row->check != CheckSource::kNone);
   action->setEnabled(IsEnabled(entry.id));
   if (const auto unavailable = unavailable_.find(entry.id); unavailable != unavailable_.end())
-    action->setToolTip(unavailable->second);
+    action->setToolTip(PlainToolTip(unavailable->second));
   if (!row->shortcut.empty() && row->scope == ShortcutScope::kItem) action->setShortcuts(KeysOf(*row));
   connect(action, &QAction::triggered, this, [this, id = entry.id] { Run(id); });
   return action;

@@ -61,7 +61,7 @@ class CommandDispatcher : public QObject {
     }
   }
   // The command has nothing to do for this book: its items show disabled, with why as their
-  // tool tip, and it does not run.
+  // tool tip (plain text, whatever it looks like), and it does not run.
   void SetUnavailable(CommandId id, const QString& why);
   // A feature's part of the check marks: the window's state beyond the stored settings.
   void AddMarks(std::function<void(MenuMarks&)> fill);
