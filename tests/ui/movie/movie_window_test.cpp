@@ -131,6 +131,40 @@ TEST_F(MovieWindowTest, PaintsTheFirstFrame) {
   ExpectGreen();
 }
 
+// A player is shown with the movie's own first frame: not before it (with the player's empty
+// stage), and not with the frame after it, however slow the movie's frame rate.
+TEST_F(MovieWindowTest, APlayerShowsWithTheMoviesFirstFrame) {
+  SwfWriter movie(200, 150, 8, /*frames_per_second=*/1);
+  movie.SetBackground(kGreen);
+  movie.ShowFrame();
+  movie.PlaceRectangle({0xC0, 0x20, 0x20}, 0, 0, 200, 150);
+  movie.DoAction(SwfActions().Stop());
+  movie.ShowFrame();
+  files_["movie.swf"] = movie.Finish();
+  QSignalSpy prepared(stage_.get(), &MovieStage::Prepared);
+  stage_->Prepare();
+  ASSERT_TRUE(prepared.wait(kMovieWaitMs));
+  // The page notes the centre of each player's picture at the moment the player is shown.
+  window_->page()->runJavaScript(QStringLiteral(R"(
+    window.testShown = [];
+    new MutationObserver(function (changes) {
+      for (const change of changes) {
+        const player = change.target;
+        if (player.localName !== 'ruffle-player' || player.style.visibility !== 'visible') continue;
+        const canvas = player.shadowRoot.querySelector('canvas');
+        const pixel = canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
+        window.testShown.push(Array.from(pixel.slice(0, 3), c => c.toString(16).padStart(2, '0')).join(''));
+      }
+    }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['style'] });)"));
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("movie.swf", ""));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
+  const std::optional<QVariant> pictures =
+      testing::EvaluateScript(window_->page(), QStringLiteral("window.testShown.join(' ')"), kMovieWaitMs);
+  ASSERT_TRUE(pictures.has_value());
+  EXPECT_EQ(pictures->toString().toStdString(), "20c040");
+}
+
 TEST_F(MovieWindowTest, CommandsAndAddressesReachTheHandlers) {
   files_["movie.swf"] = MovieOf({
       SwfActions().GetUrl("fscmd%3AStoreInfo%3DType%3Dright%26Text%3D2"),
