@@ -1,4 +1,5 @@
-// What the window benchmarks need before the QApplication exists: the offscreen platform,
+// What the window benchmarks need before the QApplication exists: the offscreen platform (or
+// the one LUMIREAD_BENCH_PLATFORM names, such as xcb for a run under a real X display),
 // no sound device, the engine's sandbox off as root, a private per-user home and the
 // player's URL scheme. The home is removed with the object.
 #pragma once
@@ -16,7 +17,8 @@ namespace lumiread {
 class OffscreenRun {
  public:
   OffscreenRun() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = ::getenv("LUMIREAD_BENCH_PLATFORM");
+    ::setenv("QT_QPA_PLATFORM", platform != nullptr ? platform : "offscreen", 1);
     ::setenv("LUMIREAD_AUDIO", "null", 1);
     if (::getuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     char home[] = "/tmp/lumiread-bench-XXXXXX";
