@@ -1,6 +1,7 @@
 // The sample book's movie pages in the player, in process: the page movie and its two button
 // movies play in one renderer process, a movie's answer and page turn reach the frame, a
-// movie's "data.txt" is served from the page's "data.inc", and an HTML page stops the movies.
+// movie's "data.txt" is served from the page's "data.inc", and an HTML page stops the movies
+// (which leave nothing behind for the next movie page to wake).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/book_stores.h"
 #include "app/command_line.h"
@@ -198,6 +200,26 @@ TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
     EXPECT_FALSE(button->IsPlaying());
     EXPECT_FALSE(button->IsVisible());
   }
+  // A movie page after an HTML page wakes nothing of the players the HTML page ended: the
+  // player restarts its animation frames when its page comes back into sight, and the frames
+  // held while the stage was hidden called into the player that was gone.
+  main_movie()->page()->runJavaScript(QStringLiteral(
+      "window.testErrors = []; window.addEventListener('error', e => window.testErrors.push(e.message));"));
+  ContentNode* quiz = frame()->session().contents().Find(kQuiz);
+  for (ContentNode* page : {quiz, lesson, quiz}) {
+    frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(page->tree_item));
+    if (page == quiz) {
+      ASSERT_TRUE(WaitForMoviePage(kQuiz));
+      ASSERT_TRUE(testing::WaitForAnimationFrames(main_movie()->page(), 5, kWaitMs));
+    } else {
+      ASSERT_TRUE(WaitForEntry(u"/Счёт"));
+      ASSERT_TRUE(WaitForShown([&] { return frame()->page().page_document_shown(); }));
+    }
+  }
+  const std::optional<QVariant> errors =
+      testing::EvaluateScript(main_movie()->page(), QStringLiteral("window.testErrors.join(' | ')"), kWaitMs);
+  ASSERT_TRUE(errors.has_value());
+  EXPECT_EQ(errors->toString().toStdString(), "");
 }
 
 }  // namespace
