@@ -32,6 +32,8 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 const QString kFrameShownMessage = QStringLiteral("lumiread:frame-shown ");
 // What the player page writes to its console once lumireadPrepare has the player compiled.
 const QString kPreparedMessage = QStringLiteral("lumiread:prepared");
+// What the player page writes to its console once lumireadReportFrames has seen its frames.
+const QString kFramesRunMessage = QStringLiteral("lumiread:frames-run");
 // What the player page writes to its console for each command or address a movie opens,
 // followed by the number of the window it is heard as, a space and the address.
 const QString kOpenedMessage = QStringLiteral("lumiread:opened ");
@@ -70,6 +72,10 @@ class MovieStage::Page : public BookWebPage {
     }
     if (message == kPreparedMessage) {
       emit stage_->Prepared();
+      return;
+    }
+    if (message == kFramesRunMessage) {
+      emit stage_->DisplayFramesRun();
       return;
     }
     if (message.startsWith(kFrameShownMessage)) {
@@ -120,6 +126,10 @@ QWebEnginePage* MovieStage::page() const { return page_; }
 
 void MovieStage::Prepare() {
   if (!HasPage()) RunOnPage(QStringLiteral("window.lumireadPrepare();"));
+}
+
+void MovieStage::ReportDisplayFrames(int count) {
+  if (HasPage()) RunOnPage(QStringLiteral("window.lumireadReportFrames(%1);").arg(count));
 }
 
 void MovieStage::RunOnPage(const QString& script) {

@@ -32,6 +32,9 @@ class MovieStage : public QWidget {
   // Loads the player page and has the player compiled now, so that the first movie starts at
   // once (a stage does that at its first movie otherwise); nothing when the page is there.
   void Prepare();
+  // Has the page signal DisplayFramesRun once it has run count display frames (a page out of
+  // sight runs none); nothing without a page.
+  void ReportDisplayFrames(int count);
 
   // The web page that plays the movies (for a look at what it has drawn).
   QWebEnginePage* page() const;
@@ -46,6 +49,8 @@ class MovieStage : public QWidget {
  signals:
   // The player Prepare asked for is compiled and ready.
   void Prepared();
+  // The page has run the display frames ReportDisplayFrames asked for.
+  void DisplayFramesRun();
 
  protected:
   // The keyboard goes on to the page movie (window 0).

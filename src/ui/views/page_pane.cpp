@@ -19,6 +19,10 @@ std::atomic<int> browser_counter{0};
 
 QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// How many display frames the stage draws under the browser once its player is ready: its
+// first ones on screen take the engine longer than later ones, up to about the sixth.
+constexpr int kStageFramesDrawnOnce = 6;
+
 // The speaker button: big enough for a child's finger, off the page's edge.
 constexpr int kSpeakerButtonSize = 48;
 constexpr int kSpeakerButtonMargin = 8;
@@ -51,6 +55,8 @@ PagePane::PagePane(const SettingsStore& book_info, int hold_seconds, QWidget* pa
   speaker_button_->setFocusPolicy(Qt::NoFocus);
   speaker_button_->hide();
   clock_.start();
+  connect(stage_, &MovieStage::Prepared, this, &PagePane::DrawStageOnce);
+  connect(stage_, &MovieStage::DisplayFramesRun, this, &PagePane::EndDrawingOnce);
   // The browser and the movies cover the pane, so the gesture watches the presses of
   // every widget inside it.
   qApp->installEventFilter(this);
@@ -69,6 +75,28 @@ void PagePane::FocusPage() {
   } else {
     main_->Focus();
   }
+}
+
+void PagePane::DrawStageOnce() {
+  // A web view's first display frames on screen take about twice as long as its later ones: the
+  // stage has them drawn while the browser covers it, out of the reach of focus, so that the
+  // first movie page shows as fast as later ones. Its player is ready: a stage on screen while
+  // the player is readied makes the first movie page slower instead.
+  if (!stage_->isHidden() || !BrowserCoversStage()) return;
+  drawing_once_ = true;
+  stage_->setEnabled(false);
+  stage_->stackUnder(html_);
+  stage_->show();
+  stage_->ReportDisplayFrames(kStageFramesDrawnOnce);
+}
+
+bool PagePane::BrowserCoversStage() const { return ShowsHtml() && html_->geometry().contains(rect()); }
+
+void PagePane::EndDrawingOnce() {
+  if (!drawing_once_) return;
+  drawing_once_ = false;
+  stage_->setEnabled(true);
+  if (ShowsHtml()) stage_->hide();
 }
 
 bool PagePane::RepairBlankPage() { return ShowsHtml() && RepairIfBlank(html_); }
@@ -93,6 +121,8 @@ void PagePane::SetButtonLayout(bool buttons) {
 
 void PagePane::ShowMovie() {
   setUpdatesEnabled(false);
+  drawing_once_ = false;
+  stage_->setEnabled(true);
   html_->hide();
   left_button_->SetVisible(buttons_);
   right_button_->SetVisible(buttons_);
@@ -103,6 +133,7 @@ void PagePane::ShowMovie() {
 
 void PagePane::ShowHtml() {
   setUpdatesEnabled(false);
+  EndDrawingOnce();
   stage_->hide();
   html_->show();
   setUpdatesEnabled(true);
@@ -128,6 +159,7 @@ void PagePane::Layout() {
       LayoutPageView({width(), height()}, buttons_, aspect_, vscroll_, scroll_bar_width_);
   html_->setGeometry(ToQRect(layout.browser));
   stage_->setGeometry(rect());
+  if (drawing_once_ && !BrowserCoversStage()) EndDrawingOnce();
   main_->SetGeometry(ToQRect(layout.main));
   left_button_->SetGeometry(ToQRect(layout.left_button));
   right_button_->SetGeometry(ToQRect(layout.right_button));

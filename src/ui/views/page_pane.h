@@ -80,6 +80,11 @@ class PagePane : public QWidget, public PageView {
  private:
   void Layout();
   void MeasureScrollBar();
+  // The stage, its player ready, draws once on screen under the browser that covers it.
+  void DrawStageOnce();
+  void EndDrawingOnce();
+  // Whether the browser, shown, covers the whole stage.
+  bool BrowserCoversStage() const;
 
   bool vscroll_;
   HtmlView* html_;
@@ -90,6 +95,7 @@ class PagePane : public QWidget, public PageView {
   QToolButton* speaker_button_;
   MovieAspect aspect_;
   bool buttons_ = false;
+  bool drawing_once_ = false;  // the stage is on screen under the browser (DrawStageOnce)
   int scroll_bar_width_;
   CornerGesture gesture_;
   QElapsedTimer clock_;

@@ -21,6 +21,7 @@
 #include "support/event_waits.h"
 #include "support/player_on_book.h"
 #include "support/temp_folder.h"
+#include "ui/movie/movie_stage.h"
 #include "ui/movie/player_requests.h"
 #include "ui/page/page_controller.h"
 #include "ui/player/player_app.h"
@@ -183,6 +184,29 @@ TEST_F(MoviePageTest, DataTxtIsServedFromTheDataInc) {
   Start(kRiddle);
   ASSERT_TRUE(WaitForMoviePage(kRiddle));
   EXPECT_TRUE(WaitForColour(main_movie(), {200, 150}, QColor(0x30, 0xB0, 0x40)));
+}
+
+// Once the movie player is ready, the stage draws a few frames on screen under the HTML page
+// that covers it, out of the reach of the keyboard, and is hidden again; the first movie page
+// then plays.
+TEST_F(MoviePageTest, TheReadyStageDrawsOnceUnderThePage) {
+  Start(u"/Счёт");
+  MovieStage* stage = frame()->page_pane()->movie_stage();
+  bool under_the_page = false;
+  QObject::connect(stage, &MovieStage::Prepared, [&] {
+    under_the_page = stage->isVisible() && !stage->isEnabled() && frame()->page_pane()->ShowsHtml();
+  });
+  testing::SignalWait wait;
+  bool drawn = false;
+  QObject::connect(stage, &MovieStage::DisplayFramesRun, [&] { drawn = true; });
+  ASSERT_TRUE(wait.On(stage, &MovieStage::DisplayFramesRun).Until([&] { return drawn; }, kWaitMs));
+  EXPECT_TRUE(under_the_page);
+  EXPECT_TRUE(stage->isHidden());
+  EXPECT_TRUE(stage->isEnabled());
+  EXPECT_TRUE(frame()->page_pane()->ShowsHtml());
+  ContentNode* quiz = frame()->session().contents().Find(kQuiz);
+  frame()->content_view()->contents_tree()->setCurrentItem(static_cast<QTreeWidgetItem*>(quiz->tree_item));
+  ASSERT_TRUE(WaitForMoviePage(kQuiz));
 }
 
 TEST_F(MoviePageTest, AnHtmlPageStopsTheMovies) {
