@@ -1,6 +1,8 @@
 #include "ui/movie/movie_stage.h"
 
 #include <QFocusEvent>
+#include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -89,8 +91,31 @@ class MovieStage::Page : public BookWebPage {
   MovieStage* stage_;
 };
 
+// The stage as its page shows it before the first frames: black, each shown window that plays
+// a movie in its movie's own background.
+class MovieStage::Cover : public QWidget {
+ public:
+  explicit Cover(MovieStage* stage) : QWidget(stage), stage_(stage) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    for (const MovieWindow* window : stage_->windows_) {
+      if (window->IsPlaying() && window->visible_ && window->background_)
+        painter.fillRect(window->geometry(), QColor::fromRgb(*window->background_));
+    }
+  }
+
+ private:
+  MovieStage* stage_;
+};
+
 MovieStage::MovieStage(int window_count, QWidget* parent)
-    : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)) {
+    : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)), cover_(new Cover(this)) {
   InstallPlayerRequests();
   for (int number = 0; number < window_count; ++number) windows_.push_back(new MovieWindow(this, number));
   view_->setPage(page_);
@@ -100,6 +125,11 @@ MovieStage::MovieStage(int window_count, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   WatchMovieInput(view_);
+  cover_->hide();
+  // The page runs display frames only on screen: two of them, and it has drawn.
+  connect(this, &MovieStage::DisplayFramesRun, cover_, &QWidget::hide);
+  for (const MovieWindow* window : windows_)
+    connect(window, &MovieWindow::FrameShown, cover_, &QWidget::hide);
   connect(page_, &QWebEnginePage::loadFinished, this, &MovieStage::OnLoadFinished);
   // Queued: the engine is still letting the renderer go when it signals.
   connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MovieStage::OnRendererGone,
@@ -211,6 +241,15 @@ MovieWindow* MovieStage::FindMovie(uint64_t movie_id) {
 void MovieStage::FocusWindow(int number, Qt::FocusReason reason) {
   view_->setFocus(reason);
   if (HasPage()) RunOnPage(QStringLiteral("window.lumireadFocus(%1);").arg(number));
+}
+
+void MovieStage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !HasPage()) return;
+  cover_->setGeometry(rect());
+  cover_->raise();
+  cover_->show();
+  ReportDisplayFrames(2);
 }
 
 void MovieStage::focusInEvent(QFocusEvent* event) {

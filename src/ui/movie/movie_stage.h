@@ -12,6 +12,7 @@
 
 #include "ui/movie/movie_window.h"
 
+class QShowEvent;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -55,10 +56,13 @@ class MovieStage : public QWidget {
  protected:
   // The keyboard goes on to the page movie (window 0).
   void focusInEvent(QFocusEvent* event) override;
+  // A stage shown again is covered until its page has drawn.
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class MovieWindow;
   class Page;
+  class Cover;
 
   // Runs script on the player page, in order: at once when the page is loaded, after the
   // load when it is loading, and after loading it first when there is none.
@@ -79,6 +83,10 @@ class MovieStage : public QWidget {
 
   QWebEngineView* view_;
   Page* page_;
+  // What the stage's page shows before its movies' first frames, painted over the view from the
+  // moment the stage is shown until its page has drawn: the engine shows a view that was
+  // hidden with what it last drew, or white, for as much as a tenth of a second.
+  Cover* cover_;
   std::vector<MovieWindow*> windows_;
   Host host_ = Host::kNone;
   uint64_t page_id_ = 0;          // the number of the player page loaded or loading

@@ -84,11 +84,12 @@ bool MovieWindow::Play(std::string_view name, std::string_view flashvars) {
   flashvars_ = flashvars;
   movie_ = std::move(movie);
   silent_ = !MayMakeSound(movie_.view());
+  background_ = MovieBackground(movie_.view());
   const PlayerPageMovie next{.movie = MovieUrl(movie_id_, name),
                              .base = MovieFolderUrl(movie_id_, name),
                              .flashvars = flashvars,
                              .silent = silent_,
-                             .background = MovieBackground(movie_.view())};
+                             .background = background_};
   // The page plays the movie in a fresh player without loading anew.
   stage_->RunOnPage(QStringLiteral("window.lumireadPlay(%1, %2);")
                         .arg(number_)

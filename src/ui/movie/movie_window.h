@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,13 +117,14 @@ class MovieWindow : public QObject {
   bool whole_stage_ = true;  // no geometry set yet
   bool visible_ = true;
   uint64_t movie_id_ = 0;
-  std::string movie_name_;     // the running movie's name
-  std::string flashvars_;      // and its flashvars
-  bool replayed_ = false;      // it was started again after its renderer ended
-  bool silent_ = false;        // it cannot make a sound, nor any file it asked for
-  PageFile movie_;             // its bytes, read by LoadMovie, until the player asks for them
-  bool frame_shown_ = false;   // the running movie's first frame is on screen
-  QTimer frame_budget_timer_;  // from LoadMovie to the first frame
+  std::string movie_name_;              // the running movie's name
+  std::string flashvars_;               // and its flashvars
+  bool replayed_ = false;               // it was started again after its renderer ended
+  bool silent_ = false;                 // it cannot make a sound, nor any file it asked for
+  std::optional<uint32_t> background_;  // 0xRRGGBB: what its movie's stage shows, when known
+  PageFile movie_;                      // its bytes, read by LoadMovie, until the player asks for them
+  bool frame_shown_ = false;            // the running movie's first frame is on screen
+  QTimer frame_budget_timer_;           // from LoadMovie to the first frame
 };
 
 }  // namespace lumiread

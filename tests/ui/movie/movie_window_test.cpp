@@ -525,6 +525,33 @@ TEST_F(MovieWindowTest, AMovieNotYetDrawnShowsTheLastFrameOrItsBackground) {
             std::string::npos);
 }
 
+// A stage shown again shows at once what its page shows before the first frame (the movie's
+// own background), not what the engine drew before it was hidden.
+TEST_F(MovieWindowTest, AStageShownAgainShowsTheMoviesBackgroundAtOnce) {
+  constexpr SwfRgb kBlue{0x30, 0x50, 0xD0};
+  SwfWriter blue(200, 150);
+  blue.SetBackground(kBlue);
+  blue.DoAction(SwfActions().Stop());
+  blue.ShowFrame();
+  files_["green.swf"] = MovieOf({});
+  files_["blue.swf"] = blue.Finish();
+  QSignalSpy shown(window_, &MovieWindow::FrameShown);
+  ASSERT_TRUE(window_->LoadMovie("green.swf", ""));
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
+  ExpectGreen();
+  stage_->hide();
+  window_->Stop();
+  ASSERT_TRUE(window_->LoadMovie("blue.swf", ""));
+  stage_->show();
+  const QColor kBlueColour(kBlue.red, kBlue.green, kBlue.blue);
+  EXPECT_EQ(CentreColour(), kBlueColour);
+  shown.clear();
+  ASSERT_TRUE(shown.wait(kMovieWaitMs));
+  QColor seen;
+  EXPECT_TRUE(testing::WaitForColour(stage_.get(), Centre(), kBlueColour, kPaintWaitMs, &seen))
+      << seen.name().toStdString();
+}
+
 // Without the movie player's files, the window says so where the movie would be.
 TEST_F(MovieWindowTest, AWindowWithoutThePlayerSaysSo) {
   testing::TempFolder empty("lumiread-no-player");
