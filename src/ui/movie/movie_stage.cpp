@@ -1,7 +1,6 @@
 #include "ui/movie/movie_stage.h"
 
 #include <QFocusEvent>
-#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
@@ -91,33 +90,20 @@ class MovieStage::Page : public BookWebPage {
   MovieStage* stage_;
 };
 
-// The stage as its page shows it before the first frames: black, each shown window that plays
-// a movie in its movie's own background.
-class MovieStage::Cover : public QWidget {
- public:
-  explicit Cover(MovieStage* stage) : QWidget(stage), stage_(stage) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    for (const MovieWindow* window : stage_->windows_) {
-      if (window->IsPlaying() && window->visible_ && window->background_)
-        painter.fillRect(window->geometry(), QColor::fromRgb(*window->background_));
-    }
-  }
-
- private:
-  MovieStage* stage_;
-};
-
 MovieStage::MovieStage(int window_count, QWidget* parent)
-    : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)), cover_(new Cover(this)) {
+    : QWidget(parent), view_(new QWebEngineView(this)), page_(new Page(this)) {
   InstallPlayerRequests();
-  for (int number = 0; number < window_count; ++number) windows_.push_back(new MovieWindow(this, number));
+  for (int number = 0; number < window_count; ++number) {
+    auto* window = new MovieWindow(this, number);
+    windows_.push_back(window);
+    auto* cover = new QWidget(this);
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cover->setAutoFillBackground(true);
+    cover->hide();
+    covers_.push_back(cover);
+    connect(window, &MovieWindow::FrameShown, cover, &QWidget::hide);
+    connect(window, &MovieWindow::NoFrameShown, cover, &QWidget::hide);
+  }
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -125,11 +111,6 @@ MovieStage::MovieStage(int window_count, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   WatchMovieInput(view_);
-  cover_->hide();
-  // The page runs display frames only on screen: two of them, and it has drawn.
-  connect(this, &MovieStage::DisplayFramesRun, cover_, &QWidget::hide);
-  for (const MovieWindow* window : windows_)
-    connect(window, &MovieWindow::FrameShown, cover_, &QWidget::hide);
   connect(page_, &QWebEnginePage::loadFinished, this, &MovieStage::OnLoadFinished);
   // Queued: the engine is still letting the renderer go when it signals.
   connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MovieStage::OnRendererGone,
@@ -245,12 +226,27 @@ void MovieStage::FocusWindow(int number, Qt::FocusReason reason) {
 
 void MovieStage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous() || !HasPage()) return;
-  cover_->setGeometry(rect());
-  cover_->raise();
-  cover_->show();
-  ReportDisplayFrames(2);
+  // A disabled stage is shown out of the reader's reach (under what covers it) and not seen.
+  if (event->spontaneous() || !HasPage() || !isEnabled()) return;
+  for (size_t number = 0; number < windows_.size(); ++number) {
+    const MovieWindow* window = windows_[number];
+    if (!window->IsPlaying() || window->frame_shown_ || !window->visible_) continue;
+    QWidget* cover = covers_[number];
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window,
+                     window->background_ ? QColor::fromRgb(*window->background_) : Qt::black);
+    cover->setPalette(palette);
+    cover->setGeometry(window->geometry());
+    cover->raise();
+    cover->show();
+  }
 }
+
+void MovieStage::PlaceCover(int number) {
+  covers_.at(static_cast<size_t>(number))->setGeometry(windows_.at(static_cast<size_t>(number))->geometry());
+}
+
+void MovieStage::Uncover(int number) { covers_.at(static_cast<size_t>(number))->hide(); }
 
 void MovieStage::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);

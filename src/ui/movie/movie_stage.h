@@ -56,13 +56,12 @@ class MovieStage : public QWidget {
  protected:
   // The keyboard goes on to the page movie (window 0).
   void focusInEvent(QFocusEvent* event) override;
-  // A stage shown again is covered until its page has drawn.
+  // Each window of a stage shown again is covered until its movie's first frame (below).
   void showEvent(QShowEvent* event) override;
 
  private:
   friend class MovieWindow;
   class Page;
-  class Cover;
 
   // Runs script on the player page, in order: at once when the page is loaded, after the
   // load when it is loading, and after loading it first when there is none.
@@ -76,6 +75,9 @@ class MovieStage : public QWidget {
   void TakeFrameShown(uint64_t movie_id);
   // The window of running movie movie_id when it is one of this stage's, or null.
   MovieWindow* FindOwnMovie(uint64_t movie_id) const;
+  // Keeps window number's cover on the window; takes it away.
+  void PlaceCover(int number);
+  void Uncover(int number);
   // Gives the keyboard to window number's movie.
   void FocusWindow(int number, Qt::FocusReason reason = Qt::OtherFocusReason);
 
@@ -83,10 +85,12 @@ class MovieStage : public QWidget {
 
   QWebEngineView* view_;
   Page* page_;
-  // What the stage's page shows before its movies' first frames, painted over the view from the
-  // moment the stage is shown until its page has drawn: the engine shows a view that was
-  // hidden with what it last drew, or white, for as much as a tenth of a second.
-  Cover* cover_;
+  // By window: what its page shows before its movie's first frame (the movie's own background),
+  // over the view from the moment the stage is shown until that frame is on screen or the
+  // movie gives up. The engine shows a view that was hidden with what it last drew (the movie
+  // before, an empty black page) or white until its page draws again, for as much as a tenth of
+  // a second, and then for a moment the page as it was before the new movie.
+  std::vector<QWidget*> covers_;
   std::vector<MovieWindow*> windows_;
   Host host_ = Host::kNone;
   uint64_t page_id_ = 0;          // the number of the player page loaded or loading

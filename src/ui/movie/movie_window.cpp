@@ -54,6 +54,7 @@ bool MovieWindow::IsVisible() const { return visible_ && stage_->isVisible(); }
 void MovieWindow::Focus() { stage_->FocusWindow(number_); }
 
 void MovieWindow::Place() {
+  stage_->PlaceCover(number_);
   // A page loaded later is told at its load.
   if (stage_->HasPage()) stage_->RunOnPage(PlaceScript());
 }
@@ -107,6 +108,7 @@ void MovieWindow::Say(const QString& text) {
 void MovieWindow::Stop() {
   if (!IsPlaying()) return;
   Forget();
+  stage_->Uncover(number_);
   // The player page stays for the next movie, with nothing in this window.
   if (stage_->HasPage()) stage_->RunOnPage(QStringLiteral("window.lumireadStop(%1);").arg(number_));
 }
