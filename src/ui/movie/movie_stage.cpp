@@ -243,7 +243,10 @@ void MovieStage::showEvent(QShowEvent* event) {
 }
 
 void MovieStage::PlaceCover(int number) {
-  covers_.at(static_cast<size_t>(number))->setGeometry(windows_.at(static_cast<size_t>(number))->geometry());
+  QWidget* cover = covers_.at(static_cast<size_t>(number));
+  const MovieWindow* window = windows_.at(static_cast<size_t>(number));
+  cover->setGeometry(window->geometry());
+  if (!window->visible_) cover->hide();
 }
 
 void MovieStage::Uncover(int number) { covers_.at(static_cast<size_t>(number))->hide(); }

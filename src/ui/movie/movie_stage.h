@@ -75,7 +75,7 @@ class MovieStage : public QWidget {
   void TakeFrameShown(uint64_t movie_id);
   // The window of running movie movie_id when it is one of this stage's, or null.
   MovieWindow* FindOwnMovie(uint64_t movie_id) const;
-  // Keeps window number's cover on the window; takes it away.
+  // Keeps window number's cover on the window (and off a hidden one); takes it away.
   void PlaceCover(int number);
   void Uncover(int number);
   // Gives the keyboard to window number's movie.
